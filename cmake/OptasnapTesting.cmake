@@ -1,0 +1,54 @@
+# Test helpers: GoogleTest built from source (so every lane, the AArch64
+# one included, links a matching copy), test executables and fuzz targets.
+include(GoogleTest)
+
+set(OPTASNAP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(${OPTASNAP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(t gtest gtest_main gmock gmock_main)
+  if(TARGET ${t})
+    target_link_libraries(${t} PUBLIC opta_sanitize)
+  endif()
+endforeach()
+
+# ../shared/data beside the project, when it is there.
+get_filename_component(OPTASNAP_DATA_DIR ${CMAKE_SOURCE_DIR}/../shared/data ABSOLUTE)
+
+#   opta_add_test(<name> SOURCES <files...> DEPS <targets...>)
+function(opta_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} opta_test_support gmock gtest_main opta_warnings opta_sanitize)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 600)
+endfunction()
+
+#   opta_add_fuzzer(<name> SOURCES <files...> DEPS <targets...>
+#                   [CORPUS <dirs...>] [SECONDS <n>])
+# Built only in the sanitizer lane with clang; ctest runs each for a
+# bounded time over its seed corpus.
+function(opta_add_fuzzer name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;DEPS;CORPUS" ${ARGN})
+  if(NOT OPTASNAP_FUZZ)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS} opta_warnings opta_sanitize)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus)
+  foreach(d ${F_CORPUS})
+    if(EXISTS ${d})
+      list(APPEND corpus ${d})
+    endif()
+  endforeach()
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048
+            -timeout=10 -print_final_stats=1 ${corpus})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

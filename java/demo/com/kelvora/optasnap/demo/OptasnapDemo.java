@@ -1,0 +1,62 @@
+// Runs one burst of JPEG files through liboptasnap and prints the best
+// photo and the selection, as an application would.
+// Usage: OptasnapDemo <folder of JPEG files>
+package com.kelvora.optasnap.demo;
+
+import com.kelvora.optasnap.postprocess.brenwick.jni.InitParameter;
+import com.kelvora.optasnap.postprocess.brenwick.jni.JNI_Optasnap;
+import com.kelvora.optasnap.postprocess.brenwick.jni.OutResult;
+import java.io.File;
+import java.util.Arrays;
+
+public final class OptasnapDemo {
+    private OptasnapDemo() {
+    }
+
+    public static void main(String[] args) {
+        if (args.length != 1) {
+            System.err.println("usage: OptasnapDemo <folder of JPEG files>");
+            System.exit(2);
+        }
+        File dir = new File(args[0]);
+        File[] files = dir.listFiles((d, name) -> name.toLowerCase().endsWith(".jpg"));
+        if (files == null || files.length == 0) {
+            System.err.println("no JPEG files in " + dir + ": the sample burst is not there yet");
+            System.exit(2);
+        }
+        Arrays.sort(files);
+        InitParameter p = new InitParameter();
+        p.mModeSelect = 1;
+        p.mInputCount = files.length;
+        p.mInputJPGPath = new String[files.length];
+        p.mOutBinPath = new String[files.length];
+        for (int i = 0; i < files.length; i++) {
+            p.mInputJPGPath[i] = files[i].getPath();
+            p.mOutBinPath[i] = "";
+        }
+        p.mDumpPath = "";
+        JNI_Optasnap jni = new JNI_Optasnap();
+        int rc;
+        try {
+            rc = jni.native_Init(p);
+            if (rc == 0) {
+                rc = jni.native_Process(jni.getGlobalPtr());
+                jni.native_Uninit(jni.getGlobalPtr());
+            }
+        } catch (UnsatisfiedLinkError e) {
+            System.err.println("the library loaded, but its JNI bridge is not built yet: " + e.getMessage());
+            System.exit(3);
+            return;
+        }
+        if (rc != 0) {
+            System.err.println("the request failed with result code " + rc);
+            System.exit(1);
+        }
+        OutResult r = jni.lastResult();
+        System.out.println("burst of " + files.length + " photos");
+        System.out.println("best: " + files[r.mOptasnapIndex].getName());
+        for (int i = 0; i < r.mOptasnapSelectNum; i++) {
+            System.out.println("selected: " + files[r.mOptasnapSelectIndex[i]].getName());
+        }
+    }
+}
