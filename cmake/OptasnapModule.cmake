@@ -59,12 +59,18 @@ function(opta_add_shared_library name)
   file(WRITE ${anchor} "// The shared library's objects come from its modules.\n")
   add_library(${name} SHARED ${anchor})
   set(map ${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports.map)
+  # Modules depend on one another, so linking them as libraries would name
+  # some twice (whole and plain); pass every archive whole to the linker in
+  # one group (CMake would fold repeated --whole-archive options).
+  set(archives "")
   foreach(m ${modules})
-    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}>")
+    add_dependencies(${name} ${m})
+    string(APPEND archives " $<TARGET_FILE:${m}>")
     # Programs that link the shared library see the modules' public headers.
     target_include_directories(${name} INTERFACE
       $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
+  target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE opta_sanitize Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--version-script=${map})
   if(NOT OPTASNAP_SANITIZE)
