@@ -505,3 +505,35 @@ TEST(PreprocessorInterface, ArenaChecksVersionAndPendingStages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequestPipeline, MovieFramesAreCroppedToTheCommonRectangle) {
+  PREPROCESSOR h = nullptr;
+  ASSERT_EQ(PREPROCESSOR_Init(&h, &param), MERR_NONE);
+  Burst burst(3, 64, 48);
+  PREPROCESSOR_OUTPUT out{};
+  ASSERT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), 3, &out), MERR_NONE);
+  auto* c = static_cast<PreprocessorContext*>(h);
+  // Valid rectangles {2, 2, 62, 46} give the half-size crop {5, 5, 27, 19}.
+  EXPECT_EQ(c->commonCrop.left, 5);
+  EXPECT_EQ(c->commonCrop.right, 27);
+  QSVL_OFFSCREEN* img = c->smallImages[1];
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) img->ppu8Plane[p][y * img->pi32Pitch[p] + x] = static_cast<uint8_t>(p * 64 + y + x);
+  QSVL_OFFSCREEN** frames = nullptr;
+  ASSERT_EQ(PREPROCESSOR_GetPicMovieFrame(h, &frames), MERR_NONE);
+  ASSERT_EQ(frames[1], img);
+  EXPECT_EQ(img->i32Width, 22);
+  EXPECT_EQ(img->i32Height, 14);
+  EXPECT_EQ(img->ppu8Plane[2] - img->ppu8Plane[0], 2 * 22 * 14);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(img->pi32Pitch[p], 22);
+    EXPECT_EQ(img->ppu8Plane[p][0], p * 64 + 5 + 5);
+    EXPECT_EQ(img->ppu8Plane[p][13 * 22 + 21], p * 64 + 18 + 26);
+  }
+  PREPROCESSOR_UnInit(&h);
+}
+
+}  // namespace

@@ -67,6 +67,9 @@ OPTA_API MERR_CODE PREPROCESSOR_ProcessFrames(PREPROCESSOR handle, QSVL_OFFSCREE
 OPTA_API MERR_CODE PREPROCESSOR_ProcessFrame(PREPROCESSOR handle, QSVL_OFFSCREEN* frame, int32_t width,
                                              int32_t height);
 OPTA_API MERR_CODE PREPROCESSOR_UnInit(PREPROCESSOR* handle);
+/* Crops the last burst's aligned half-size frames in place to the part
+   every frame covers and hands out their array. */
+OPTA_API MERR_CODE PREPROCESSOR_GetPicMovieFrame(PREPROCESSOR handle, QSVL_OFFSCREEN*** out);
 
 OPTA_EXTERN_C_END
 
