@@ -27,6 +27,13 @@ int64_t GrowthStep(int64_t c) {
   return 32;
 }
 
+// A copy of element index from the array's pool; null when none can be had.
+void* TempCopy(QDK_DARRAY* a, int64_t index) {
+  void* tmp = MMemAlloc(a->hPool, static_cast<uint64_t>(a->lElemSize));
+  if (tmp != nullptr) std::memcpy(tmp, At(a, index), static_cast<size_t>(a->lElemSize));
+  return tmp;
+}
+
 MERR_CODE SetCapacity(QDK_DARRAY* a, uint64_t n) {
   if (n > UINT32_MAX) return MERR_NO_MEMORY;
   return QDK_DArraySetSize(a, static_cast<uint32_t>(n));
@@ -134,9 +141,8 @@ MERR_CODE QDK_DArrayRemoveAll(QDK_DARRAY* a) {
 MERR_CODE QDK_DArrayMoveElement(QDK_DARRAY* a, int32_t from, int32_t to, uint64_t* moved) {
   if (a == nullptr || from == to || !Valid(a, from) || !Valid(a, to)) return MERR_INVALID_PARAM;
   const size_t es = static_cast<size_t>(a->lElemSize);
-  void* tmp = MMemAlloc(a->hPool, es);
+  void* tmp = TempCopy(a, from);
   if (tmp == nullptr) return MERR_NO_MEMORY;
-  std::memcpy(tmp, At(a, from), es);
   if (from < to)
     std::memmove(At(a, from), At(a, from + 1), static_cast<size_t>(to - from) * es);
   else
@@ -150,9 +156,8 @@ MERR_CODE QDK_DArrayMoveElement(QDK_DARRAY* a, int32_t from, int32_t to, uint64_
 MERR_CODE QDK_DArraySwapElement(QDK_DARRAY* a, int32_t i, int32_t j, uint64_t* swapped) {
   if (a == nullptr || i == j || !Valid(a, i) || !Valid(a, j)) return MERR_INVALID_PARAM;
   const size_t es = static_cast<size_t>(a->lElemSize);
-  void* tmp = MMemAlloc(a->hPool, es);
+  void* tmp = TempCopy(a, i);
   if (tmp == nullptr) return MERR_NO_MEMORY;
-  std::memcpy(tmp, At(a, i), es);
   std::memcpy(At(a, i), At(a, j), es);
   std::memcpy(At(a, j), tmp, es);
   MMemFree(a->hPool, tmp);

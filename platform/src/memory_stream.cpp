@@ -88,7 +88,6 @@ int64_t QMStreamMemGetSize(const MStream* s) { return s->logical_size; }
 void QMStreamMemSetPos(MStream* s, int64_t target) {
   int64_t pos = target < 0 ? 0 : target;
   if (pos > s->logical_size) pos = s->logical_size;
-  if (pos < 0) pos = 0;
   if (!IsGrowing(s)) {
     s->offset = pos;
     return;
