@@ -12,49 +12,58 @@ MERR_CODE QOPC_GetDefaultParam(QOPC_PARAM* param) {
   return MERR_NONE;
 }
 
-MERR_CODE allocParamsFace(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
+namespace {
+
+// Releases the block of one record kind through params[0] and nulls the
+// pointer of that kind in every entry.
+template <typename T>
+void FreeParamBlock(MMEM_POOL pool, QOPC_PARAM* params, int64_t n, T* QOPC_PARAM::*member) {
+  if (params == nullptr || params[0].*member == nullptr) return;
+  MMemFree(pool, params[0].*member);
+  for (int64_t k = 0; k < n; ++k) params[k].*member = nullptr;
+}
+
+// One zero-filled block of n records of one kind, record k set up and
+// pointed to by params[k]; on failure the kind's block is released.
+template <typename T, typename Setup>
+MERR_CODE AllocParamBlock(MMEM_POOL pool, QOPC_PARAM* params, int64_t n, T* QOPC_PARAM::*member,
+                          Setup setup) {
   if (params == nullptr || n < 1) return MERR_INVALID_PARAM;
-  QOPC_FACE* block = nullptr;
-  if (static_cast<uint64_t>(n) <= UINT64_MAX / sizeof(QOPC_FACE))
-    block = static_cast<QOPC_FACE*>(ScorerAllocZeroed(pool, n * sizeof(QOPC_FACE)));
+  T* block = nullptr;
+  if (static_cast<uint64_t>(n) <= UINT64_MAX / sizeof(T))
+    block = static_cast<T*>(ScorerAllocZeroed(pool, n * sizeof(T)));
   if (block == nullptr) {
-    freeParamsFace(pool, params, n);
+    FreeParamBlock(pool, params, n, member);
     return MERR_NO_MEMORY;
   }
   for (int64_t k = 0; k < n; ++k) {
-    QOPC_FACE* f = &block[k];
+    setup(&block[k]);
+    params[k].*member = &block[k];
+  }
+  return MERR_NONE;
+}
+
+}  // namespace
+
+MERR_CODE allocParamsFace(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
+  return AllocParamBlock(pool, params, n, &QOPC_PARAM::face, [](QOPC_FACE* f) {
     f->rects = f->rectStore;
     f->orientation = f->orientationStore;
     f->eye = f->eyeStore;
     f->smile = f->smileStore;
-    params[k].face = f;
-  }
-  return MERR_NONE;
+  });
 }
 
 void freeParamsFace(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
-  if (params == nullptr || params[0].face == nullptr) return;
-  MMemFree(pool, params[0].face);
-  for (int64_t k = 0; k < n; ++k) params[k].face = nullptr;
+  FreeParamBlock(pool, params, n, &QOPC_PARAM::face);
 }
 
 MERR_CODE allocParamsAlign(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
-  if (params == nullptr || n < 1) return MERR_INVALID_PARAM;
-  QOPC_ALIGNMENT* block = nullptr;
-  if (static_cast<uint64_t>(n) <= UINT64_MAX / sizeof(QOPC_ALIGNMENT))
-    block = static_cast<QOPC_ALIGNMENT*>(ScorerAllocZeroed(pool, n * sizeof(QOPC_ALIGNMENT)));
-  if (block == nullptr) {
-    freeParamsAlign(pool, params, n);
-    return MERR_NO_MEMORY;
-  }
-  for (int64_t k = 0; k < n; ++k) params[k].align = &block[k];
-  return MERR_NONE;
+  return AllocParamBlock(pool, params, n, &QOPC_PARAM::align, [](QOPC_ALIGNMENT*) {});
 }
 
 void freeParamsAlign(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
-  if (params == nullptr || params[0].align == nullptr) return;
-  MMemFree(pool, params[0].align);
-  for (int64_t k = 0; k < n; ++k) params[k].align = nullptr;
+  FreeParamBlock(pool, params, n, &QOPC_PARAM::align);
 }
 
 MERR_CODE allocParams(MMEM_POOL pool, QOPC_PARAM* params, int64_t n) {
