@@ -137,6 +137,23 @@ TEST(WorkingImages, ResizeToBgr24) {
       EXPECT_EQ(out[17], c.r) << std::hex << format;
     }
   }
+  // Packed 4:2:2 (Y0 U Y1 V) and 24-bit sources.
+  OwnedImage yuyv(8, 8, QSVL_FORMAT_YUYV, 0, 16);
+  for (size_t i = 0; i < yuyv.luma.size(); i += 4) {
+    yuyv.luma[i] = yuyv.luma[i + 2] = 100;
+    yuyv.luma[i + 1] = 160;
+    yuyv.luma[i + 3] = 90;
+  }
+  OwnedImage bgr(8, 8, QSVL_FORMAT_RGB24_BGR, 0, 24);
+  for (size_t i = 0; i < bgr.luma.size(); ++i) bgr.luma[i] = static_cast<uint8_t>(10 * (1 + i % 3));
+  struct Packed { OwnedImage* im; uint8_t b, g, r; };
+  for (const Packed& p : {Packed{&yuyv, 157, 116, 47}, Packed{&bgr, 10, 20, 30}}) {
+    std::vector<uint8_t> out(3 * 3 * 3, 0);
+    ASSERT_EQ(ImageResize_BL_ToBGR24(nullptr, &p.im->desc, out.data(), 3, 3, 9), MERR_NONE);
+    EXPECT_EQ(out[12], p.b);
+    EXPECT_EQ(out[13], p.g);
+    EXPECT_EQ(out[14], p.r);
+  }
   OwnedImage grey(8, 8, QSVL_FORMAT_GRAY);
   std::vector<uint8_t> out(48);
   EXPECT_EQ(ImageResize_BL_ToBGR24(nullptr, &grey.desc, out.data(), 4, 4, 12), MERR_INVALID_PARAM);
