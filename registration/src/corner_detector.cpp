@@ -37,20 +37,24 @@ void CornerResponseMap(const ImageS8& dx, const ImageS8& dy, int32_t* map, int32
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) hs[r][c] = rows + (r * 3 + c) * ptrdiff_t(w);
   int32_t* vs[3] = {rows + 9 * ptrdiff_t(w), rows + 10 * ptrdiff_t(w), rows + 11 * ptrdiff_t(w)};
+  // Products of one row, then their sums over three columns (the end
+  // columns repeated); the products borrow the vertical-sum rows.
   auto horizontal = [&](int32_t y, int slot) {
     const int8_t* gx = dx.data + ptrdiff_t(y) * dx.pitch;
     const int8_t* gy = dy.data + ptrdiff_t(y) * dy.pitch;
+    int32_t* p[3] = {vs[0], vs[1], vs[2]};
     for (int32_t x = 0; x < w; ++x) {
-      int32_t xx = 0, xy = 0, yy = 0;
-      for (int d = -1; d <= 1; ++d) {
-        const int32_t c = std::clamp(x + d, 0, w - 1);
-        xx += gx[c] * gx[c];
-        xy += gx[c] * gy[c];
-        yy += gy[c] * gy[c];
-      }
-      hs[slot][0][x] = xx;
-      hs[slot][1][x] = xy;
-      hs[slot][2][x] = yy;
+      p[0][x] = gx[x] * gx[x];
+      p[1][x] = gx[x] * gy[x];
+      p[2][x] = gy[x] * gy[x];
+    }
+    for (int c = 0; c < 3; ++c) {
+      const int32_t* in = p[c];
+      int32_t* out = hs[slot][c];
+      const int32_t last = w - 1;
+      out[0] = in[0] + in[0] + in[last > 0 ? 1 : 0];
+      for (int32_t x = 1; x < last; ++x) out[x] = in[x - 1] + in[x] + in[x + 1];
+      if (last > 0) out[last] = in[last - 1] + in[last] + in[last];
     }
   };
   // Row y's horizontal sums sit in slot y % 3; row -1 repeats row 0.
@@ -97,17 +101,23 @@ int32_t SelectCorners(int32_t* map, int32_t width, const int32_t rect[4], int32_
     for (int32_t c = 0; c < columns; ++c) {
       const int32_t x1 = x0 + rw / columns + (c < rw % columns ? 1 : 0);
       for (int32_t attempt = 0; attempt < per_cell && x1 > x0 && y1 > y0; ++attempt) {
+        // The cell's maximum, the first in raster order among equals: the
+        // first row whose maximum beats the rows above, then the first
+        // column holding it.
         int32_t best = 0, bx = 0, by = 0;
         for (int32_t y = y0; y < y1; ++y) {
           const int32_t* row = map + ptrdiff_t(y) * width;
-          for (int32_t x = x0; x < x1; ++x)
-            if (row[x] > best) {
-              best = row[x];
-              bx = x;
-              by = y;
-            }
+          int32_t m = 0;
+          for (int32_t x = x0; x < x1; ++x) m = std::max(m, row[x]);
+          if (m > best) {
+            best = m;
+            by = y;
+          }
         }
         if (best == 0) break;
+        const int32_t* best_row = map + ptrdiff_t(by) * width;
+        bx = x0;
+        while (best_row[bx] != best) ++bx;
         int32_t near = -1;
         for (int32_t i = 0; i < count; ++i) {
           const int64_t dx = int64_t(px[i]) - bx, dy = int64_t(py[i]) - by;

@@ -5,6 +5,12 @@
 
 #include "registration/working_images.h"
 
+#if defined(__aarch64__)
+#define OPTA_GRADIENT_ROW(name) name##Neon
+#else
+#define OPTA_GRADIENT_ROW(name) name##Scalar
+#endif
+
 namespace opta_reg {
 
 namespace {
@@ -13,89 +19,97 @@ namespace {
 // images wrap like their words do).
 inline int32_t Diff8(uint32_t a, uint32_t b) { return int32_t(a - b) >> 3; }
 
-// One destination row from source rows above, at and below 2y; the
-// vertical sums go to the scratch row first.
 template <typename Src, typename Dst, typename Store>
-void DownSampleRows(uint32_t* scratch, const Src* src, ptrdiff_t src_pitch, Dst* dst,
-                    ptrdiff_t dst_pitch, int32_t dst_width, int32_t dst_height, Store store) {
-  if (dst_width <= 0) return;
-  const int32_t cols = 2 * dst_width;
-  for (int32_t y = 0; y < dst_height; ++y) {
-    const Src* mid = src + 2 * ptrdiff_t(y) * src_pitch;
-    const Src* up = y == 0 ? mid : mid - src_pitch;
-    const Src* down = mid + src_pitch;
-    for (int32_t c = 0; c < cols; ++c) scratch[c] = uint32_t(up[c]) + 2 * uint32_t(mid[c]) + uint32_t(down[c]);
-    Dst* out = dst + ptrdiff_t(y) * dst_pitch;
-    out[0] = store((scratch[0] + 2 * scratch[0] + scratch[1]) >> 4);
-    for (int32_t x = 1; x < dst_width; ++x)
-      out[x] = store((scratch[2 * x - 1] + 2 * scratch[2 * x] + scratch[2 * x + 1]) >> 4);
-  }
+void DownSampleRowT(const Src* up, const Src* mid, const Src* down, Dst* out, int32_t n, uint32_t* s,
+                    Store store) {
+  if (n <= 0) return;
+  for (int32_t c = 0; c < 2 * n; ++c) s[c] = uint32_t(up[c]) + 2 * uint32_t(mid[c]) + uint32_t(down[c]);
+  out[0] = store((s[0] + 2 * s[0] + s[1]) >> 4);
+  for (int32_t x = 1; x < n; ++x) out[x] = store((s[2 * x - 1] + 2 * s[2 * x] + s[2 * x + 1]) >> 4);
 }
 
-// Gradients of a width x height image with rows and columns outside
-// repeated: dx from vertically smoothed rows, dy from horizontally
-// smoothed rows kept in three rotating scratch rows.
 template <typename Src, typename Grad>
-void Gradients(uint32_t* scratch, const Src* src, ptrdiff_t pitch, int32_t width, int32_t height,
-               Grad* dx, ptrdiff_t dx_pitch, Grad* dy, ptrdiff_t dy_pitch) {
-  uint32_t* vert = scratch;  // width words
+void DxRowT(const Src* up, const Src* mid, const Src* down, Grad* out, int32_t width, uint32_t* s) {
+  if (width <= 0) return;
   const int32_t last = width - 1;
-  for (int32_t y = 0; y < height; ++y) {
-    const Src* mid = src + ptrdiff_t(y) * pitch;
-    const Src* up = y == 0 ? mid : mid - pitch;
-    const Src* down = y == height - 1 ? mid : mid + pitch;
-    for (int32_t c = 0; c < width; ++c) vert[c] = uint32_t(up[c]) + 2 * uint32_t(mid[c]) + uint32_t(down[c]);
-    Grad* out = dx + ptrdiff_t(y) * dx_pitch;
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t r = x < last ? x + 1 : last;
-      const int32_t l = x > 0 ? x - 1 : 0;
-      out[x] = Grad(Diff8(vert[r], vert[l]));
-    }
-  }
-  // Horizontal 1-2-1 rows: h[(y + 1) % 3] is row y's.
-  uint32_t* h[3] = {scratch, scratch + width, scratch + 2 * ptrdiff_t(width)};
-  auto smooth = [&](int32_t y, uint32_t* row) {
-    const Src* in = src + ptrdiff_t(y) * pitch;
-    for (int32_t c = 0; c < width; ++c) {
-      const int32_t r = c < last ? c + 1 : last;
-      const int32_t l = c > 0 ? c - 1 : 0;
-      row[c] = uint32_t(in[l]) + 2 * uint32_t(in[c]) + uint32_t(in[r]);
-    }
+  for (int32_t c = 0; c < width; ++c) s[c] = uint32_t(up[c]) + 2 * uint32_t(mid[c]) + uint32_t(down[c]);
+  out[0] = Grad(Diff8(s[last > 0 ? 1 : 0], s[0]));
+  for (int32_t x = 1; x < last; ++x) out[x] = Grad(Diff8(s[x + 1], s[x - 1]));
+  if (last > 0) out[last] = Grad(Diff8(s[last], s[last - 1]));
+}
+
+// h_below - h_above as the 1-2-1 sum of the row differences (the same
+// integers as smoothing each row first); the end columns repeated.
+template <typename Src, typename Grad>
+void DyRowT(const Src* above, const Src* below, Grad* out, int32_t width) {
+  const int32_t last = width - 1;
+  auto h = [](const Src* row, int32_t l, int32_t c, int32_t r) {
+    return uint32_t(row[l]) + 2 * uint32_t(row[c]) + uint32_t(row[r]);
   };
-  smooth(0, h[0]);  // row -1 (repeated row 0)
-  smooth(0, h[1]);
-  for (int32_t y = 0; y < height; ++y) {
-    uint32_t* above = h[y % 3];
-    uint32_t* below = h[(y + 2) % 3];
-    if (y + 1 < height) smooth(y + 1, below);
-    else smooth(y, below);
-    Grad* out = dy + ptrdiff_t(y) * dy_pitch;
-    for (int32_t x = 0; x < width; ++x) out[x] = Grad(Diff8(below[x], above[x]));
-  }
+  auto one = [&](int32_t x) {
+    const int32_t l = x > 0 ? x - 1 : 0, r = x < last ? x + 1 : last;
+    out[x] = Grad(Diff8(h(below, l, x, r), h(above, l, x, r)));
+  };
+  if (width <= 0) return;
+  one(0);
+  for (int32_t x = 1; x < last; ++x) out[x] = Grad(Diff8(h(below, x - 1, x, x + 1), h(above, x - 1, x, x + 1)));
+  if (last > 0) one(last);
 }
 
 }  // namespace
 
+void DownSampleRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                         uint32_t* scratch) {
+  DownSampleRowT(up, mid, down, out, n, scratch, [](uint32_t v) { return uint8_t(v); });
+}
+
+void DxRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                 uint32_t* scratch) {
+  DxRowT(up, mid, down, out, width, scratch);
+}
+
+void DyRowScalar(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
+  DyRowT(above, below, out, width);
+}
+
 void DownSample2x(uint32_t* scratch, const uint8_t* src, ptrdiff_t src_pitch, uint8_t* dst,
                   ptrdiff_t dst_pitch, int32_t dst_width, int32_t dst_height) {
-  DownSampleRows(scratch, src, src_pitch, dst, dst_pitch, dst_width, dst_height,
-                 [](uint32_t v) { return uint8_t(v); });
+  for (int32_t y = 0; y < dst_height; ++y) {
+    const uint8_t* mid = src + 2 * ptrdiff_t(y) * src_pitch;
+    OPTA_GRADIENT_ROW(DownSampleRow)(y == 0 ? mid : mid - src_pitch, mid, mid + src_pitch,
+                                     dst + ptrdiff_t(y) * dst_pitch, dst_width, scratch);
+  }
 }
 
 void DownSample2x32(uint32_t* scratch, const uint32_t* src, ptrdiff_t src_pitch, uint32_t* dst,
                     int32_t dst_width, int32_t dst_height) {
-  DownSampleRows(scratch, src, src_pitch, dst, dst_width, dst_width, dst_height,
-                 [](uint32_t v) { return v & 255u; });
+  for (int32_t y = 0; y < dst_height; ++y) {
+    const uint32_t* mid = src + 2 * ptrdiff_t(y) * src_pitch;
+    DownSampleRowT(y == 0 ? mid : mid - src_pitch, mid, mid + src_pitch, dst + ptrdiff_t(y) * dst_width,
+                   dst_width, scratch, [](uint32_t v) { return v & 255u; });
+  }
 }
 
 void GradientsU8(uint32_t* scratch, const uint8_t* src, ptrdiff_t pitch, int32_t width, int32_t height,
                  int8_t* dx, int8_t* dy) {
-  Gradients(scratch, src, pitch, width, height, dx, pitch, dy, pitch);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* mid = src + ptrdiff_t(y) * pitch;
+    const uint8_t* up = y == 0 ? mid : mid - pitch;
+    const uint8_t* down = y == height - 1 ? mid : mid + pitch;
+    OPTA_GRADIENT_ROW(DxRow)(up, mid, down, dx + ptrdiff_t(y) * pitch, width, scratch);
+    OPTA_GRADIENT_ROW(DyRow)(up, down, dy + ptrdiff_t(y) * pitch, width);
+  }
 }
 
 void Gradients32(uint32_t* scratch, const uint32_t* src, int32_t width, int32_t height, uint32_t* dx,
                  uint32_t* dy) {
-  Gradients(scratch, src, width, width, height, dx, width, dy, width);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* mid = src + ptrdiff_t(y) * width;
+    const uint32_t* up = y == 0 ? mid : mid - width;
+    const uint32_t* down = y == height - 1 ? mid : mid + width;
+    DxRowT(up, mid, down, dx + ptrdiff_t(y) * width, width, scratch);
+    DyRowT(up, down, dy + ptrdiff_t(y) * width, width);
+  }
 }
 
 }  // namespace opta_reg

@@ -109,7 +109,8 @@ TEST(OpticalFlow, RecoversKnownSubPixelShiftsOfARealFrame) {
   QSVL_OFFSCREEN d = g.Desc();
   TFeatureTrack* t = ImagePreprocess_CreateTrack(nullptr, &d, 5, 4, 8, 256, nullptr, nullptr);
   ASSERT_NE(t, nullptr);
-  const double shifts[][2] = {{0.25, -0.5}, {1.3, 0.7}, {-2.6, 3.1}, {5.5, -4.25}, {9.4, 6.8}, {-14.2, 11.6}, {19.5, -17.3}};
+  const double shifts[][2] = {{0.25, -0.5}, {1.3, 0.7}, {-2.6, 3.1}, {5.5, -4.25}, {9.4, 6.8}, {12.25, 0.5}, {-14.2, 11.6}, {19.5, -17.3}};
+  // (12.25, 0.5): a total beyond the radius, carried by the coarse levels, passes.
   for (const auto& s : shifts) {
     Grey cur = Shifted(g, s[0], s[1]);
     QSVL_OFFSCREEN dc = cur.Desc();
@@ -147,6 +148,9 @@ struct PairStats {
   int oracle_ok = 0, tracked = 0, agree = 0;
   int kept_correct = 0, rejected_correct = 0, kept_wrong = 0, rejected_wrong = 0;
   std::vector<double> diff;
+  std::vector<int> correct_dist;  // descriptor distances of agreeing tracks
+  std::vector<int> offset_dist;   // the same points with the match moved 4 px
+  std::vector<int> far_dist;      // and moved 12 px
 };
 
 // Tracks the fixture's points from frame a to frame b with descriptors
@@ -178,6 +182,13 @@ PairStats CompareWithOpenCv(int a, int b) {
     const bool correct = dd <= 0.5;
     if (correct) ++st.agree;
     const bool kept = res[i] < 45;
+    if (correct) {
+      st.correct_dist.push_back(res[i]);
+      st.offset_dist.push_back(ImagePreprocess_GetBriefDist(ga.px.data(), ga.w, ga.w, ga.h, gb.px.data(), gb.w, gb.w,
+                                                            gb.h, int(x[i]), int(y[i]), int(xo[i]) + 4, int(yo[i])));
+      st.far_dist.push_back(ImagePreprocess_GetBriefDist(ga.px.data(), ga.w, ga.w, ga.h, gb.px.data(), gb.w, gb.w,
+                                                         gb.h, int(x[i]), int(y[i]), int(xo[i]) + 12, int(yo[i])));
+    }
     if (correct) (kept ? st.kept_correct : st.rejected_correct)++;
     else (kept ? st.kept_wrong : st.rejected_wrong)++;
   }
@@ -190,6 +201,7 @@ TEST(OpticalFlow, AgreesWithOpenCvOnRealConsecutiveFrames) {
   OPTA_REQUIRE_FRAME(100, probe);
   const int pairs[][2] = {{100, 101}, {130, 131}, {160, 162}, {200, 203}};
   int kept_correct = 0, rejected_correct = 0, kept_wrong = 0, rejected_wrong = 0;
+  std::vector<int> correct_dist, offset_dist, far_dist;
   for (const auto& pr : pairs) {
     const PairStats st = CompareWithOpenCv(pr[0], pr[1]);
     ASSERT_GT(st.oracle_ok, 30);
@@ -204,6 +216,21 @@ TEST(OpticalFlow, AgreesWithOpenCvOnRealConsecutiveFrames) {
     rejected_correct += st.rejected_correct;
     kept_wrong += st.kept_wrong;
     rejected_wrong += st.rejected_wrong;
+    correct_dist.insert(correct_dist.end(), st.correct_dist.begin(), st.correct_dist.end());
+    offset_dist.insert(offset_dist.end(), st.offset_dist.begin(), st.offset_dist.end());
+    far_dist.insert(far_dist.end(), st.far_dist.begin(), st.far_dist.end());
+  }
+  std::sort(far_dist.begin(), far_dist.end());
+  std::sort(correct_dist.begin(), correct_dist.end());
+  std::sort(offset_dist.begin(), offset_dist.end());
+  if (!correct_dist.empty()) {
+    const size_t m = correct_dist.size();
+    const long offset_kept = std::count_if(offset_dist.begin(), offset_dist.end(), [](int d) { return d < 45; });
+    const long far_kept = std::count_if(far_dist.begin(), far_dist.end(), [](int d) { return d < 45; });
+    std::printf("descriptor distance of agreeing tracks: median %d, 90th %d, 99th %d, max %d; "
+                "moved 4 px: median %d, %ld of %zu under 45; moved 12 px: median %d, %ld under 45\n",
+                correct_dist[m / 2], correct_dist[m * 9 / 10], correct_dist[m * 99 / 100], correct_dist[m - 1],
+                offset_dist[m / 2], offset_kept, m, far_dist[m / 2], far_kept);
   }
   std::printf("descriptor threshold 45 over all pairs: agreeing tracks kept %d, rejected %d; "
               "disagreeing tracks kept %d, rejected %d\n",
