@@ -26,7 +26,7 @@ extern "C" {
 
 OPTA_API uint8_t* ImagePreprocess_ExtractBriefDescriptor(const uint8_t* plane, int32_t pitch, int32_t width,
                                                          int32_t height, int32_t x, int32_t y, uint8_t* out) {
-  if (!plane || !out || width < 1 || height < 1) return nullptr;
+  if (!plane || !out || width < 1 || height < 1 || pitch < width) return nullptr;
   uint32_t t[kTable][kTable];
   for (int c = 0; c < kTable; ++c) t[0][c] = 0;
   const bool direct = x >= kHalf && int64_t(x) + kHalf < width && y >= kHalf && int64_t(y) + kHalf < height;

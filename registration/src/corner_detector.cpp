@@ -179,6 +179,7 @@ extern "C" OPTA_API int32_t ImagePreprocess_CalcHarrisPoints(MMEM_POOL pool, Ima
   if (!l0 || !gx || !gy || !gx->data || !gy->data) return 0;
   const int32_t w = l0->width, h = l0->height;
   if (w < 1 || h < 1 || gx->width < w || gx->height < h || gy->width < w || gy->height < h) return 0;
+  if (gx->pitch < w || gy->pitch < w) return 0;
   // The search rectangle, right and bottom exclusive, kept inside the image.
   int32_t area[4] = {0, 0, w, h};
   if (rect) {

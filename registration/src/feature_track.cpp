@@ -2,6 +2,7 @@
 // gradients, corners, descriptors, worker slots), reset onto a new
 // reference, release, and access to the reference corners.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "feature_track_internal.h"
@@ -157,9 +158,15 @@ OPTA_API int32_t ImagePreprocess_ResetTrack(MMEM_POOL pool, TFeatureTrack* track
   BuildReferencePyramid(*track, track->workerScratch[0]);
   if (x && y && count >= 1) {
     const int32_t n = std::min(count, track->maxPoints);
+    // (v + 0.5) truncated; values that are not numbers or lie far outside
+    // any image are kept in range first (descriptors clamp to the image).
+    auto to_int = [](float v) {
+      const float c = std::isfinite(v) ? std::clamp(v + 0.5f, -1e6f, 1e6f) : 0.0f;
+      return float(int32_t(c));
+    };
     for (int32_t i = 0; i < n; ++i) {
-      track->refX[i] = float(int32_t(x[i] + 0.5f));
-      track->refY[i] = float(int32_t(y[i] + 0.5f));
+      track->refX[i] = to_int(x[i]);
+      track->refY[i] = to_int(y[i]);
     }
     track->pointCount = n;
   } else {

@@ -77,6 +77,7 @@ bool PyramidUsable(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, 
     const ImageS8* gx = dx[l];
     const ImageS8* gy = dy[l];
     if (!a || !b || !gx || !gy || !a->data || !b->data || !gx->data || !gy->data) return false;
+    if (a->pitch < a->width || b->pitch < b->width || gx->pitch < gx->width) return false;
     if (a->width < 1 || a->height < 1 || b->width != a->width || b->height != a->height ||
         gx->width != a->width || gx->height != a->height || gy->width != a->width || gy->height != a->height ||
         gx->pitch != gy->pitch)

@@ -116,6 +116,15 @@ void Gradients32(uint32_t* scratch, const uint32_t* src, int32_t width, int32_t 
 
 namespace {
 
+// A record whose rows can be read: data present, a positive size, a pitch
+// that holds a row.
+template <typename Image>
+bool Usable(const Image* img) {
+  return img && img->data && img->width >= 1 && img->height >= 1 && img->pitch >= img->width;
+}
+
+bool Usable32(const ImageS32* img) { return img && img->data && img->width >= 1 && img->height >= 1; }
+
 bool FitsHalf(int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h) {
   return int64_t(dst_w) * 2 <= src_w && int64_t(dst_h) * 2 <= src_h;
 }
@@ -125,7 +134,7 @@ bool FitsHalf(int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h) {
 extern "C" {
 
 OPTA_API MERR_CODE ImagePreprocess_CalcDownSample(uint32_t* scratch, const ImageU8* src, ImageU8* dst) {
-  if (!scratch || !src || !dst || !src->data || !dst->data) return MERR_INVALID_PARAM;
+  if (!scratch || !Usable(src) || !Usable(dst)) return MERR_INVALID_PARAM;
   if (!FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
   opta_reg::DownSample2x(scratch, src->data, src->pitch, dst->data, dst->pitch, dst->width, dst->height);
   return MERR_NONE;
@@ -133,13 +142,13 @@ OPTA_API MERR_CODE ImagePreprocess_CalcDownSample(uint32_t* scratch, const Image
 
 OPTA_API MERR_CODE ImagePreprocess_CalcDownSampleAndDxDy(uint32_t* scratch, const ImageU8* src, ImageS8* dx,
                                                          ImageS8* dy, ImageU8* dst) {
-  if (!scratch || !src || !dx || !dy || !src->data || !dx->data || !dy->data) return MERR_INVALID_PARAM;
+  if (!scratch || !Usable(src) || !Usable(dx) || !Usable(dy)) return MERR_INVALID_PARAM;
   if (src->pitch != dx->pitch || src->pitch != dy->pitch) return MERR_INVALID_PARAM;
   if (dx->width < src->width || dx->height < src->height || dy->width < src->width ||
       dy->height < src->height)
     return MERR_INVALID_PARAM;
   if (dst) {
-    if (!dst->data || !FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
+    if (!Usable(dst) || !FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
     opta_reg::DownSample2x(scratch, src->data, src->pitch, dst->data, dst->pitch, dst->width, dst->height);
   }
   opta_reg::GradientsU8(scratch, src->data, src->pitch, src->width, src->height, dx->data, dy->data);
@@ -147,7 +156,7 @@ OPTA_API MERR_CODE ImagePreprocess_CalcDownSampleAndDxDy(uint32_t* scratch, cons
 }
 
 OPTA_API MERR_CODE ImagePreprocess_CalcDownSample32(uint32_t* scratch, const ImageS32* src, ImageS32* dst) {
-  if (!scratch || !src || !dst || !src->data || !dst->data) return MERR_INVALID_PARAM;
+  if (!scratch || !Usable32(src) || !Usable32(dst)) return MERR_INVALID_PARAM;
   if (!FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
   opta_reg::DownSample2x32(scratch, src->data, src->width, dst->data, dst->width, dst->height);
   return MERR_NONE;
@@ -155,12 +164,12 @@ OPTA_API MERR_CODE ImagePreprocess_CalcDownSample32(uint32_t* scratch, const Ima
 
 OPTA_API MERR_CODE ImagePreprocess_CalcDownSampleAndDxDy32(uint32_t* scratch, const ImageS32* src, ImageS32* dx,
                                                            ImageS32* dy, ImageS32* dst) {
-  if (!scratch || !src || !dx || !dy || !src->data || !dx->data || !dy->data) return MERR_INVALID_PARAM;
+  if (!scratch || !Usable32(src) || !Usable32(dx) || !Usable32(dy)) return MERR_INVALID_PARAM;
   if (dx->width != src->width || dy->width != src->width || dx->height < src->height ||
       dy->height < src->height)
     return MERR_INVALID_PARAM;
   if (dst) {
-    if (!dst->data || !FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
+    if (!Usable32(dst) || !FitsHalf(src->width, src->height, dst->width, dst->height)) return MERR_INVALID_PARAM;
     opta_reg::DownSample2x32(scratch, src->data, src->width, dst->data, dst->width, dst->height);
   }
   opta_reg::Gradients32(scratch, src->data, src->width, src->height, dx->data, dy->data);

@@ -1,6 +1,7 @@
 // Grey and planar 4:4:4 reduction by k = 1..8: each output pixel is the
 // fixed-point mean of a few taps of its k x k block (k = 1 copies the
-// crop). The 4:4:4 kernels run the same reduction on each plane.
+// crop; source-to-destination copies tolerate overlapping rows). The
+// 4:4:4 kernels run the same reduction on each plane.
 #include <cstring>
 
 #include "resample_internal.h"
@@ -16,7 +17,7 @@ void ResampleGrey(int k, const uint8_t* src_plane, ptrdiff_t src_pitch, uint8_t*
   switch (k) {
     case 1:
       for (int y = 0; y < out_h; ++y)
-        std::memcpy(dst + y * dst_pitch, src + y * src_pitch, static_cast<size_t>(out_w));
+        std::memmove(dst + y * dst_pitch, src + y * src_pitch, static_cast<size_t>(out_w));
       return;
     case 2:
       for (int j = 0; j < out_h; ++j) {

@@ -51,7 +51,7 @@ void Yuv420Copy(const QSVL_OFFSCREEN& src, const ChromaPlanes& c, const Dest& d,
   const uint8_t* luma = src.ppu8Plane[0] + c0;
   const ptrdiff_t luma_pitch = src.pi32Pitch[0];
   for (int64_t r = r0; r < r1; ++r)
-    std::memcpy(d.y + (r - r0) * d.y_pitch, luma + r * luma_pitch, static_cast<size_t>(cols));
+    std::memmove(d.y + (r - r0) * d.y_pitch, luma + r * luma_pitch, static_cast<size_t>(cols));
   const int pairs = cols / 2;
   for (int64_t cr = r0 / 2; cr < r1 / 2; ++cr) {
     const int64_t out_row = 2 * (cr - r0 / 2);
@@ -90,8 +90,8 @@ void Yuv420Halve(const QSVL_OFFSCREEN& src, const ChromaPlanes& c, const Dest& d
       const uint8_t* row = (u_first ? c.u : c.v) + cy * c.u_pitch + cx0 * 2;
       SplitPairsRow(row, u_first ? u : v, u_first ? v : u, out_w);
     } else {
-      std::memcpy(u, c.u + cy * c.u_pitch + cx0, static_cast<size_t>(out_w));
-      std::memcpy(v, c.v + cy * c.v_pitch + cx0, static_cast<size_t>(out_w));
+      std::memmove(u, c.u + cy * c.u_pitch + cx0, static_cast<size_t>(out_w));
+      std::memmove(v, c.v + cy * c.v_pitch + cx0, static_cast<size_t>(out_w));
     }
   }
 }
@@ -144,7 +144,7 @@ void I422HCopy(const QSVL_OFFSCREEN& src, const Dest& d, const Crop& crop) {
   const int64_t cx0 = crop.left >> 1;
   for (int y = 0; y < rows; ++y) {
     const int64_t r = crop.top + y;
-    std::memcpy(d.y + y * d.y_pitch, src.ppu8Plane[0] + r * src.pi32Pitch[0] + crop.left,
+    std::memmove(d.y + y * d.y_pitch, src.ppu8Plane[0] + r * src.pi32Pitch[0] + crop.left,
                 static_cast<size_t>(cols));
     const uint8_t* us = src.ppu8Plane[1] + r * src.pi32Pitch[1];
     const uint8_t* vs = src.ppu8Plane[2] + r * src.pi32Pitch[2];

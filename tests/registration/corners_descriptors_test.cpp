@@ -220,6 +220,12 @@ TEST(FeatureTrack, ResetTakesGivenPointsOrDetectsAgain) {
   uint8_t want[32];
   ImagePreprocess_ExtractBriefDescriptor(b.px.data(), b.w, b.w, b.h, 101, 70, want);
   EXPECT_EQ(std::memcmp(want, t->refDescriptors[1].bits, 32), 0);
+  // Points that are not numbers or far outside are kept in range; more
+  // points than the maximum are cut to it.
+  std::vector<float> many_x(300, NAN), many_y(300, -1e30f);
+  EXPECT_EQ(ImagePreprocess_ResetTrack(nullptr, t, &db, many_x.data(), many_y.data(), 300), t->maxPoints);
+  EXPECT_EQ(t->refX[0], 0.0f);
+  EXPECT_EQ(t->refY[0], -1e6f);
   EXPECT_GT(ImagePreprocess_ResetTrack(nullptr, t, &db, nullptr, nullptr, 0), 20);
   QSVL_OFFSCREEN small = db;
   small.i32Width = 300;

@@ -82,6 +82,17 @@ TEST(WorkingImages, DownSampleRefusals) {
             MERR_INVALID_PARAM);  // dy's pitch differs
   EXPECT_EQ(ImagePreprocess_CalcDownSampleAndDxDy(nullptr, src.get(), dx.get(), dx.get(), nullptr),
             MERR_INVALID_PARAM);
+  // A next level larger than half the source, and records whose pitch
+  // cannot hold a row, are refused too.
+  S8 dx8(ImagePreprocess_CreateImageS8(nullptr, 8, 8)), dy8(ImagePreprocess_CreateImageS8(nullptr, 8, 8));
+  EXPECT_EQ(ImagePreprocess_CalcDownSampleAndDxDy(scratch.data(), src.get(), dx8.get(), dy8.get(), wide.get()),
+            MERR_INVALID_PARAM);
+  ImageU8 bad = *src;
+  bad.pitch = 4;
+  U8 half(ImagePreprocess_CreateImageU8(nullptr, 4, 4));
+  EXPECT_EQ(ImagePreprocess_CalcDownSample(scratch.data(), &bad, half.get()), MERR_INVALID_PARAM);
+  uint8_t out[32];
+  EXPECT_EQ(ImagePreprocess_ExtractBriefDescriptor(src->data, 4, 8, 8, 3, 3, out), nullptr);
 }
 
 TEST(WorkingImages, ConstantImageGivesConstantLevelAndZeroGradients) {
