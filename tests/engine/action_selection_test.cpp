@@ -157,3 +157,25 @@ TEST(BoxTests, CrossedTooLargeAndInsideValid) {
 }
 
 }  // namespace
+
+#include "scorer_run.h"
+
+namespace {
+
+TEST(MovingObjectInfo, BoxesGoToTheScorerWithExclusiveEnds) {
+  ActionScene s(12, 200, 90);
+  for (int f = 0; f < 12; ++f) s.Paint(f, Rect{15 + 14 * f, 40, 12, 10});
+  ASSERT_EQ(s.Select(), MERR_NONE);
+  ASSERT_EQ(opta_engine::SetMoveObjectInfo(s.ctx), MERR_NONE);
+  const QOPC_MOVINGOBJECT& mo = s.ctx->movingObjects;
+  EXPECT_EQ(mo.count, 12);
+  EXPECT_EQ(mo.maskWidth, 200);
+  EXPECT_EQ(mo.maskPitch, s.ctx->maskA[0]->pi32Pitch[0]);
+  const QOPC_MOVINGFRAME& f3 = mo.frames[3];
+  EXPECT_EQ(f3.left, 57);
+  EXPECT_EQ(f3.right, 57 + 12);  // one past the last column
+  EXPECT_EQ(f3.bottom, 50);
+  EXPECT_EQ(f3.mask, s.ctx->maskA[3]->ppu8Plane[0]);
+}
+
+}  // namespace
