@@ -1,0 +1,70 @@
+// LUT Haar cascade evaluation: binding a loaded cascade to the integral
+// images (offsets for every scale and rotation class), the window geometry
+// of one scale and the evaluation of one window.
+#pragma once
+
+#include <cstdint>
+
+#include "qf_cascade.h"
+
+namespace facedetect {
+
+// Scaled class-1 geometry of one feature: its offsets (anchor points and
+// step vectors in window pixels) and the rectangles they read.
+struct qfHaarGeometry {
+  int32_t count;           // number of offsets (3, 4 or 6)
+  int32_t xy[6][2];        // each offset as (x, y)
+  bool is_point[6];        // anchor point (true) or step vector
+  int32_t rect_count;
+  int32_t rect[3][4];      // x, y, w, h of the rectangles read
+};
+
+// Geometry of a feature of the given kind at factor f (k = trunc(1024 f)),
+// from its packed table rectangles. False for an unknown kind.
+bool qfHaarScaledGeometry(int kind, const qfHaarFeature& feature, double factor,
+                          qfHaarGeometry* geometry);
+
+// Factor of scale index s of a cascade with S scales, as the binding
+// computes it (1.2^(S-1), then x 0.8333333333333334 per index).
+double qfHaarScaleFactor(int32_t scale_count, int32_t s);
+
+// Binds the cascade to the three integral images (qfImage or qfMat each) and
+// fills its offsets and descriptors; 1 on success, 0 when a view cannot be
+// made, the sum image is not 32-bit or a feature kind is unknown.
+int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
+                              const void* sum16);
+
+qfHaarCascade* qfSetImagesForHaarClassifierCascade(qfHaarCascade* cascade, double factor);
+
+// 1 accepted; 0 for a window without variance (score 0) or rejected by stage
+// 0; -k rejected by stage k (score untouched).
+int32_t qfRunLUTHaarClassifierCascade(qfHaarCascade* cascade, uint64_t point, int32_t rotation_class,
+                                      int32_t scale_index, int32_t* score);
+
+// Stage sums of rotation classes 1 .. 4.
+int32_t qfComputeStageSum(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm,
+                          const uint32_t* window);
+int32_t qfComputeStageSum2(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm,
+                           const uint32_t* window);
+int32_t qfComputeStageSum3(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm,
+                           const uint32_t* window);
+int32_t qfComputeStageSum4(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm,
+                           const uint32_t* window);
+
+// Normalisation factor of the window at (x, y) for scale index s (the
+// corners must be set for that scale): 2^28 / isqrt(A_s x sqsum - sum^2);
+// false for a window without variance.
+bool qfHaarWindowNorm(const qfHaarCascade* cascade, int32_t x, int32_t y, int32_t scale_index,
+                      int32_t* norm);
+
+// Bin of feature j (index in the stage's record order) of a stage for the
+// window at pointer `window`, class c and scale s: the very arithmetic of
+// the stage sums, for the trainer.
+int32_t qfHaarFeatureBin(const qfHaarStage* stage, int32_t feature_index, int32_t rotation_class,
+                         int32_t scale_index, int32_t norm, const uint32_t* window);
+
+inline uint64_t qfPackPoint(int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+}
+
+}  // namespace facedetect

@@ -1,0 +1,186 @@
+// Sparse cascade evaluation: each feature compares a few pixel blocks read
+// from the pyramid planes through precomputed byte offsets (one set per
+// rotation class); windows are normalised in lists from the 16-bit and
+// squared-sum integrals at the model's own size.
+#include "qf_sparse_eval.h"
+
+#include <cstring>
+
+#include "qf_cascade_math.h"
+#include "qf_sqrt.h"
+
+namespace facedetect {
+
+int32_t qfSparsePointOffset(qfSparsePoint p, int32_t rotation_class, int32_t model_width,
+                            int32_t plane_bytes, int32_t level_step) {
+  const int32_t s = 1 << p.level;
+  const int32_t base = p.level * plane_bytes;
+  switch (rotation_class) {
+    case 2: return base + (model_width - p.x - s) * level_step + p.y;
+    case 3: return base + p.x * level_step + (model_width - p.y - s);
+    case 4: return base + (model_width - p.y - s) * level_step + (model_width - p.x - s);
+    default: return base + p.y * level_step + p.x;
+  }
+}
+
+int32_t qfInitialSparseCascade_32shift(qfSparseCascade* c, const void* sum, const void* sqsum,
+                                       const void* sum16, qfImage* const planes[4]) {
+  if (!c || !planes) return 0;
+  qfMat views[3];
+  const void* images[3] = {sum, sqsum, sum16};
+  for (int i = 0; i < 3; ++i) {
+    const qfMat* m = fpqf_qfGetMat(images[i], &views[i], nullptr);
+    if (!m) return 0;
+    views[i] = *m;
+  }
+  for (int l = 0; l < 4; ++l)
+    if (!planes[l]) return 0;
+  c->sum = views[0];
+  c->sqsum = views[1];
+  c->sum16 = views[2];
+  for (int l = 0; l < 4; ++l) c->planes[l] = planes[l];
+  const int32_t plane_bytes = planes[0]->widthStep * planes[0]->height;
+  for (int32_t i = 0; i < c->count; ++i) {
+    qfSparseStage& st = c->stages[i];
+    const int32_t points = 2 * static_cast<int32_t>(st.n[0] + 2 * st.n[1] + 3 * st.n[2] + 4 * st.n[3]);
+    for (int32_t j = 0; j < points; ++j) {
+      const qfSparsePoint p = qfDecodeSparsePoint(qfLoadU16(st.points + 2 * j));
+      if (p.level > 3) return 0;
+      for (int cls = 1; cls <= 4; ++cls)
+        st.offsets[cls - 1][j] =
+            qfSparsePointOffset(p, cls, c->W, plane_bytes, planes[p.level]->widthStep);
+    }
+  }
+  return 1;
+}
+
+void qfSetImagesForSparseClassifierCascade(qfSparseCascade* c, const void* unused, double factor) {
+  (void)unused;
+  if (!c || factor <= 0) return;
+  const int32_t b = static_cast<int32_t>(factor + 0.5);
+  const int32_t right = b + static_cast<int32_t>((c->W - 2) * factor + 0.5);
+  const int32_t bottom = b + static_cast<int32_t>((c->H - 2) * factor + 0.5);
+  auto set = [&](const qfMat& m, int32_t elem, uint8_t** corners) {
+    if (!m.data) return;
+    corners[0] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(b) * elem;
+    corners[1] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(right) * elem;
+    corners[2] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(b) * elem;
+    corners[3] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(right) * elem;
+  };
+  set(c->sqsum, qfMatType(c->sqsum) == 6 ? 8 : 4, c->sqCorner);
+  set(c->sum, 2, c->sumCorner);
+  set(c->sum16, 2, c->sum16Corner);
+}
+
+namespace {
+template <typename T>
+T At(const uint8_t* c, int64_t index) {
+  T v;
+  std::memcpy(&v, c + index * static_cast<int64_t>(sizeof(T)), sizeof(T));
+  return v;
+}
+}  // namespace
+
+void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
+                                      qfSparseWindow* windows, uint32_t count) {
+  if (!c || !windows || scale_index < 0 || scale_index >= c->scaleCount) return;
+  if (!c->sum16Corner[0] || !c->sqCorner[0]) return;
+  const int64_t A = c->area[scale_index];
+  const int64_t half = static_cast<int64_t>(QF_SPARSE_ROW) * (c->H >> 1);
+  uint8_t* const* s16 = c->sum16Corner;
+  uint8_t* const* sq = c->sqCorner;
+  const bool sq64 = qfMatType(c->sqsum) == 6;
+  for (uint32_t k = 0; k < count; ++k) {
+    const int64_t i = windows[k].position;
+    // Two parts of at most 10 x 18 pixels: each below 65536, so exact.
+    const uint16_t top = static_cast<uint16_t>(At<uint16_t>(s16[0], i) - At<uint16_t>(s16[1], i) -
+                                               At<uint16_t>(s16[0], i + half) +
+                                               At<uint16_t>(s16[1], i + half));
+    const uint16_t bottom = static_cast<uint16_t>(At<uint16_t>(s16[0], i + half) -
+                                                  At<uint16_t>(s16[1], i + half) -
+                                                  At<uint16_t>(s16[2], i) + At<uint16_t>(s16[3], i));
+    const int64_t sum = static_cast<int64_t>(top) + bottom;
+    int64_t sqsum;
+    if (sq64) {
+      sqsum = static_cast<int64_t>(At<uint64_t>(sq[0], i) - At<uint64_t>(sq[1], i) -
+                                   At<uint64_t>(sq[2], i) + At<uint64_t>(sq[3], i));
+    } else {
+      sqsum = static_cast<uint32_t>(At<uint32_t>(sq[0], i) - At<uint32_t>(sq[1], i) -
+                                    At<uint32_t>(sq[2], i) + At<uint32_t>(sq[3], i));
+    }
+    const int64_t v = sqsum * A - sum * sum;
+    windows[k].norm = v == 0 ? 0u : static_cast<uint32_t>(qfNormFromRoot(qfWindowRoot(v)));
+  }
+}
+
+namespace {
+// Sum of one stage for a window: features in size order, each with its bin
+// pair and 48-entry table.
+int32_t SparseStageSum(const qfSparseStage& st, const int32_t* off, const uint8_t* base, int32_t n) {
+  uint32_t sum = 0;
+  int32_t f = 0;
+  for (int32_t k = 1; k <= QF_SPARSE_SIZES; ++k) {
+    for (uint32_t j = 0; j < st.n[k - 1]; ++j, ++f) {
+      const int32_t v = qfSparseFeatureValue(k, off, base);
+      off += 2 * k;
+      const uint8_t* pair = st.bins + 8 * f;
+      const int32_t bin = qfFeatureBin(v, n, qfLoadI32(pair), qfLoadI32(pair + 4));
+      sum += static_cast<uint32_t>(qfLutEntry(st.luts + 2 * QF_LUT_BINS * f, bin));
+    }
+  }
+  return static_cast<int32_t>(sum);
+}
+
+const uint8_t* WindowBase(const qfSparseCascade* c, uint32_t position) {
+  const qfImage* p0 = c->planes[0];
+  return p0->imageData + static_cast<int64_t>(position >> 10) * p0->widthStep + (position & 0x3FF);
+}
+}  // namespace
+
+int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWindow* window,
+                                    int32_t rotation_class, int32_t* score, int32_t first_stage) {
+  if (!c || !window || !score || rotation_class < 1 || rotation_class > 4 || first_stage < 0 ||
+      !c->planes[0])
+    return 0;
+  if (first_stage >= c->count) {
+    *score = 0;
+    return 1;
+  }
+  const uint8_t* base = WindowBase(c, window->position);
+  const int32_t n = static_cast<int32_t>(window->norm);
+  const int32_t run = c->count - first_stage;
+  int32_t acc = 0;
+  for (int32_t i = first_stage; i < c->count; ++i) {
+    const qfSparseStage& st = c->stages[i];
+    const int32_t sum = SparseStageSum(st, st.offsets[rotation_class - 1], base, n);
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(sum) - static_cast<uint32_t>(st.threshold));
+    if (d <= 0) {
+      *score = acc / run;
+      return -i;
+    }
+    acc += d >> 10;
+  }
+  *score = acc / run;
+  return 1;
+}
+
+int32_t qfSparseFeatureBin(const qfSparseCascade* c, int32_t stage_index, int32_t feature_index,
+                           const qfSparseWindow* window, int32_t rotation_class) {
+  const qfSparseStage& st = c->stages[stage_index];
+  const int32_t* off = st.offsets[rotation_class - 1];
+  const uint8_t* base = WindowBase(c, window->position);
+  int32_t f = 0;
+  for (int32_t k = 1; k <= QF_SPARSE_SIZES; ++k) {
+    for (uint32_t j = 0; j < st.n[k - 1]; ++j, ++f) {
+      if (f == feature_index) {
+        const uint8_t* pair = st.bins + 8 * f;
+        return qfFeatureBin(qfSparseFeatureValue(k, off, base), static_cast<int32_t>(window->norm),
+                            qfLoadI32(pair), qfLoadI32(pair + 4));
+      }
+      off += 2 * k;
+    }
+  }
+  return -1;
+}
+
+}  // namespace facedetect
