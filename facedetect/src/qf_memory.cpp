@@ -80,6 +80,13 @@ int32_t qfImageWidthStep(int32_t width, int32_t depth, int32_t channels) {
 }
 
 namespace {
+// The manager hands out 4-byte multiples, but a header holds a pointer:
+// skip to the next 8-byte boundary first while the arena has room.
+void AlignForHeader(qfMemManager* mgr) {
+  if ((reinterpret_cast<uintptr_t>(mgr->arena + mgr->used) & 7) && mgr->used + 4 <= mgr->capacity)
+    mgr->used += 4;
+}
+
 qfImage* FillHeader(qfImage* img, int32_t width, int32_t height, int32_t depth, int32_t channels,
                     int32_t step, uint8_t* data) {
   img->nSize = static_cast<int32_t>(sizeof(qfImage));
@@ -99,6 +106,7 @@ qfImage* fpqf_qfCreateImage(int32_t width, int32_t height, int32_t depth, int32_
   if (!mgr || step < 0 || height < 0) return nullptr;
   const uint64_t bytes = sizeof(qfImage) + static_cast<uint64_t>(step) * height;
   if (bytes > 0xFFFFFFFFu) return nullptr;
+  AlignForHeader(mgr);
   uint8_t* block = static_cast<uint8_t*>(fpqf_qfAllocMem(static_cast<uint32_t>(bytes), mgr));
   if (!block) return nullptr;
   return FillHeader(reinterpret_cast<qfImage*>(block), width, height, depth, channels, step,
@@ -109,6 +117,7 @@ qfImage* fpqf_qfCreateImageHeader(int32_t width, int32_t height, int32_t depth, 
                                   uint8_t* data, qfMemManager* mgr) {
   const int32_t step = qfImageWidthStep(width, depth, channels);
   if (!mgr || step < 0 || height < 0) return nullptr;
+  AlignForHeader(mgr);
   void* block = fpqf_qfAllocMem(sizeof(qfImage), mgr);
   if (!block) return nullptr;
   return FillHeader(static_cast<qfImage*>(block), width, height, depth, channels, step, data);

@@ -69,8 +69,10 @@ TEST_F(PoolTest, MemManagerBumpsThenFallsBack) {
   fpqf_qfRewindMemManager(mgr);
   EXPECT_EQ(fpqf_qfAllocMem(4, mgr), a);
 
+  // Headers hold a pointer: they start 8-aligned even after a 4-byte block.
   qfImage* img = fpqf_qfCreateImage(5, 3, QF_DEPTH_8U, 1, mgr);
   ASSERT_NE(img, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(img) % 8, 0u);
   EXPECT_EQ(img->nSize, 32);
   EXPECT_EQ(img->widthStep, 8);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(img) + 32, img->imageData);
