@@ -51,6 +51,17 @@ int32_t qfTypeOfDepth(int32_t depth, int32_t channels);
 // given, is set to 0.
 qfMat* fpqf_qfGetMat(const void* image_or_mat, qfMat* out, int32_t* error);
 
+// Views of the three integral images a cascade binds to (sum, squared
+// sums, 16-bit sums); false when one of them gives no view.
+bool qfGetViews(const void* sum, const void* sqsum, const void* sum16, qfMat views[3]);
+
+// Sets the four corners TL, TR, BL, BR of a window's inner box at factor f
+// (border b = trunc(f + 0.5), sides trunc((W - 2) f + 0.5) and the same of
+// H) as pointers into a view with elements of elem_size bytes; nothing for a
+// view without data.
+void qfSetInnerWindowCorners(const qfMat& view, int32_t elem_size, double factor, int32_t w,
+                             int32_t h, uint8_t** corners);
+
 struct qfHaarFeature {
   uint64_t rect[3];  // packed rectangles A, B, C in the low 32 bits
 };

@@ -49,6 +49,35 @@ uint32_t* AreaTable(MMEM_POOL pool, int32_t w, int32_t h, int32_t scale_count) {
   }
   return area;
 }
+
+// The record, area table and stage array of either cascade kind from the
+// common header. A mirrored table shares data stage by stage with its base,
+// so both must agree on their shape. The LUT Haar area table is square (W
+// both ways), the sparse one rectangular.
+template <typename Cascade, typename Stage>
+Cascade* NewCascade(MMEM_POOL pool, const Cascade* base, const uint8_t* table, int32_t scale_count,
+                    bool square, void (*release)(MMEM_POOL, Cascade**)) {
+  if (!table) return nullptr;
+  const int32_t stages = qfLoadI32(table + 4);
+  const int32_t w = qfLoadI32(table + 8);
+  const int32_t h = qfLoadI32(table + 12);
+  if (!HeaderOk(stages, w, h, scale_count)) return nullptr;
+  if (base && (base->count != stages || base->W != w || base->H != h)) return nullptr;
+  Cascade* c = static_cast<Cascade*>(AllocZero(pool, sizeof(Cascade)));
+  if (!c) return nullptr;
+  std::memcpy(&c->modelWord, table, 4);
+  c->count = stages;
+  c->scaleCount = scale_count;
+  c->W = w;
+  c->H = h;
+  c->area = AreaTable(pool, w, square ? w : h, scale_count);
+  c->stages = static_cast<Stage*>(AllocZero(pool, sizeof(Stage) * static_cast<uint64_t>(stages)));
+  if (!c->area || !c->stages) {
+    release(pool, &c);
+    return nullptr;
+  }
+  return c;
+}
 }  // namespace
 
 void fpqf_ReleaseLUTHidCascade(MMEM_POOL pool, qfHaarCascade** cascade) {
@@ -72,28 +101,10 @@ void fpqf_ReleaseLUTHidCascade(MMEM_POOL pool, qfHaarCascade** cascade) {
 
 qfHaarCascade* fpqf_LoadLUTHidCascade(MMEM_POOL pool, const qfHaarCascade* base,
                                       const uint8_t* table, int32_t scale_count) {
-  if (!table) return nullptr;
-  const int32_t stages = qfLoadI32(table + 4);
-  const int32_t w = qfLoadI32(table + 8);
-  const int32_t h = qfLoadI32(table + 12);
-  if (!HeaderOk(stages, w, h, scale_count)) return nullptr;
-  // A mirrored table shares LUT block 2 stage by stage with its base, so
-  // both must agree on their shape.
-  if (base && (base->count != stages || base->W != w || base->H != h)) return nullptr;
-
-  qfHaarCascade* c = static_cast<qfHaarCascade*>(AllocZero(pool, sizeof(qfHaarCascade)));
+  qfHaarCascade* c = NewCascade<qfHaarCascade, qfHaarStage>(pool, base, table, scale_count, true,
+                                                            fpqf_ReleaseLUTHidCascade);
   if (!c) return nullptr;
-  std::memcpy(&c->modelWord, table, 4);
-  c->count = stages;
-  c->scaleCount = scale_count;
-  c->W = w;
-  c->H = h;
-  c->area = AreaTable(pool, w, w, scale_count);
-  c->stages = static_cast<qfHaarStage*>(AllocZero(pool, sizeof(qfHaarStage) * static_cast<uint64_t>(stages)));
-  if (!c->area || !c->stages) {
-    fpqf_ReleaseLUTHidCascade(pool, &c);
-    return nullptr;
-  }
+  const int32_t stages = c->count;
 
   // First pass: stage headers, and the totals of features F and offsets O.
   const uint8_t* p = table + kHeaderBytes;
@@ -228,26 +239,10 @@ void fpqf_ReleaseSparseCascade(MMEM_POOL pool, qfSparseCascade** cascade) {
 
 qfSparseCascade* fpqf_LoadLUTHidSparseCascade(MMEM_POOL pool, const qfSparseCascade* base,
                                               const uint8_t* table, int32_t scale_count) {
-  if (!table) return nullptr;
-  const int32_t stages = qfLoadI32(table + 4);
-  const int32_t w = qfLoadI32(table + 8);
-  const int32_t h = qfLoadI32(table + 12);
-  if (!HeaderOk(stages, w, h, scale_count)) return nullptr;
-  if (base && (base->count != stages || base->W != w || base->H != h)) return nullptr;
-
-  qfSparseCascade* c = static_cast<qfSparseCascade*>(AllocZero(pool, sizeof(qfSparseCascade)));
+  qfSparseCascade* c = NewCascade<qfSparseCascade, qfSparseStage>(pool, base, table, scale_count, false,
+                                                                  fpqf_ReleaseSparseCascade);
   if (!c) return nullptr;
-  std::memcpy(&c->modelWord, table, 4);
-  c->count = stages;
-  c->scaleCount = scale_count;
-  c->W = w;
-  c->H = h;
-  c->area = AreaTable(pool, w, h, scale_count);
-  c->stages = static_cast<qfSparseStage*>(AllocZero(pool, sizeof(qfSparseStage) * static_cast<uint64_t>(stages)));
-  if (!c->area || !c->stages) {
-    fpqf_ReleaseSparseCascade(pool, &c);
-    return nullptr;
-  }
+  const int32_t stages = c->count;
 
   const uint8_t* p = table + kHeaderBytes;
   int64_t total_points = 0;

@@ -31,6 +31,14 @@ inline int32_t qfLutEntry(const uint8_t* lut, int32_t bin) {
   return v;
 }
 
+// Element `index` of type T at p, read unaligned.
+template <typename T>
+inline T qfLoadAt(const uint8_t* p, int64_t index) {
+  T v;
+  std::memcpy(&v, p + index * static_cast<int64_t>(sizeof(T)), sizeof(T));
+  return v;
+}
+
 inline int32_t qfLoadI32(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, sizeof(v));

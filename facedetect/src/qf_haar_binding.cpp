@@ -289,12 +289,7 @@ int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const voi
                               const void* sum16) {
   if (!cascade) return 0;
   qfMat views[3];
-  const void* images[3] = {sum, sqsum, sum16};
-  for (int i = 0; i < 3; ++i) {
-    const qfMat* m = fpqf_qfGetMat(images[i], &views[i], nullptr);
-    if (!m) return 0;
-    views[i] = *m;
-  }
+  if (!qfGetViews(sum, sqsum, sum16, views)) return 0;
   if (qfMatType(views[0]) != 3) return 0;  // the sums must be 32-bit
   cascade->sum = views[0];
   cascade->sqsum = views[1];
@@ -348,19 +343,11 @@ int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const voi
 
 qfHaarCascade* qfSetImagesForHaarClassifierCascade(qfHaarCascade* cascade, double factor) {
   if (!cascade || factor <= 0) return cascade;
-  const int32_t b = static_cast<int32_t>(factor + 0.5);
-  const int32_t right = b + static_cast<int32_t>((cascade->W - 2) * factor + 0.5);
-  const int32_t bottom = b + static_cast<int32_t>((cascade->H - 2) * factor + 0.5);
-  auto set = [&](const qfMat& m, int32_t elem, uint8_t** corners) {
-    if (!m.data) return;
-    corners[0] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(b) * elem;
-    corners[1] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(right) * elem;
-    corners[2] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(b) * elem;
-    corners[3] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(right) * elem;
-  };
-  set(cascade->sqsum, qfMatType(cascade->sqsum) == 6 ? 8 : 4, cascade->sqCorner);
-  set(cascade->sum, 4, cascade->sumCorner);
-  set(cascade->sum16, 2, cascade->sum16Corner);
+  const int32_t w = cascade->W, h = cascade->H;
+  qfSetInnerWindowCorners(cascade->sqsum, qfMatType(cascade->sqsum) == 6 ? 8 : 4, factor, w, h,
+                          cascade->sqCorner);
+  qfSetInnerWindowCorners(cascade->sum, 4, factor, w, h, cascade->sumCorner);
+  qfSetInnerWindowCorners(cascade->sum16, 2, factor, w, h, cascade->sum16Corner);
   return cascade;
 }
 

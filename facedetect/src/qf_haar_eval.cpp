@@ -43,13 +43,6 @@ int32_t StageSum(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm
 using StageSumFn = int32_t (*)(const qfHaarStage*, const int32_t*, uint32_t, const uint32_t*);
 constexpr StageSumFn kStageSums[4] = {qfComputeStageSum, qfComputeStageSum2, qfComputeStageSum3,
                                       qfComputeStageSum4};
-
-template <typename T>
-T Corner(const uint8_t* c, int64_t index) {
-  T v;
-  std::memcpy(&v, c + index * static_cast<int64_t>(sizeof(T)), sizeof(T));
-  return v;
-}
 }  // namespace
 
 int32_t qfComputeStageSum(const qfHaarStage* stage, const int32_t* offsets, uint32_t norm,
@@ -75,16 +68,16 @@ bool qfHaarWindowNorm(const qfHaarCascade* c, int32_t x, int32_t y, int32_t scal
   if (!c->sumCorner[0] || !c->sqCorner[0] || scale_index < 0 || scale_index >= c->scaleCount)
     return false;
   const int64_t i = x + static_cast<int64_t>(y) * c->sum.cols;
-  const uint32_t s = Corner<uint32_t>(c->sumCorner[0], i) - Corner<uint32_t>(c->sumCorner[1], i) -
-                     Corner<uint32_t>(c->sumCorner[2], i) + Corner<uint32_t>(c->sumCorner[3], i);
+  const uint32_t s = qfLoadAt<uint32_t>(c->sumCorner[0], i) - qfLoadAt<uint32_t>(c->sumCorner[1], i) -
+                     qfLoadAt<uint32_t>(c->sumCorner[2], i) + qfLoadAt<uint32_t>(c->sumCorner[3], i);
   const int64_t qi = x + static_cast<int64_t>(y) * c->sqsum.cols;
   int64_t sq;
   if (qfMatType(c->sqsum) == 6) {
-    sq = static_cast<int64_t>(Corner<uint64_t>(c->sqCorner[0], qi) - Corner<uint64_t>(c->sqCorner[1], qi) -
-                              Corner<uint64_t>(c->sqCorner[2], qi) + Corner<uint64_t>(c->sqCorner[3], qi));
+    sq = static_cast<int64_t>(qfLoadAt<uint64_t>(c->sqCorner[0], qi) - qfLoadAt<uint64_t>(c->sqCorner[1], qi) -
+                              qfLoadAt<uint64_t>(c->sqCorner[2], qi) + qfLoadAt<uint64_t>(c->sqCorner[3], qi));
   } else {
-    sq = static_cast<uint32_t>(Corner<uint32_t>(c->sqCorner[0], qi) - Corner<uint32_t>(c->sqCorner[1], qi) -
-                               Corner<uint32_t>(c->sqCorner[2], qi) + Corner<uint32_t>(c->sqCorner[3], qi));
+    sq = static_cast<uint32_t>(qfLoadAt<uint32_t>(c->sqCorner[0], qi) - qfLoadAt<uint32_t>(c->sqCorner[1], qi) -
+                               qfLoadAt<uint32_t>(c->sqCorner[2], qi) + qfLoadAt<uint32_t>(c->sqCorner[3], qi));
   }
   const int64_t sum = static_cast<int32_t>(s);
   const int64_t v = sq * static_cast<int64_t>(c->area[scale_index]) - sum * sum;

@@ -50,4 +50,26 @@ qfMat* fpqf_qfGetMat(const void* image_or_mat, qfMat* out, int32_t* error) {
   return out;
 }
 
+bool qfGetViews(const void* sum, const void* sqsum, const void* sum16, qfMat views[3]) {
+  const void* images[3] = {sum, sqsum, sum16};
+  for (int i = 0; i < 3; ++i) {
+    const qfMat* m = fpqf_qfGetMat(images[i], &views[i], nullptr);
+    if (!m) return false;
+    views[i] = *m;
+  }
+  return true;
+}
+
+void qfSetInnerWindowCorners(const qfMat& m, int32_t elem, double factor, int32_t w, int32_t h,
+                             uint8_t** corners) {
+  if (!m.data) return;
+  const int64_t b = static_cast<int32_t>(factor + 0.5);
+  const int64_t right = b + static_cast<int32_t>((w - 2) * factor + 0.5);
+  const int64_t bottom = b + static_cast<int32_t>((h - 2) * factor + 0.5);
+  corners[0] = m.data + b * m.step + b * elem;
+  corners[1] = m.data + b * m.step + right * elem;
+  corners[2] = m.data + bottom * m.step + b * elem;
+  corners[3] = m.data + bottom * m.step + right * elem;
+}
+
 }  // namespace facedetect

@@ -27,12 +27,7 @@ int32_t qfInitialSparseCascade_32shift(qfSparseCascade* c, const void* sum, cons
                                        const void* sum16, qfImage* const planes[4]) {
   if (!c || !planes) return 0;
   qfMat views[3];
-  const void* images[3] = {sum, sqsum, sum16};
-  for (int i = 0; i < 3; ++i) {
-    const qfMat* m = fpqf_qfGetMat(images[i], &views[i], nullptr);
-    if (!m) return 0;
-    views[i] = *m;
-  }
+  if (!qfGetViews(sum, sqsum, sum16, views)) return 0;
   for (int l = 0; l < 4; ++l)
     if (!planes[l]) return 0;
   c->sum = views[0];
@@ -57,29 +52,12 @@ int32_t qfInitialSparseCascade_32shift(qfSparseCascade* c, const void* sum, cons
 void qfSetImagesForSparseClassifierCascade(qfSparseCascade* c, const void* unused, double factor) {
   (void)unused;
   if (!c || factor <= 0) return;
-  const int32_t b = static_cast<int32_t>(factor + 0.5);
-  const int32_t right = b + static_cast<int32_t>((c->W - 2) * factor + 0.5);
-  const int32_t bottom = b + static_cast<int32_t>((c->H - 2) * factor + 0.5);
-  auto set = [&](const qfMat& m, int32_t elem, uint8_t** corners) {
-    if (!m.data) return;
-    corners[0] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(b) * elem;
-    corners[1] = m.data + static_cast<int64_t>(b) * m.step + static_cast<int64_t>(right) * elem;
-    corners[2] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(b) * elem;
-    corners[3] = m.data + static_cast<int64_t>(bottom) * m.step + static_cast<int64_t>(right) * elem;
-  };
-  set(c->sqsum, qfMatType(c->sqsum) == 6 ? 8 : 4, c->sqCorner);
-  set(c->sum, 2, c->sumCorner);
-  set(c->sum16, 2, c->sum16Corner);
+  // The first view's corners step by 2-byte elements, as for the 16-bit
+  // image that the variants without a caller pass first.
+  qfSetInnerWindowCorners(c->sqsum, qfMatType(c->sqsum) == 6 ? 8 : 4, factor, c->W, c->H, c->sqCorner);
+  qfSetInnerWindowCorners(c->sum, 2, factor, c->W, c->H, c->sumCorner);
+  qfSetInnerWindowCorners(c->sum16, 2, factor, c->W, c->H, c->sum16Corner);
 }
-
-namespace {
-template <typename T>
-T At(const uint8_t* c, int64_t index) {
-  T v;
-  std::memcpy(&v, c + index * static_cast<int64_t>(sizeof(T)), sizeof(T));
-  return v;
-}
-}  // namespace
 
 void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
                                       qfSparseWindow* windows, uint32_t count) {
@@ -93,20 +71,20 @@ void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
   for (uint32_t k = 0; k < count; ++k) {
     const int64_t i = windows[k].position;
     // Two parts of at most 10 x 18 pixels: each below 65536, so exact.
-    const uint16_t top = static_cast<uint16_t>(At<uint16_t>(s16[0], i) - At<uint16_t>(s16[1], i) -
-                                               At<uint16_t>(s16[0], i + half) +
-                                               At<uint16_t>(s16[1], i + half));
-    const uint16_t bottom = static_cast<uint16_t>(At<uint16_t>(s16[0], i + half) -
-                                                  At<uint16_t>(s16[1], i + half) -
-                                                  At<uint16_t>(s16[2], i) + At<uint16_t>(s16[3], i));
+    const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s16[0], i) - qfLoadAt<uint16_t>(s16[1], i) -
+                                               qfLoadAt<uint16_t>(s16[0], i + half) +
+                                               qfLoadAt<uint16_t>(s16[1], i + half));
+    const uint16_t bottom = static_cast<uint16_t>(qfLoadAt<uint16_t>(s16[0], i + half) -
+                                                  qfLoadAt<uint16_t>(s16[1], i + half) -
+                                                  qfLoadAt<uint16_t>(s16[2], i) + qfLoadAt<uint16_t>(s16[3], i));
     const int64_t sum = static_cast<int64_t>(top) + bottom;
     int64_t sqsum;
     if (sq64) {
-      sqsum = static_cast<int64_t>(At<uint64_t>(sq[0], i) - At<uint64_t>(sq[1], i) -
-                                   At<uint64_t>(sq[2], i) + At<uint64_t>(sq[3], i));
+      sqsum = static_cast<int64_t>(qfLoadAt<uint64_t>(sq[0], i) - qfLoadAt<uint64_t>(sq[1], i) -
+                                   qfLoadAt<uint64_t>(sq[2], i) + qfLoadAt<uint64_t>(sq[3], i));
     } else {
-      sqsum = static_cast<uint32_t>(At<uint32_t>(sq[0], i) - At<uint32_t>(sq[1], i) -
-                                    At<uint32_t>(sq[2], i) + At<uint32_t>(sq[3], i));
+      sqsum = static_cast<uint32_t>(qfLoadAt<uint32_t>(sq[0], i) - qfLoadAt<uint32_t>(sq[1], i) -
+                                    qfLoadAt<uint32_t>(sq[2], i) + qfLoadAt<uint32_t>(sq[3], i));
     }
     const int64_t v = sqsum * A - sum * sum;
     windows[k].norm = v == 0 ? 0u : static_cast<uint32_t>(qfNormFromRoot(qfWindowRoot(v)));

@@ -166,22 +166,41 @@ HaarFeatureSpec MirrorOf(const HaarFeatureSpec& f, int32_t w) {
   return MirrorHaarCascade(one).stages[0].features[0];
 }
 
+// The common header of both formats: model word, stage count, square window;
+// a mirrored table repeats its base's.
+template <typename Spec>
+bool ParseHeader(Reader* in, const Spec* base, Spec* out, int32_t* stages, TableReport* r) {
+  out->model_word = in->U32();
+  *stages = in->I32();
+  out->width = in->I32();
+  out->height = in->I32();
+  if (*stages < 0 || *stages > 4096) return Fail(r, "stage count out of range");
+  if (out->width < 3 || out->width > 32 || out->height != out->width)
+    return Fail(r, "window must be square, 3 to 32 pixels");
+  if (base && (base->stages.size() != static_cast<size_t>(*stages) || base->width != out->width ||
+               base->model_word != out->model_word))
+    return Fail(r, "mirrored header differs from its base");
+  out->stages.resize(static_cast<size_t>(*stages));
+  return true;
+}
+
+// The walk must end exactly at the table's size.
+bool Finish(const Reader& in, size_t size, int32_t stages, TableReport* r) {
+  r->walked = in.pos();
+  r->stages = stages;
+  if (in.pos() != size)
+    return Fail(r, "walk ends at byte " + std::to_string(in.pos()) + " of " + std::to_string(size));
+  r->ok = true;
+  return true;
+}
+
 bool ParseHaar(const uint8_t* table, size_t size, const HaarCascadeSpec* base, int32_t scale_count,
                HaarCascadeSpec* out, TableReport* r) {
   *r = TableReport{};
   if (!table || size < kHeader) return Fail(r, "shorter than the 16-byte header");
   Reader in(table, size);
-  out->model_word = in.U32();
-  const int32_t stages = in.I32();
-  out->width = in.I32();
-  out->height = in.I32();
-  if (stages < 0 || stages > 4096) return Fail(r, "stage count out of range");
-  if (out->width < 3 || out->width > 32 || out->height != out->width)
-    return Fail(r, "window must be square, 3 to 32 pixels");
-  if (base && (base->stages.size() != static_cast<size_t>(stages) || base->width != out->width ||
-               base->model_word != out->model_word))
-    return Fail(r, "mirrored header differs from its base");
-  out->stages.assign(static_cast<size_t>(stages), HaarStageSpec{});
+  int32_t stages;
+  if (!ParseHeader(&in, base, out, &stages, r)) return false;
   for (int32_t i = 0; i < stages; ++i) {
     const std::string at = "stage " + std::to_string(i) + ": ";
     if (!in.Has(52)) return Fail(r, at + "truncated stage header");
@@ -243,12 +262,7 @@ bool ParseHaar(const uint8_t* table, size_t size, const HaarCascadeSpec* base, i
     }
     r->features += n;
   }
-  r->walked = in.pos();
-  r->stages = stages;
-  if (in.pos() != size)
-    return Fail(r, "walk ends at byte " + std::to_string(in.pos()) + " of " + std::to_string(size));
-  r->ok = true;
-  return true;
+  return Finish(in, size, stages, r);
 }
 
 bool ParseSparse(const uint8_t* table, size_t size, const SparseCascadeSpec* base,
@@ -256,17 +270,8 @@ bool ParseSparse(const uint8_t* table, size_t size, const SparseCascadeSpec* bas
   *r = TableReport{};
   if (!table || size < kHeader) return Fail(r, "shorter than the 16-byte header");
   Reader in(table, size);
-  out->model_word = in.U32();
-  const int32_t stages = in.I32();
-  out->width = in.I32();
-  out->height = in.I32();
-  if (stages < 0 || stages > 4096) return Fail(r, "stage count out of range");
-  if (out->width < 3 || out->width > 32 || out->height != out->width)
-    return Fail(r, "window must be square, 3 to 32 pixels");
-  if (base && (base->stages.size() != static_cast<size_t>(stages) || base->width != out->width ||
-               base->model_word != out->model_word))
-    return Fail(r, "mirrored header differs from its base");
-  out->stages.assign(static_cast<size_t>(stages), SparseStageSpec{});
+  int32_t stages;
+  if (!ParseHeader(&in, base, out, &stages, r)) return false;
   for (int32_t i = 0; i < stages; ++i) {
     const std::string at = "stage " + std::to_string(i) + ": ";
     if (!in.Has(24)) return Fail(r, at + "truncated stage header");
@@ -341,12 +346,7 @@ bool ParseSparse(const uint8_t* table, size_t size, const SparseCascadeSpec* bas
     }
     r->features += n;
   }
-  r->walked = in.pos();
-  r->stages = stages;
-  if (in.pos() != size)
-    return Fail(r, "walk ends at byte " + std::to_string(in.pos()) + " of " + std::to_string(size));
-  r->ok = true;
-  return true;
+  return Finish(in, size, stages, r);
 }
 }  // namespace
 
