@@ -275,4 +275,85 @@ void fpqf_qfClearSeq(qfSeq* seq) {
   seq->ptr = seq->block_max = nullptr;
 }
 
+void qfStartAppendToSeq(qfSeq* seq, qfSeqWriter* w) {
+  w->seq = seq;
+  w->block = seq->first ? seq->first->prev : nullptr;
+  w->ptr = seq->ptr;
+  w->block_max = seq->block_max;
+}
+
+void fpqf_qfFlushSeqWriter(qfSeqWriter* w) {
+  qfSeq* seq = w->seq;
+  seq->ptr = w->ptr;
+  if (!w->block) return;
+  w->block->count = static_cast<int32_t>((w->ptr - w->block->data) / seq->elem_size);
+  int32_t total = 0;
+  const qfSeqBlock* b = seq->first;
+  do {
+    total += b->count;
+    b = b->next;
+  } while (b != seq->first);
+  seq->total = total;
+}
+
+void* qfSeqWriterPush(qfSeqWriter* w, const void* elem, MMEM_POOL pool) {
+  qfSeq* seq = w->seq;
+  if (w->ptr >= w->block_max) {
+    fpqf_qfFlushSeqWriter(w);
+    if (!fpqf_qfGrowSeq(seq, pool)) return nullptr;
+    w->block = seq->first->prev;
+    w->ptr = seq->ptr;
+    w->block_max = seq->block_max;
+  }
+  uint8_t* p = w->ptr;
+  if (elem) std::memcpy(p, elem, static_cast<size_t>(seq->elem_size));
+  w->ptr += seq->elem_size;
+  return p;
+}
+
+qfSeq* fpqf_qfEndWriteSeq(qfSeqWriter* w) {
+  fpqf_qfFlushSeqWriter(w);
+  qfSeq* seq = w->seq;
+  qfMemStorage* storage = seq->storage;
+  if (w->block && storage && storage->top) {
+    // The last block ends where the storage's free space begins: hand the
+    // unused tail back.
+    uint8_t* end = BlockEnd(storage, storage->top);
+    const uintptr_t free_start = reinterpret_cast<uintptr_t>(end - storage->free_space);
+    if (free_start - reinterpret_cast<uintptr_t>(seq->block_max) < kAlign) {
+      storage->free_space = AlignDown(static_cast<int32_t>(end - seq->ptr));
+      seq->block_max = seq->ptr;
+    }
+  }
+  return seq;
+}
+
+void fpqf_qfStartReadSeq(const qfSeq* seq, qfSeqReader* r) {
+  r->seq = seq;
+  r->block = seq->first;
+  if (r->block) {
+    r->block_min = r->block->data;
+    r->block_max = r->block->data + static_cast<int64_t>(r->block->count) * seq->elem_size;
+    r->delta_index = r->block->start_index;
+  } else {
+    r->block_min = r->block_max = nullptr;
+    r->delta_index = 0;
+  }
+  r->ptr = r->block_min;
+}
+
+const uint8_t* qfSeqReaderNext(qfSeqReader* r) {
+  if (!r->block) return nullptr;
+  const uint8_t* cur = r->ptr;
+  r->ptr += r->seq->elem_size;
+  if (r->ptr >= r->block_max) {
+    r->block = r->block->next;
+    r->block_min = r->block->data;
+    r->block_max = r->block->data + static_cast<int64_t>(r->block->count) * r->seq->elem_size;
+    r->delta_index = r->block->start_index;
+    r->ptr = r->block_min;
+  }
+  return cur;
+}
+
 }  // namespace facedetect

@@ -68,6 +68,37 @@ uint8_t* fpqf_qfGetSeqElem(const qfSeq* seq, int32_t index, qfSeqBlock** out_blo
 void* fpqf_qfSeqPush(qfSeq* seq, const void* elem, MMEM_POOL pool);
 void fpqf_qfClearSeq(qfSeq* seq);
 
+// Sequential writer and reader of a sequence.
+struct qfSeqWriter {
+  qfSeq* seq;
+  qfSeqBlock* block;  // block being written
+  uint8_t* ptr;
+  uint8_t* block_max;
+};
+
+struct qfSeqReader {
+  const qfSeq* seq;
+  qfSeqBlock* block;  // block being read
+  uint8_t* ptr;
+  uint8_t* block_min;
+  uint8_t* block_max;
+  int32_t delta_index;  // start index of the block
+};
+
+// Writing appends to the sequence; the sequence's count and total are
+// brought up to date by a flush and by the end of writing, which also gives
+// the storage back what the last block does not use.
+void qfStartAppendToSeq(qfSeq* seq, qfSeqWriter* writer);
+void* qfSeqWriterPush(qfSeqWriter* writer, const void* elem, MMEM_POOL pool);
+void fpqf_qfFlushSeqWriter(qfSeqWriter* writer);
+qfSeq* fpqf_qfEndWriteSeq(qfSeqWriter* writer);
+
+// The reader starts at the first element; next returns the current element
+// (null at the end of an empty sequence) and moves on, wrapping to the first
+// block after the last.
+void fpqf_qfStartReadSeq(const qfSeq* seq, qfSeqReader* reader);
+const uint8_t* qfSeqReaderNext(qfSeqReader* reader);
+
 // Groups the elements of seq into classes of the transitive closure of
 // predicate; writes a new sequence of i32 labels (one per element, -1 for a
 // free set element) and returns the number of classes.

@@ -177,6 +177,36 @@ TEST_F(PoolTest, SequenceGrowsAndIndexes) {
   fpqf_qfReleaseMemStorage(&s, pool_);
 }
 
+TEST_F(PoolTest, SequenceWriterAndReader) {
+  qfMemStorage* s = fpqf_qfCreateMemStorage(1024, pool_);
+  qfSeq* seq = fpqf_qfCreateSeq(0, sizeof(qfSeq), 12, s, pool_);
+  ASSERT_NE(seq, nullptr);
+  qfSeqWriter w;
+  qfStartAppendToSeq(seq, &w);
+  for (int32_t i = 0; i < 300; ++i) {
+    const int32_t e[3] = {i, 2 * i, -i};
+    ASSERT_NE(qfSeqWriterPush(&w, e, pool_), nullptr);
+  }
+  fpqf_qfFlushSeqWriter(&w);
+  EXPECT_EQ(seq->total, 300);
+  const int32_t more[3] = {300, 600, -300};
+  qfSeqWriterPush(&w, more, pool_);
+  EXPECT_EQ(fpqf_qfEndWriteSeq(&w), seq);
+  EXPECT_EQ(seq->total, 301);
+  // The storage's next allocation starts right after the last element.
+  uint8_t* next = static_cast<uint8_t*>(fpqf_qfMemStorageAlloc(s, 8, pool_));
+  EXPECT_EQ(next, seq->ptr + ((8 - reinterpret_cast<uintptr_t>(seq->ptr) % 8) % 8));
+  qfSeqReader r;
+  fpqf_qfStartReadSeq(seq, &r);
+  for (int32_t i = 0; i <= 300; ++i) {
+    const int32_t* e = reinterpret_cast<const int32_t*>(qfSeqReaderNext(&r));
+    ASSERT_EQ(e[0], i);
+    ASSERT_EQ(e[2], -i);
+  }
+  EXPECT_EQ(reinterpret_cast<const int32_t*>(qfSeqReaderNext(&r))[0], 0);  // wraps around
+  fpqf_qfReleaseMemStorage(&s, pool_);
+}
+
 struct Box {
   int32_t x, y;
 };
