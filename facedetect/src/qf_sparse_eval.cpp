@@ -142,6 +142,27 @@ int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWind
   return 1;
 }
 
+int32_t fpqf_qfSparseLutSum(const qfSparseStage* st, const uint32_t* packed, int32_t inv_norm,
+                            const uint8_t* window) {
+  uint32_t sum = 0;
+  int32_t f = 0;
+  int64_t point = 0;
+  auto offset = [packed](int64_t i) {
+    return static_cast<int32_t>(i & 1 ? packed[i >> 1] >> 16 : packed[i >> 1] & 0xFFFF);
+  };
+  for (int32_t k = 1; k <= QF_SPARSE_SIZES; ++k) {
+    for (uint32_t j = 0; j < st->n[k - 1]; ++j, ++f) {
+      int32_t v = 0;
+      for (int32_t i = 0; i < k; ++i) v += window[offset(point + i)] - window[offset(point + k + i)];
+      point += 2 * k;
+      const uint8_t* pair = st->bins + 8 * f;
+      const int32_t bin = qfFeatureBin(v, inv_norm, qfLoadI32(pair), qfLoadI32(pair + 4));
+      sum += static_cast<uint32_t>(qfLutEntry(st->luts + 2 * QF_LUT_BINS * f, bin));
+    }
+  }
+  return static_cast<int32_t>(sum);
+}
+
 int32_t qfSparseFeatureBin(const qfSparseCascade* c, int32_t stage_index, int32_t feature_index,
                            const qfSparseWindow* window, int32_t rotation_class) {
   const qfSparseStage& st = c->stages[stage_index];

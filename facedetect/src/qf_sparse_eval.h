@@ -47,6 +47,12 @@ void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* cascade, int32_t scale_in
 int32_t runSparseClassifier_32shift(const qfSparseCascade* cascade, const qfSparseWindow* window,
                                     int32_t rotation_class, int32_t* score, int32_t first_stage);
 
+// Sum of a stage's responses through packed offsets: each u32 holds two
+// 16-bit byte offsets from `window` (first point in the low half), the
+// features' points in the stage's order (k positive, then k negative).
+int32_t fpqf_qfSparseLutSum(const qfSparseStage* stage, const uint32_t* packed_offsets, int32_t inv_norm,
+                            const uint8_t* window);
+
 // Bin of feature j (in the stage's size order) for a window, for the trainer.
 int32_t qfSparseFeatureBin(const qfSparseCascade* cascade, int32_t stage_index,
                            int32_t feature_index, const qfSparseWindow* window,

@@ -285,6 +285,29 @@ TEST_F(SparseCascade, RejectionScoreAveragesOverStagesRun) {
   EXPECT_EQ(score, 0);
 }
 
+// The packed-offset stage sum agrees with the classifier's stage sums.
+TEST_F(SparseCascade, PackedOffsetStageSum) {
+  const Gray g = cascade_test::RandomGray(20, 20, 41);
+  Scene scene(g);
+  SparseCascadeSpec spec;
+  spec.stages.push_back(SparseStageSpec{0, Features()});
+  Loaded l(spec, scene, pool_);
+  ASSERT_NE(l.c, nullptr);
+  const qfSparseStage& st = l.c->stages[0];
+  const int points = 2 * (st.n[0] + 2 * st.n[1] + 3 * st.n[2] + 4 * st.n[3]);
+  std::vector<uint32_t> packed(points / 2);
+  for (int i = 0; i < points; ++i) {
+    ASSERT_LT(st.offsets[0][i], 65536);
+    packed[i / 2] |= static_cast<uint32_t>(st.offsets[0][i]) << (16 * (i & 1));
+  }
+  qfSparseWindow w = Window(0, 0);
+  fpqf_ComputeSparseInvVar_32shift(l.c, 4, &w, 1);
+  int32_t ref = 0;
+  for (const SparseFeatureSpec& f : SparseFeaturesInTableOrder(spec.stages[0]))
+    ref += f.lut[RefBin(f, g, 0, 0, 1, w.norm)];
+  EXPECT_EQ(fpqf_qfSparseLutSum(&st, packed.data(), w.norm, scene.planes.data()), ref);
+}
+
 // A flat window has n = 0: every bin comes from its offset alone.
 TEST_F(SparseCascade, FlatWindowUsesOffsetsAlone) {
   const Gray g{20, 20, std::vector<uint8_t>(400, 90)};
