@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qf_cascade.h"
+#include "qf_cascade_math.h"
 #include "qf_haar_eval.h"
 
 namespace facedetect {
@@ -285,6 +286,43 @@ uint32_t PackDescriptor(const int32_t (*pos)[2], int positions, int32_t part_w, 
 }
 }  // namespace
 
+int32_t qfHaarClassOffsets(const qfHaarGeometry& g, int32_t rotation_class, int32_t n, int32_t stride,
+                           int32_t* out, uint32_t* descriptor) {
+  int32_t pos[2][2] = {{0, 0}, {0, 0}};
+  int positions = 0;
+  int32_t part[2] = {0, 0};
+  for (int32_t o = 0; o < g.count; ++o) {
+    int32_t mx, my;
+    if (g.is_point[o]) {
+      MapPoint(rotation_class, n, g.xy[o][0], g.xy[o][1], &mx, &my);
+      if (positions < 2) {
+        pos[positions][0] = mx;
+        pos[positions][1] = my;
+        positions++;
+      }
+    } else {
+      MapVec(rotation_class, g.xy[o][0], g.xy[o][1], &mx, &my);
+      if (o == 1 || o == 2) {
+        part[0] += mx < 0 ? -mx : mx;
+        part[1] += my < 0 ? -my : my;
+      }
+    }
+    out[o] = mx + my * stride;
+  }
+  if (descriptor) *descriptor = PackDescriptor(pos, positions, part[0], part[1]);
+  return g.count;
+}
+
+int32_t qfHaarUnboundFeatureValue(int kind, const qfHaarFeature& feature, double factor,
+                                  int32_t rotation_class, const uint32_t* window, int32_t stride) {
+  qfHaarGeometry g;
+  if (!qfHaarScaledGeometry(kind, feature, factor, &g)) return 0;
+  int32_t offsets[6];
+  qfHaarClassOffsets(g, rotation_class, static_cast<int32_t>(factor * 20 + 0.5), stride, offsets, nullptr);
+  const int32_t v = qfHaarFeatureValue(kind, offsets, window);
+  return rotation_class == 2 || rotation_class == 3 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
+}
+
 int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
                               const void* sum16) {
   if (!cascade) return 0;
@@ -309,29 +347,9 @@ int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const voi
           qfHaarGeometry g;
           if (!qfHaarScaledGeometry(kind, st.features[feature], f, &g)) return 0;
           for (int cls = 1; cls <= 4; ++cls) {
-            int32_t* out = st.offsets[cls - 1][s] + written;
-            int32_t pos[2][2] = {{0, 0}, {0, 0}};
-            int positions = 0;
-            int32_t part[2] = {0, 0};
-            for (int32_t o = 0; o < g.count; ++o) {
-              int32_t mx, my;
-              if (g.is_point[o]) {
-                MapPoint(cls, n, g.xy[o][0], g.xy[o][1], &mx, &my);
-                if (positions < 2) {
-                  pos[positions][0] = mx;
-                  pos[positions][1] = my;
-                  positions++;
-                }
-              } else {
-                MapVec(cls, g.xy[o][0], g.xy[o][1], &mx, &my);
-                if (o == 1 || o == 2) {
-                  part[0] += mx < 0 ? -mx : mx;
-                  part[1] += my < 0 ? -my : my;
-                }
-              }
-              out[o] = mx + my * stride;
-            }
-            if (s == S - 1) (*st.descriptors[cls - 1])[feature] = PackDescriptor(pos, positions, part[0], part[1]);
+            uint32_t descriptor;
+            qfHaarClassOffsets(g, cls, n, stride, st.offsets[cls - 1][s] + written, &descriptor);
+            if (s == S - 1) (*st.descriptors[cls - 1])[feature] = descriptor;
           }
           written += g.count;
         }

@@ -24,6 +24,20 @@ struct qfHaarGeometry {
 bool qfHaarScaledGeometry(int kind, const qfHaarFeature& feature, double factor,
                           qfHaarGeometry* geometry);
 
+// Offsets of a scaled feature for a rotation class in an N x N window over
+// an integral image of `stride` elements a row (the binding's own step),
+// and the packed descriptor when one is asked for; returns their count.
+int32_t qfHaarClassOffsets(const qfHaarGeometry& geometry, int32_t rotation_class, int32_t n,
+                           int32_t stride, int32_t* out, uint32_t* descriptor);
+
+// Value of a 20 x 20 model's feature (any, not only a bound cascade's) for
+// a window at factor f and class c, over a 32-bit integral whose rows have
+// `stride` elements, `window` pointing at the window's top-left element:
+// what the bound stage sums compute, for a trainer choosing features. Its bin
+// is qfFeatureBin(value, norm, 8192 - stored offset, scale).
+int32_t qfHaarUnboundFeatureValue(int kind, const qfHaarFeature& feature, double factor,
+                                  int32_t rotation_class, const uint32_t* window, int32_t stride);
+
 // Factor of scale index s of a cascade with S scales, as the binding
 // computes it (1.2^(S-1), then x 0.8333333333333334 per index).
 double qfHaarScaleFactor(int32_t scale_count, int32_t s);

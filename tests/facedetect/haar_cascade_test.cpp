@@ -10,6 +10,7 @@
 #include "cascade_tables.h"
 #include "cascade_test_support.h"
 #include "qf_cascade.h"
+#include "qf_cascade_math.h"
 #include "qf_haar_eval.h"
 #include "qf_integral.h"
 #include "qf_sqrt.h"
@@ -355,6 +356,9 @@ TEST_F(HaarCascade, BinsAndStageSumsMatchReference) {
             int32_t ref_sum = 0;
             for (size_t j = 0; j < ordered.size(); ++j) {
               const int ref = RefFeatureBin(ordered[j], g, x0, y0, s, cls, ref_norm);
+              const int32_t unbound = qfHaarUnboundFeatureValue(ordered[j].kind, c->stages[0].features[j],
+                                                                qfHaarScaleFactor(5, s), cls, window, 51);
+              ASSERT_EQ(qfFeatureBin(unbound, norm, c->stages[0].bins[j].offset, c->stages[0].bins[j].scale), ref);
               ASSERT_EQ(qfHaarFeatureBin(&c->stages[0], j, cls, s, norm, window), ref)
                   << "kind " << ordered[j].kind << " feature " << j << " scale " << s << " class " << cls
                   << " at " << x0 << "," << y0;
