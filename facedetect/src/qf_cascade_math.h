@@ -3,6 +3,22 @@
 // values over a 32-bit integral image. The detector's stage sums are built
 // from exactly these functions, so a trainer that calls them gets the
 // detector's bins bit for bit (32-bit wrap-around included).
+//
+// A trainer's road through this code:
+//   LUT Haar: integrals of the sample by fpqf_qfIntegral_smallrect; a table
+//     of candidate features by the table writer, loaded and bound
+//     (fpqf_LoadLUTHidCascade, fpqf_qfInitialCascade); per scale
+//     qfSetImagesForHaarClassifierCascade, then qfHaarWindowNorm and
+//     qfHaarFeatureBin per feature, or qfHaarUnboundFeatureValue and
+//     qfFeatureBin for features not in any table; a whole window through
+//     qfRunLUTHaarClassifierCascade.
+//   Sparse: iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift and the pyramid
+//     levels (fpqf_ComputeimgpyramidbasedonIntegral); a loaded, bound cascade
+//     (qfInitialSparseCascade_32shift, qfSetImagesForSparseClassifierCascade
+//     at 1.0); fpqf_ComputeSparseInvVar_32shift for the window norms, then
+//     qfSparseFeatureBin per feature (or qfSparsePointOffset,
+//     qfSparseFeatureValue and qfFeatureBin directly) and
+//     runSparseClassifier_32shift for whole windows.
 #pragma once
 
 #include <cstdint>
