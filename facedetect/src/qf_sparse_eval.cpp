@@ -59,18 +59,22 @@ void qfSetImagesForSparseClassifierCascade(qfSparseCascade* c, const void* unuse
   qfSetInnerWindowCorners(c->sum16, 2, factor, c->W, c->H, c->sum16Corner);
 }
 
-void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
-                                      qfSparseWindow* windows, uint32_t count) {
+namespace {
+// Window norms of a list for images of `row` elements a row: the 16-bit sum
+// from two parts of at most 10 x 18 pixels (each below 65536, so exact),
+// the squared sum at (i & (row - 1)) + (i >> log2(row)) x columns.
+void SparseInvVar(qfSparseCascade* c, int32_t scale_index, qfSparseWindow* windows, uint32_t count,
+                  int32_t row, int32_t row_log2) {
   if (!c || !windows || scale_index < 0 || scale_index >= c->scaleCount) return;
   if (!c->sum16Corner[0] || !c->sqCorner[0]) return;
   const int64_t A = c->area[scale_index];
-  const int64_t half = static_cast<int64_t>(QF_SPARSE_ROW) * (c->H >> 1);
+  const int64_t half = static_cast<int64_t>(row) * (c->H >> 1);
   uint8_t* const* s16 = c->sum16Corner;
   uint8_t* const* sq = c->sqCorner;
   const bool sq64 = qfMatType(c->sqsum) == 6;
   for (uint32_t k = 0; k < count; ++k) {
     const int64_t i = windows[k].position;
-    // Two parts of at most 10 x 18 pixels: each below 65536, so exact.
+    const int64_t qi = (i & (row - 1)) + (i >> row_log2) * static_cast<int64_t>(row == QF_SPARSE_ROW ? row : c->sqsum.cols);
     const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s16[0], i) - qfLoadAt<uint16_t>(s16[1], i) -
                                                qfLoadAt<uint16_t>(s16[0], i + half) +
                                                qfLoadAt<uint16_t>(s16[1], i + half));
@@ -80,15 +84,26 @@ void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
     const int64_t sum = static_cast<int64_t>(top) + bottom;
     int64_t sqsum;
     if (sq64) {
-      sqsum = static_cast<int64_t>(qfLoadAt<uint64_t>(sq[0], i) - qfLoadAt<uint64_t>(sq[1], i) -
-                                   qfLoadAt<uint64_t>(sq[2], i) + qfLoadAt<uint64_t>(sq[3], i));
+      sqsum = static_cast<int64_t>(qfLoadAt<uint64_t>(sq[0], qi) - qfLoadAt<uint64_t>(sq[1], qi) -
+                                   qfLoadAt<uint64_t>(sq[2], qi) + qfLoadAt<uint64_t>(sq[3], qi));
     } else {
-      sqsum = static_cast<uint32_t>(qfLoadAt<uint32_t>(sq[0], i) - qfLoadAt<uint32_t>(sq[1], i) -
-                                    qfLoadAt<uint32_t>(sq[2], i) + qfLoadAt<uint32_t>(sq[3], i));
+      sqsum = static_cast<uint32_t>(qfLoadAt<uint32_t>(sq[0], qi) - qfLoadAt<uint32_t>(sq[1], qi) -
+                                    qfLoadAt<uint32_t>(sq[2], qi) + qfLoadAt<uint32_t>(sq[3], qi));
     }
     const int64_t v = sqsum * A - sum * sum;
     windows[k].norm = v == 0 ? 0u : static_cast<uint32_t>(qfNormFromRoot(qfWindowRoot(v)));
   }
+}
+}  // namespace
+
+void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* c, int32_t scale_index,
+                                      qfSparseWindow* windows, uint32_t count) {
+  SparseInvVar(c, scale_index, windows, count, QF_SPARSE_ROW, 10);
+}
+
+void fpqf_ComputeSparseInvVar(qfSparseCascade* c, int32_t scale_index, qfSparseWindow* windows,
+                              uint32_t count) {
+  SparseInvVar(c, scale_index, windows, count, 256, 8);
 }
 
 namespace {
@@ -161,6 +176,128 @@ int32_t fpqf_qfSparseLutSum(const qfSparseStage* st, const uint32_t* packed, int
     }
   }
   return static_cast<int32_t>(sum);
+}
+
+int32_t fpqf_InitialSparseCascade(qfSparseCascade* c, const void* sum, const void* sqsum,
+                                  const void* sum16, qfImage* const planes[4],
+                                  qfImage* const planes2[4]) {
+  if (!c || !planes || !planes2) return 0;
+  qfMat views[3];
+  if (!qfGetViews(sum, sqsum, sum16, views)) return 0;
+  for (int l = 0; l < 4; ++l)
+    if (!planes[l] || !planes2[l]) return 0;
+  c->sum = views[0];
+  c->sqsum = views[1];
+  c->sum16 = views[2];
+  for (int l = 0; l < 4; ++l) {
+    c->planes[l] = planes[l];
+    c->planes2[l] = planes2[l];
+  }
+  const int32_t bytes1 = planes[0]->widthStep * planes[0]->height;
+  const int32_t bytes2 = planes2[0]->widthStep * planes2[0]->height;
+  for (int32_t i = 0; i < c->count; ++i) {
+    qfSparseStage& st = c->stages[i];
+    const int32_t points = 2 * static_cast<int32_t>(st.n[0] + 2 * st.n[1] + 3 * st.n[2] + 4 * st.n[3]);
+    for (int32_t j = 0; j < points; j += 2) {
+      const qfSparsePoint a = qfDecodeSparsePoint(qfLoadU16(st.points + 2 * j));
+      const qfSparsePoint b = qfDecodeSparsePoint(qfLoadU16(st.points + 2 * j + 2));
+      if (a.level > 3 || b.level > 3) return 0;
+      for (int cls = 1; cls <= 4; ++cls) {
+        const uint32_t w1 = (static_cast<uint32_t>(qfSparsePointOffset(a, cls, c->W, bytes1, planes[a.level]->widthStep)) & 0xFFFF) |
+                            static_cast<uint32_t>(qfSparsePointOffset(b, cls, c->W, bytes1, planes[b.level]->widthStep)) << 16;
+        const uint32_t w2 = (static_cast<uint32_t>(qfSparsePointOffset(a, cls, c->W, bytes2, planes2[a.level]->widthStep)) & 0xFFFF) |
+                            static_cast<uint32_t>(qfSparsePointOffset(b, cls, c->W, bytes2, planes2[b.level]->widthStep)) << 16;
+        reinterpret_cast<uint32_t*>(st.offsets[cls - 1])[j / 2] = w1;
+        reinterpret_cast<uint32_t*>(st.offsets2[cls - 1])[j / 2] = w2;
+      }
+    }
+  }
+  return 1;
+}
+
+int32_t fpqf_runSparseClassifier(const qfSparseCascade* c, const qfSparseWindow* window,
+                                 int32_t rotation_class, int32_t* score, int32_t first_stage) {
+  if (!c || !window || !score || rotation_class < 1 || rotation_class > 4 || first_stage < 0 ||
+      !c->planes[0])
+    return 0;
+  const qfImage* p0 = c->planes[0];
+  const uint8_t* base = p0->imageData + static_cast<int64_t>(window->position >> 8) * p0->widthStep +
+                        (window->position & 0xFF);
+  const int32_t n = static_cast<int32_t>(window->norm);
+  int32_t acc = 0;
+  for (int32_t i = first_stage; i < c->count; ++i) {
+    const qfSparseStage& st = c->stages[i];
+    const int32_t sum = fpqf_qfSparseLutSum(&st, reinterpret_cast<const uint32_t*>(st.offsets[rotation_class - 1]), n, base);
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(sum) - static_cast<uint32_t>(st.threshold));
+    if (d <= 0) {
+      *score = acc / c->count;
+      return -i;
+    }
+    acc += d >> 10;
+  }
+  *score = c->count > 0 ? acc / c->count : 0;
+  return 1;
+}
+
+namespace {
+int32_t RunWholeWindow(const qfSparseCascade* c, uint64_t point, int32_t rotation_class, int32_t* score,
+                       bool wide_root) {
+  if (!c || !score || rotation_class < 1 || rotation_class > 4 || !c->planes2[0] || !c->sumCorner[0] ||
+      !c->sqCorner[0])
+    return 0;
+  const int64_t x = static_cast<uint32_t>(point);
+  const int64_t y = static_cast<uint32_t>(point >> 32);
+  // The first view holds a 16-bit integral here: its window sum in two
+  // parts, each exact modulo 65536.
+  const int64_t i = x + y * c->sum.cols;
+  const int64_t half = static_cast<int64_t>(c->sum.cols) * (c->H >> 1);
+  uint8_t* const* s = c->sumCorner;
+  const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i) - qfLoadAt<uint16_t>(s[1], i) -
+                                             qfLoadAt<uint16_t>(s[0], i + half) + qfLoadAt<uint16_t>(s[1], i + half));
+  const uint16_t bottom = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i + half) - qfLoadAt<uint16_t>(s[1], i + half) -
+                                                qfLoadAt<uint16_t>(s[2], i) + qfLoadAt<uint16_t>(s[3], i));
+  const int64_t sum = static_cast<int64_t>(top) + bottom;
+  const int64_t qi = x + y * c->sqsum.cols;
+  uint8_t* const* q = c->sqCorner;
+  const int64_t sq = qfMatType(c->sqsum) == 6
+                         ? static_cast<int64_t>(qfLoadAt<uint64_t>(q[0], qi) - qfLoadAt<uint64_t>(q[1], qi) -
+                                                qfLoadAt<uint64_t>(q[2], qi) + qfLoadAt<uint64_t>(q[3], qi))
+                         : static_cast<int64_t>(static_cast<uint32_t>(
+                               qfLoadAt<uint32_t>(q[0], qi) - qfLoadAt<uint32_t>(q[1], qi) -
+                               qfLoadAt<uint32_t>(q[2], qi) + qfLoadAt<uint32_t>(q[3], qi)));
+  const int64_t v = sq * static_cast<int64_t>(c->area[c->scaleCount - 1]) - sum * sum;
+  if (wide_root ? v == 0 : v <= 0) {
+    *score = 0;
+    return 0;
+  }
+  const int64_t root = wide_root ? qfWindowRoot(v) : fpqf_qfSqrtLut(static_cast<int32_t>(v));
+  const int32_t n = qfNormFromRoot(root);
+  const qfImage* p0 = c->planes2[0];
+  const uint8_t* base = p0->imageData + y * p0->widthStep + x;
+  int32_t acc = 0;
+  for (int32_t k = 0; k < c->count; ++k) {
+    const qfSparseStage& st = c->stages[k];
+    const int32_t ss = fpqf_qfSparseLutSum(&st, reinterpret_cast<const uint32_t*>(st.offsets2[rotation_class - 1]), n, base);
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(ss) - static_cast<uint32_t>(st.threshold));
+    if (d <= 0) {
+      *score = acc / c->count;
+      return -k;
+    }
+    acc += d >> 10;
+  }
+  *score = c->count > 0 ? acc / c->count : 0;
+  return 1;
+}
+}  // namespace
+
+int32_t fpqf_qfRunLUTSparseClassifierCascade(const qfSparseCascade* c, uint64_t point,
+                                             int32_t rotation_class, int32_t* score) {
+  return RunWholeWindow(c, point, rotation_class, score, false);
+}
+
+int32_t fpqf_qfRunLUTSparseClassifierCascade_32shift(const qfSparseCascade* c, uint64_t point,
+                                                     int32_t rotation_class, int32_t* score) {
+  return RunWholeWindow(c, point, rotation_class, score, true);
 }
 
 int32_t qfSparseFeatureBin(const qfSparseCascade* c, int32_t stage_index, int32_t feature_index,

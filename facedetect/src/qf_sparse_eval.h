@@ -53,6 +53,27 @@ int32_t runSparseClassifier_32shift(const qfSparseCascade* cascade, const qfSpar
 int32_t fpqf_qfSparseLutSum(const qfSparseStage* stage, const uint32_t* packed_offsets, int32_t inv_norm,
                             const uint8_t* window);
 
+// Variants without a caller in the detector's road.
+// Binding with 16-bit offsets, two points to a u32 (first point low), into
+// both offset sets: the first from planes, the second from planes2.
+int32_t fpqf_InitialSparseCascade(qfSparseCascade* cascade, const void* sum, const void* sqsum,
+                                  const void* sum16, qfImage* const planes[4],
+                                  qfImage* const planes2[4]);
+// Classifier over the first packed set; position x in bits 0-7, y from bit 8;
+// the score divides by the full stage count.
+int32_t fpqf_runSparseClassifier(const qfSparseCascade* cascade, const qfSparseWindow* window,
+                                 int32_t rotation_class, int32_t* score, int32_t first_stage);
+// Whole-window classifiers at (x low, y high) over the second packed set and
+// plane set, computing n themselves from the first view (a 16-bit integral)
+// and the squared sums; the score is written on rejection too.
+int32_t fpqf_qfRunLUTSparseClassifierCascade(const qfSparseCascade* cascade, uint64_t point,
+                                             int32_t rotation_class, int32_t* score);
+int32_t fpqf_qfRunLUTSparseClassifierCascade_32shift(const qfSparseCascade* cascade, uint64_t point,
+                                                     int32_t rotation_class, int32_t* score);
+// fpqf_ComputeSparseInvVar_32shift for images of 256-element rows.
+void fpqf_ComputeSparseInvVar(qfSparseCascade* cascade, int32_t scale_index, qfSparseWindow* windows,
+                              uint32_t count);
+
 // Bin of feature j (in the stage's size order) for a window, for the trainer.
 int32_t qfSparseFeatureBin(const qfSparseCascade* cascade, int32_t stage_index,
                            int32_t feature_index, const qfSparseWindow* window,

@@ -166,6 +166,10 @@ struct Loaded {
   ~Loaded() { fpqf_ReleaseSparseCascade(pool, &c); }
 };
 
+uint64_t qfPackPointForTest(int x, int y) {
+  return static_cast<uint32_t>(x) | (static_cast<uint64_t>(y) << 32);
+}
+
 qfSparseWindow Window(int x, int y) { return qfSparseWindow{static_cast<uint32_t>((y << 10) | x), 0}; }
 
 class SparseCascade : public cascade_test::PoolFixture {};
@@ -306,6 +310,70 @@ TEST_F(SparseCascade, PackedOffsetStageSum) {
   for (const SparseFeatureSpec& f : SparseFeaturesInTableOrder(spec.stages[0]))
     ref += f.lut[RefBin(f, g, 0, 0, 1, w.norm)];
   EXPECT_EQ(fpqf_qfSparseLutSum(&st, packed.data(), w.norm, scene.planes.data()), ref);
+}
+
+// The variants without a caller: 16-bit packed offsets in both sets, the
+// 256-row position word, whole-window runs on the second plane set with
+// their own normalisation, and the 256-row list normalisation.
+TEST_F(SparseCascade, PackedVariants) {
+  const Gray g1 = cascade_test::RandomGray(40, 30, 51);
+  const Gray g2 = cascade_test::RandomGray(40, 30, 52);
+  Scene s1(g1), s2(g2);
+  const std::vector<SparseFeatureSpec> f = Features();
+  SparseCascadeSpec spec;
+  for (int i = 0; i < 5; ++i) spec.stages.push_back(SparseStageSpec{-2500 + 700 * i, {f[i], f[(i + 1) % 6]}});
+  const std::vector<uint8_t> table = WriteSparseTable(spec);
+  qfSparseCascade* c = fpqf_LoadLUTHidSparseCascade(pool_, nullptr, table.data(), 5);
+  ASSERT_NE(c, nullptr);
+  // Continuous integrals of the second image (41 columns) as the views.
+  const int w = 40, h = 30;
+  std::vector<uint16_t> i16((w + 1) * (h + 3));
+  std::vector<uint32_t> isq((w + 1) * (h + 3));
+  iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(g2.px.data(), w, i16.data(), 2 * (w + 1), isq.data(),
+                                                4 * (w + 1), qfSize{w, h});
+  qfImage v16{32, w + 1, h + 1, QF_DEPTH_16S, 1, 2 * (w + 1), reinterpret_cast<uint8_t*>(i16.data())};
+  qfImage vsq{32, w + 1, h + 1, QF_DEPTH_32S, 1, 4 * (w + 1), reinterpret_cast<uint8_t*>(isq.data())};
+  ASSERT_EQ(fpqf_InitialSparseCascade(c, &v16, &vsq, &v16, s1.level_ptrs, s2.level_ptrs), 1);
+  qfSetImagesForSparseClassifierCascade(c, nullptr, 1.0);
+  int outcomes[8] = {};
+  for (int y = 0; y + 20 <= h; y += 3)
+    for (int x = 0; x + 20 <= w; x += 3)
+      for (int cls = 1; cls <= 4; ++cls) {
+        int32_t ref_score = 0, score = -1;
+        // First set on the first image, window norm given.
+        qfSparseWindow win{static_cast<uint32_t>((y << 8) | x), static_cast<uint32_t>(RefNorm(g1, x, y))};
+        const int ref1 = RefRun(spec, g1, x, y, cls, 0, &ref_score);
+        ASSERT_EQ(fpqf_runSparseClassifier(c, &win, cls, &score, 0), ref1);
+        ASSERT_EQ(score, ref_score);
+        outcomes[ref1 + 6]++;
+        // Second set on the second image, norm from the views.
+        const int ref2 = RefRun(spec, g2, x, y, cls, 0, &ref_score);
+        ASSERT_EQ(fpqf_qfRunLUTSparseClassifierCascade_32shift(c, qfPackPointForTest(x, y), cls, &score), ref2);
+        ASSERT_EQ(score, ref_score);
+        ASSERT_EQ(fpqf_qfRunLUTSparseClassifierCascade(c, qfPackPointForTest(x, y), cls, &score), ref2);
+      }
+  int seen = 0;
+  for (int o : outcomes) seen += o > 0;
+  EXPECT_GE(seen, 3);
+  fpqf_ReleaseSparseCascade(pool_, &c);
+
+  // 256-element rows for the list normalisation.
+  std::vector<uint16_t> r16(256 * (h + 3));
+  std::vector<uint32_t> rsq(256 * (h + 3));
+  iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(g1.px.data(), w, r16.data(), 512, rsq.data(), 4 * (w + 1),
+                                                qfSize{w, h});
+  qfImage n16{32, w + 1, h + 1, QF_DEPTH_16S, 1, 512, reinterpret_cast<uint8_t*>(r16.data())};
+  qfImage nsq{32, w + 1, h + 1, QF_DEPTH_32S, 1, 4 * (w + 1), reinterpret_cast<uint8_t*>(rsq.data())};
+  c = fpqf_LoadLUTHidSparseCascade(pool_, nullptr, table.data(), 5);
+  ASSERT_EQ(qfInitialSparseCascade_32shift(c, &n16, &nsq, &n16, s1.level_ptrs), 1);
+  qfSetImagesForSparseClassifierCascade(c, nullptr, 1.0);
+  std::vector<qfSparseWindow> list;
+  for (int y = 0; y + 20 <= h; y += 4)
+    for (int x = 0; x + 20 <= w; x += 4) list.push_back({static_cast<uint32_t>((y << 8) | x), 0});
+  fpqf_ComputeSparseInvVar(c, 4, list.data(), list.size());
+  for (const qfSparseWindow& win : list)
+    EXPECT_EQ(win.norm, static_cast<uint32_t>(RefNorm(g1, win.position & 255, win.position >> 8)));
+  fpqf_ReleaseSparseCascade(pool_, &c);
 }
 
 // A flat window has n = 0: every bin comes from its offset alone.
