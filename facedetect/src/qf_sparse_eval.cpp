@@ -60,6 +60,25 @@ void qfSetImagesForSparseClassifierCascade(qfSparseCascade* c, const void* unuse
 }
 
 namespace {
+// Sum of the inner window from 16-bit corners, in two parts split `half`
+// elements down (each part below 65536, so each is exact modulo 65536).
+int64_t SplitWindowSum(uint8_t* const* s, int64_t i, int64_t half) {
+  const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i) - qfLoadAt<uint16_t>(s[1], i) -
+                                             qfLoadAt<uint16_t>(s[0], i + half) + qfLoadAt<uint16_t>(s[1], i + half));
+  const uint16_t bottom = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i + half) - qfLoadAt<uint16_t>(s[1], i + half) -
+                                                qfLoadAt<uint16_t>(s[2], i) + qfLoadAt<uint16_t>(s[3], i));
+  return static_cast<int64_t>(top) + bottom;
+}
+
+// Squared sum of the inner window from 32-bit (modulo 2^32) or 64-bit corners.
+int64_t WindowSquareSum(uint8_t* const* q, int64_t i, bool wide) {
+  if (wide)
+    return static_cast<int64_t>(qfLoadAt<uint64_t>(q[0], i) - qfLoadAt<uint64_t>(q[1], i) -
+                                qfLoadAt<uint64_t>(q[2], i) + qfLoadAt<uint64_t>(q[3], i));
+  return static_cast<uint32_t>(qfLoadAt<uint32_t>(q[0], i) - qfLoadAt<uint32_t>(q[1], i) -
+                               qfLoadAt<uint32_t>(q[2], i) + qfLoadAt<uint32_t>(q[3], i));
+}
+
 // Window norms of a list for images of `row` elements a row: the 16-bit sum
 // from two parts of at most 10 x 18 pixels (each below 65536, so exact),
 // the squared sum at (i & (row - 1)) + (i >> log2(row)) x columns.
@@ -75,21 +94,8 @@ void SparseInvVar(qfSparseCascade* c, int32_t scale_index, qfSparseWindow* windo
   for (uint32_t k = 0; k < count; ++k) {
     const int64_t i = windows[k].position;
     const int64_t qi = (i & (row - 1)) + (i >> row_log2) * static_cast<int64_t>(row == QF_SPARSE_ROW ? row : c->sqsum.cols);
-    const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s16[0], i) - qfLoadAt<uint16_t>(s16[1], i) -
-                                               qfLoadAt<uint16_t>(s16[0], i + half) +
-                                               qfLoadAt<uint16_t>(s16[1], i + half));
-    const uint16_t bottom = static_cast<uint16_t>(qfLoadAt<uint16_t>(s16[0], i + half) -
-                                                  qfLoadAt<uint16_t>(s16[1], i + half) -
-                                                  qfLoadAt<uint16_t>(s16[2], i) + qfLoadAt<uint16_t>(s16[3], i));
-    const int64_t sum = static_cast<int64_t>(top) + bottom;
-    int64_t sqsum;
-    if (sq64) {
-      sqsum = static_cast<int64_t>(qfLoadAt<uint64_t>(sq[0], qi) - qfLoadAt<uint64_t>(sq[1], qi) -
-                                   qfLoadAt<uint64_t>(sq[2], qi) + qfLoadAt<uint64_t>(sq[3], qi));
-    } else {
-      sqsum = static_cast<uint32_t>(qfLoadAt<uint32_t>(sq[0], qi) - qfLoadAt<uint32_t>(sq[1], qi) -
-                                    qfLoadAt<uint32_t>(sq[2], qi) + qfLoadAt<uint32_t>(sq[3], qi));
-    }
+    const int64_t sum = SplitWindowSum(s16, i, half);
+    const int64_t sqsum = WindowSquareSum(sq, qi, sq64);
     const int64_t v = sqsum * A - sum * sum;
     windows[k].norm = v == 0 ? 0u : static_cast<uint32_t>(qfNormFromRoot(qfWindowRoot(v)));
   }
@@ -251,20 +257,8 @@ int32_t RunWholeWindow(const qfSparseCascade* c, uint64_t point, int32_t rotatio
   // parts, each exact modulo 65536.
   const int64_t i = x + y * c->sum.cols;
   const int64_t half = static_cast<int64_t>(c->sum.cols) * (c->H >> 1);
-  uint8_t* const* s = c->sumCorner;
-  const uint16_t top = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i) - qfLoadAt<uint16_t>(s[1], i) -
-                                             qfLoadAt<uint16_t>(s[0], i + half) + qfLoadAt<uint16_t>(s[1], i + half));
-  const uint16_t bottom = static_cast<uint16_t>(qfLoadAt<uint16_t>(s[0], i + half) - qfLoadAt<uint16_t>(s[1], i + half) -
-                                                qfLoadAt<uint16_t>(s[2], i) + qfLoadAt<uint16_t>(s[3], i));
-  const int64_t sum = static_cast<int64_t>(top) + bottom;
-  const int64_t qi = x + y * c->sqsum.cols;
-  uint8_t* const* q = c->sqCorner;
-  const int64_t sq = qfMatType(c->sqsum) == 6
-                         ? static_cast<int64_t>(qfLoadAt<uint64_t>(q[0], qi) - qfLoadAt<uint64_t>(q[1], qi) -
-                                                qfLoadAt<uint64_t>(q[2], qi) + qfLoadAt<uint64_t>(q[3], qi))
-                         : static_cast<int64_t>(static_cast<uint32_t>(
-                               qfLoadAt<uint32_t>(q[0], qi) - qfLoadAt<uint32_t>(q[1], qi) -
-                               qfLoadAt<uint32_t>(q[2], qi) + qfLoadAt<uint32_t>(q[3], qi)));
+  const int64_t sum = SplitWindowSum(c->sumCorner, i, half);
+  const int64_t sq = WindowSquareSum(c->sqCorner, x + y * c->sqsum.cols, qfMatType(c->sqsum) == 6);
   const int64_t v = sq * static_cast<int64_t>(c->area[c->scaleCount - 1]) - sum * sum;
   if (wide_root ? v == 0 : v <= 0) {
     *score = 0;

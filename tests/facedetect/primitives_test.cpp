@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "cascade_test_support.h"
 #include "qf_memory.h"
 #include "qf_sqrt.h"
 #include "qf_storage.h"
@@ -16,17 +17,7 @@ using namespace facedetect;
 
 namespace {
 
-class PoolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    buffer_.resize(4 << 20);
-    pool_ = MMemMgrCreate(buffer_.data(), buffer_.size());
-    ASSERT_NE(pool_, nullptr);
-  }
-  void TearDown() override { MMemMgrDestroy(pool_); }
-  std::vector<uint8_t> buffer_;
-  MMEM_POOL pool_ = nullptr;
-};
+class PoolTest : public cascade_test::PoolFixture {};
 
 TEST_F(PoolTest, AlignedAllocation) {
   EXPECT_EQ(fpqf_qfAlloc(0x40000001u, pool_), nullptr);
