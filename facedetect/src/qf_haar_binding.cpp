@@ -260,15 +260,6 @@ void MapPoint(int cls, int32_t n, int32_t x, int32_t y, int32_t* ox, int32_t* oy
   *oy = my < 0 ? 0 : my;
 }
 
-void MapVec(int cls, int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-  switch (cls) {
-    case 2: *ox = y; *oy = -x; return;
-    case 3: *ox = -y; *oy = x; return;
-    case 4: *ox = -x; *oy = -y; return;
-    default: *ox = x; *oy = y; return;
-  }
-}
-
 uint32_t Bits(int32_t v, int width) { return static_cast<uint32_t>(v) & ((1u << width) - 1); }
 
 // Packed descriptor: bits 0-4 x of the first position, 5-9 x of the second,
@@ -301,7 +292,7 @@ int32_t qfHaarClassOffsets(const qfHaarGeometry& g, int32_t rotation_class, int3
         positions++;
       }
     } else {
-      MapVec(rotation_class, g.xy[o][0], g.xy[o][1], &mx, &my);
+      qfMapHaarVector(rotation_class, g.xy[o][0], g.xy[o][1], &mx, &my);
       if (o == 1 || o == 2) {
         part[0] += mx < 0 ? -mx : mx;
         part[1] += my < 0 ? -my : my;

@@ -24,6 +24,18 @@ struct qfHaarGeometry {
 bool qfHaarScaledGeometry(int kind, const qfHaarFeature& feature, double factor,
                           qfHaarGeometry* geometry);
 
+// A step vector of the window turned into a rotation class (class 2 the
+// quarter turn (x, y) -> (y, -x), class 3 (x, y) -> (-y, x), class 4 the half
+// turn).
+inline void qfMapHaarVector(int32_t rotation_class, int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
+  switch (rotation_class) {
+    case 2: *ox = y; *oy = -x; return;
+    case 3: *ox = -y; *oy = x; return;
+    case 4: *ox = -x; *oy = -y; return;
+    default: *ox = x; *oy = y; return;
+  }
+}
+
 // Offsets of a scaled feature for a rotation class in an N x N window over
 // an integral image of `stride` elements a row (the binding's own step),
 // and the packed descriptor when one is asked for; returns their count.
@@ -76,6 +88,30 @@ bool qfHaarWindowNorm(const qfHaarCascade* cascade, int32_t x, int32_t y, int32_
 // the stage sums, for the trainer.
 int32_t qfHaarFeatureBin(const qfHaarStage* stage, int32_t feature_index, int32_t rotation_class,
                          int32_t scale_index, int32_t norm, const uint32_t* window);
+
+// Variants without a caller in the detector's road: stage sums over the
+// packed base-scale descriptors on a 16-bit integral of 256 (_8) or 512 (_9)
+// elements a row, each rectangle sum taken modulo 65536; classifiers over
+// them from a given first stage with a window descriptor carrying n; and
+// the model-size normalisation of such window lists.
+struct qfShortWindow {
+  uint32_t index;  // element index into the 16-bit image
+  uint32_t norm;
+};
+int32_t qfComputeShortStageSum_8(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum2_8(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum3_8(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum4_8(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum_9(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum2_9(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum3_9(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t qfComputeShortStageSum4_9(const qfHaarStage* stage, const uint32_t* descriptors, uint32_t norm, const uint16_t* window);
+int32_t runClassifier_8(const qfHaarCascade* cascade, const qfShortWindow* window, int32_t slot,
+                        int32_t rotation_class, int32_t* score, int32_t first_stage);
+int32_t runClassifier_9(const qfHaarCascade* cascade, const qfShortWindow* window, int32_t slot,
+                        int32_t rotation_class, int32_t* score, int32_t first_stage);
+void ComputeInvVar_FT(const qfHaarCascade* cascade, const void* unused, qfShortWindow* windows, uint32_t count);
+void ComputeInvVar_FD(const qfHaarCascade* cascade, const void* unused, qfShortWindow* windows, uint32_t count);
 
 inline uint64_t qfPackPoint(int32_t x, int32_t y) {
   return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);

@@ -516,4 +516,61 @@ TEST_F(HaarCascade, MirroredCascadeOnMirroredWindow) {
   }
 }
 
+// The descriptor variants over 16-bit integrals of 256 and 512 elements a
+// row agree with the 32-bit evaluation at the model's size wherever the
+// rectangle and window sums stay below 65536.
+TEST_F(HaarCascade, DescriptorVariantsMatchAtModelSize) {
+  const Gray g = cascade_test::RandomGray(40, 30, 61, 90, 160);
+  const std::vector<HaarFeatureSpec> kinds = AllKinds();
+  HaarCascadeSpec spec;
+  for (int i = 0; i < 4; ++i)
+    spec.stages.push_back(HaarStageSpec{-3000 + 1500 * i, {kinds[i], kinds[i + 4], kinds[i + 8], kinds[i + 12], kinds[(i + 16) % 19]}});
+  Bound bound(g, spec, pool_);
+  ASSERT_NE(bound.cascade, nullptr);
+  qfHaarCascade* c = bound.cascade;
+  for (int row : {256, 512}) {
+    std::vector<uint16_t> s16(row * (g.h + 3));
+    std::vector<uint32_t> sq(row * (g.h + 3));
+    iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(g.px.data(), g.w, s16.data(), 2 * row, sq.data(), 4 * row,
+                                                  qfSize{g.w, g.h});
+    qfImage i16{32, g.w + 1, g.h + 1, QF_DEPTH_16S, 1, 2 * row, reinterpret_cast<uint8_t*>(s16.data())};
+    qfImage isq_rows{32, g.w + 1, g.h + 1, QF_DEPTH_32S, 1, 4 * row, reinterpret_cast<uint8_t*>(sq.data())};
+    ASSERT_EQ(fpqf_qfInitialCascade(c, &bound.isum, &bound.isq, &i16), 1);
+    qfSetImagesForHaarClassifierCascade(c, 1.0);
+    std::vector<qfShortWindow> windows;
+    for (int y = 0; y + 20 <= g.h; y += 2)
+      for (int x = 0; x + 20 <= g.w; x += 2) windows.push_back({static_cast<uint32_t>(x + y * row), 0});
+    if (row == 256) ComputeInvVar_FT(c, nullptr, windows.data(), windows.size());
+    int outcomes[8] = {};
+    for (const qfShortWindow& w : windows) {
+      const int x = w.index % row, y = w.index / row;
+      int32_t norm;
+      ASSERT_TRUE(qfHaarWindowNorm(c, x, y, 4, &norm));
+      qfShortWindow sw{w.index, row == 256 ? w.norm : static_cast<uint32_t>(norm)};
+      ASSERT_EQ(static_cast<int32_t>(sw.norm), norm);
+      for (int cls = 1; cls <= 4; ++cls) {
+        int32_t ref_score = -5, score = -5;
+        const int ref = qfRunLUTHaarClassifierCascade(c, qfPackPoint(x, y), cls, 4, &ref_score);
+        const int got = row == 256 ? runClassifier_8(c, &sw, 0, cls, &score, 0) : runClassifier_9(c, &sw, 0, cls, &score, 0);
+        ASSERT_EQ(got, ref) << x << "," << y << " class " << cls << " rows " << row;
+        if (ref == 1) {
+          EXPECT_EQ(score, ref_score);
+        }
+        outcomes[ref + 6]++;
+      }
+    }
+    int seen = 0;
+    for (int o : outcomes) seen += o > 0;
+    EXPECT_GE(seen, 3);
+    if (row == 256) {
+      // The same norms with the squared sums laid out like the 16-bit image.
+      ASSERT_EQ(fpqf_qfInitialCascade(c, &bound.isum, &isq_rows, &i16), 1);
+      qfSetImagesForHaarClassifierCascade(c, 1.0);
+      std::vector<qfShortWindow> same = windows;
+      ComputeInvVar_FD(c, nullptr, same.data(), same.size());
+      for (size_t k = 0; k < same.size(); ++k) EXPECT_EQ(same[k].norm, windows[k].norm);
+    }
+  }
+}
+
 }  // namespace
