@@ -181,7 +181,7 @@ bool ReadCascadeTable(const uint8_t* data, size_t size, CascadeTable* out, std::
 std::string CascadeTableAsArray(const std::vector<uint8_t>& bytes, const std::string& name) {
   std::string s = "// Cascade table, " + std::to_string(bytes.size()) + " bytes.\n";
   s += "alignas(4) const uint32_t " + name + "[" + std::to_string((bytes.size() + 3) / 4) + "] = {";
-  char buf[16];
+  char buf[32];
   for (size_t i = 0; i < bytes.size(); i += 4) {
     uint32_t v = 0;
     for (size_t k = 0; k < 4 && i + k < bytes.size(); ++k) v |= static_cast<uint32_t>(bytes[i + k]) << (8 * k);
