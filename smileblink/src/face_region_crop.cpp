@@ -3,6 +3,7 @@
 // 8-bit grey patch, turned by a quarter turn or flipped vertically so the
 // face stands upright, and optionally mirrored left-right.
 #include <algorithm>
+#include <cstdint>
 
 #include "face_crop.h"
 
@@ -93,10 +94,12 @@ void CropLoop(qfImage* patch, const QSVL_OFFSCREEN* src, ptrdiff_t pitch, const 
       if (iy + 1 > yLimit || ix + 1 > xLimit) {
         for (int k = 0; k < S::kChannels; ++k) value[k] = g00[k];
       } else {
-        const uint8_t* row1 = row0 + pitch;
-        S::Read(row0, ix + 1, g10);
+        // At the image's last column or row the neighbour repeats it.
+        const int32_t ix1 = ix < maxX ? ix + 1 : ix;
+        const uint8_t* row1 = iy < maxY ? row0 + pitch : row0;
+        S::Read(row0, ix1, g10);
         S::Read(row1, ix, g01);
-        S::Read(row1, ix + 1, g11);
+        S::Read(row1, ix1, g11);
         for (int k = 0; k < S::kChannels; ++k) {
           const int32_t top = ((g10[k] - g00[k]) * fx + (g00[k] << 16)) >> 16;
           const int32_t bottom = ((g11[k] - g01[k]) * fx + (g01[k] << 16)) >> 16;
@@ -128,10 +131,10 @@ void CropWith(qfImage* patch, MPOINT corner, qfSize size, const QSVL_OFFSCREEN* 
     const int64_t sy = dh ? (h << 16) / dh : 1;
     walk = {x0 << 16, y0 << 16, sx, 0, 0, sy, orient == 4};
   }
-  // Interpolation reads up to one column and row past the region, never
-  // past the image.
-  const int32_t xLimit = static_cast<int32_t>(std::min<int64_t>(x0 + w, src->i32Width - 1));
-  const int32_t yLimit = static_cast<int32_t>(std::min<int64_t>(y0 + h, src->i32Height - 1));
+  // Interpolation reads up to one column and row past the region; at the
+  // region's far edge the pixel itself is taken.
+  const int32_t xLimit = static_cast<int32_t>(std::min<int64_t>(x0 + w, INT32_MAX));
+  const int32_t yLimit = static_cast<int32_t>(std::min<int64_t>(y0 + h, INT32_MAX));
   if (src->pi32Pitch[0] < S::kRowBytes(src->i32Width)) return;
   CropLoop<S>(patch, src, pitch, walk, xLimit, yLimit, mirror);
 }
