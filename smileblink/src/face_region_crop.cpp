@@ -122,14 +122,14 @@ void CropWith(qfImage* patch, MPOINT corner, qfSize size, const QSVL_OFFSCREEN* 
     const int64_t sx = dw ? (h << 16) / dw : 1;
     const int64_t sy = dh ? (w << 16) / dh : 1;
     if (orient == 2) {
-      walk = {x0 << 16, (y0 + h) << 16, 0, -sx, sy, 0, false};
+      walk = {x0 * 65536, (y0 + h) * 65536, 0, -sx, sy, 0, false};
     } else {
-      walk = {(x0 + w) << 16, y0 << 16, 0, sx, -sy, 0, false};
+      walk = {(x0 + w) * 65536, y0 * 65536, 0, sx, -sy, 0, false};
     }
   } else {
     const int64_t sx = dw ? (w << 16) / dw : 1;
     const int64_t sy = dh ? (h << 16) / dh : 1;
-    walk = {x0 << 16, y0 << 16, sx, 0, 0, sy, orient == 4};
+    walk = {x0 * 65536, y0 * 65536, sx, 0, 0, sy, orient == 4};
   }
   // Interpolation reads up to one column and row past the region; at the
   // region's far edge the pixel itself is taken.

@@ -104,8 +104,8 @@ int32_t QSMBD_qfCvtClr_rotate_resize_crop(MMEM_POOL pool, qfImage* patch, MPOINT
   m.c1 = static_cast<int32_t>(scale * t.sine * 32768.0f);
   const int64_t dx = static_cast<int64_t>(corner.x) - centre.x;
   const int64_t dy = static_cast<int64_t>(corner.y) - centre.y;
-  m.c2 = static_cast<int32_t>((static_cast<int64_t>(centre.x) << 15) + dx * t.c + dy * t.s);
-  m.c3 = static_cast<int32_t>((static_cast<int64_t>(centre.y) << 15) - dx * t.s + dy * t.c);
+  m.c2 = static_cast<int32_t>(static_cast<int64_t>(centre.x) * 32768 + dx * t.c + dy * t.s);
+  m.c3 = static_cast<int32_t>(static_cast<int64_t>(centre.y) * 32768 - dx * t.s + dy * t.c);
 
   // Inside: the pixel and its right and lower neighbours are in the image.
   const int64_t limX = static_cast<int64_t>(src->i32Width) - 1;

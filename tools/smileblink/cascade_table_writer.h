@@ -4,6 +4,9 @@
 // window height} followed by one block per stage of 60 + 208 n bytes
 // {n, kindCount[13], threshold, n bin pairs, n x 48 lookup values, n
 // geometry records of 8 bytes}, every array ordered by feature kind.
+// A trainer computes feature values, normalisation factors and bins with
+// the detectors' own code in smileblink/src/cascade_window_eval.h (target
+// opta_smileblink_internal) and the integrals of smileblink/src/qf_numeric.h.
 #pragma once
 
 #include <array>
