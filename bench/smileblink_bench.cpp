@@ -82,14 +82,20 @@ void BM_SmileWindowScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SmileWindowScan);
 
-void BM_RotateCrop60(benchmark::State& state) {
-  std::vector<uint8_t> px = Noise(640 * 360, 4);
+// The luma plane of a 640 x 360 NV21 frame.
+QSVL_OFFSCREEN Frame(std::vector<uint8_t>& px) {
   QSVL_OFFSCREEN src{};
   src.u32PixelArrayFormat = 0x802;
   src.i32Width = 640;
   src.i32Height = 360;
   src.ppu8Plane[0] = px.data();
   src.pi32Pitch[0] = 640;
+  return src;
+}
+
+void BM_RotateCrop60(benchmark::State& state) {
+  std::vector<uint8_t> px = Noise(640 * 360, 4);
+  const QSVL_OFFSCREEN src = Frame(px);
   qfImage* patch = QSMBD_qfCreateImage({60, 60}, kDepth8U, 1, nullptr);
   int32_t c[4];
   for (auto _ : state) {
@@ -102,12 +108,7 @@ BENCHMARK(BM_RotateCrop60);
 
 void BM_UprightCrop48x38(benchmark::State& state) {
   std::vector<uint8_t> px = Noise(640 * 360, 5);
-  QSVL_OFFSCREEN src{};
-  src.u32PixelArrayFormat = 0x802;
-  src.i32Width = 640;
-  src.i32Height = 360;
-  src.ppu8Plane[0] = px.data();
-  src.pi32Pitch[0] = 640;
+  const QSVL_OFFSCREEN src = Frame(px);
   qfImage* patch = QSMBD_qfCreateImage({48, 38}, kDepth8U, 1, nullptr);
   for (auto _ : state) {
     QSMBD_qfCvtSizeColor(patch, {250, 150}, {120, 95}, &src, 0, static_cast<int32_t>(state.range(0)));

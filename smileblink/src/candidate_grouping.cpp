@@ -24,22 +24,38 @@ int Neighbours(int32_t ax, int32_t ay, int32_t aw, int32_t bx, int32_t by, int32
 
 int32_t RoundedAverage(int32_t sum, int32_t n) { return (2 * sum + n) / (2 * n); }
 
-struct RectAccumulator {
-  int32_t x, y, width, height, count;
-};
-
-struct ScoredAccumulator {
+// Sums of one class; best is the largest score (never below 0).
+struct ClassSums {
   int32_t x, y, width, height, count, pad;
   int64_t best;
 };
 
+int64_t ScoreOf(const qfRect&) { return 0; }
+int64_t ScoreOf(const qfScoredCandidate& c) { return c.score; }
+
+// Adds every candidate (elements of type T) to its class; null when the
+// partition or the sums cannot be allocated.
 template <typename T>
-T* AllocZeroed(int32_t n, MMEM_POOL pool) {
-  const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(T);
+ClassSums* SumClasses(const qfSeq* candidates, qfPredicate predicate, int32_t* classes, MMEM_POOL pool) {
+  qfSeq* labels = nullptr;
+  *classes = QSMBD_qfPartitionSeq(candidates, nullptr, &labels, predicate, nullptr, 0, pool);
+  if (!labels) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(*classes + 1) * sizeof(ClassSums);
   if (bytes > 0x40000000u) return nullptr;
-  T* p = static_cast<T*>(QSMBD_qfAlloc(static_cast<uint32_t>(bytes), pool));
-  if (p) std::memset(p, 0, bytes);
-  return p;
+  ClassSums* acc = static_cast<ClassSums*>(QSMBD_qfAlloc(static_cast<uint32_t>(bytes), pool));
+  if (!acc) return nullptr;
+  std::memset(acc, 0, bytes);
+  for (int32_t i = 0; i < candidates->total; ++i) {
+    const T* r = static_cast<const T*>(QSMBD_qfGetSeqElem(candidates, i, nullptr));
+    ClassSums& a = acc[*static_cast<const int32_t*>(QSMBD_qfGetSeqElem(labels, i, nullptr))];
+    a.x += r->x;
+    a.y += r->y;
+    a.width += r->width;
+    a.height += r->height;
+    a.count++;
+    if (ScoreOf(*r) > a.best) a.best = ScoreOf(*r);
+  }
+  return acc;
 }
 
 }  // namespace
@@ -78,23 +94,11 @@ MERR_CODE QSMBD_PatternRec_Simple(const qfSeq* rects, qfSeq* out, int32_t, MMEM_
 MERR_CODE QSMBD_PatternRec_Mini(const qfSeq* candidates, qfSeq* out, int32_t minNeighbours,
                                 MMEM_POOL pool) {
   if (!candidates) return MERR_NONE;
-  qfSeq* labels = nullptr;
-  const int32_t k =
-      QSMBD_qfPartitionSeq(candidates, nullptr, &labels, QSMBD_is_equal_mini, nullptr, 0, pool);
-  if (!labels) return MERR_NONE;
-  RectAccumulator* acc = AllocZeroed<RectAccumulator>(k + 1, pool);
+  int32_t k = 0;
+  ClassSums* acc = SumClasses<qfRect>(candidates, QSMBD_is_equal_mini, &k, pool);
   if (!acc) return MERR_NONE;  // no room for the sums: no group
-  for (int32_t i = 0; i < candidates->total; ++i) {
-    const qfRect* r = static_cast<const qfRect*>(QSMBD_qfGetSeqElem(candidates, i, nullptr));
-    const int32_t c = *static_cast<const int32_t*>(QSMBD_qfGetSeqElem(labels, i, nullptr));
-    acc[c].x += r->x;
-    acc[c].y += r->y;
-    acc[c].width += r->width;
-    acc[c].height += r->height;
-    acc[c].count++;
-  }
   for (int32_t c = 0; c < k; ++c) {
-    const RectAccumulator& a = acc[c];
+    const ClassSums& a = acc[c];
     if (a.count < minNeighbours || a.count < 1) continue;
     const qfRect avg{RoundedAverage(a.x, a.count), RoundedAverage(a.y, a.count),
                      RoundedAverage(a.width, a.count), RoundedAverage(a.height, a.count)};
@@ -108,25 +112,11 @@ MERR_CODE QSMBD_PatternRec_Mini(const qfSeq* candidates, qfSeq* out, int32_t min
 MERR_CODE QSMBD_PatternRec(const qfSeq* candidates, qfSeq* groups, qfSeq* result,
                            int32_t minNeighbours, MMEM_POOL pool) {
   if (!candidates || !groups) return MERR_NONE;
-  qfSeq* labels = nullptr;
-  const int32_t k =
-      QSMBD_qfPartitionSeq(candidates, nullptr, &labels, QSMBD_is_equal, nullptr, 0, pool);
-  if (!labels) return MERR_NONE;
-  ScoredAccumulator* acc = AllocZeroed<ScoredAccumulator>(k + 1, pool);
+  int32_t k = 0;
+  ClassSums* acc = SumClasses<qfScoredCandidate>(candidates, QSMBD_is_equal, &k, pool);
   if (!acc) return MERR_NONE;
-  for (int32_t i = 0; i < candidates->total; ++i) {
-    const qfScoredCandidate* r =
-        static_cast<const qfScoredCandidate*>(QSMBD_qfGetSeqElem(candidates, i, nullptr));
-    const int32_t c = *static_cast<const int32_t*>(QSMBD_qfGetSeqElem(labels, i, nullptr));
-    acc[c].x += r->x;
-    acc[c].y += r->y;
-    acc[c].width += r->width;
-    acc[c].height += r->height;
-    acc[c].count++;
-    if (r->score > acc[c].best) acc[c].best = r->score;
-  }
   for (int32_t c = 0; c < k; ++c) {
-    const ScoredAccumulator& a = acc[c];
+    const ClassSums& a = acc[c];
     if (a.count < minNeighbours || a.count < 1) continue;
     qfCandidateGroup g{RoundedAverage(a.x, a.count), RoundedAverage(a.y, a.count),
                        RoundedAverage(a.width, a.count), RoundedAverage(a.height, a.count),
@@ -156,23 +146,6 @@ MERR_CODE QSMBD_PatternRec(const qfSeq* candidates, qfSeq* groups, qfSeq* result
     QSMBD_qfSeqPush(result, &e, pool);
   }
   return MERR_NONE;
-}
-
-uint32_t QSMBD_qfSqrt64(uint64_t x) {
-  // Restoring digit method, two bits of x per result bit, most significant
-  // pair first. Exact over the whole 64-bit range.
-  uint64_t rem = 0;
-  uint64_t root = 0;
-  for (int i = 31; i >= 0; --i) {
-    rem = (rem << 2) | ((x >> (2 * i)) & 3u);
-    root <<= 1;
-    const uint64_t trial = (root << 1) | 1u;
-    if (rem >= trial) {
-      rem -= trial;
-      root |= 1u;
-    }
-  }
-  return static_cast<uint32_t>(root);
 }
 
 }  // namespace qsmbd

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "integer_sqrt.h"
+
 namespace qsmbd {
 
 constexpr int32_t kIntegralRow = 64;  // cells per row of every bound 16-bit integral
@@ -104,30 +106,13 @@ inline int32_t FeatureValue(int32_t kind, uint32_t word, const uint16_t* base) {
   }
 }
 
-// Integer square root by the restoring digit method over 32 bits.
-inline uint32_t Sqrt32(uint32_t x) {
-  uint32_t rem = 0, root = 0;
-  for (int i = 15; i >= 0; --i) {
-    rem = (rem << 2) | ((x >> (2 * i)) & 3u);
-    root <<= 1;
-    const uint32_t trial = (root << 1) | 1u;
-    if (rem >= trial) {
-      rem -= trial;
-      root |= 1u;
-    }
-  }
-  return root;
-}
-
-uint32_t QSMBD_qfSqrt64(uint64_t x);
-
 // Normalisation factor 2^27 / floor(sqrt(area * q - s * s)) of a window
 // whose normalisation area sums to s (already doubled for a Compress
 // integral) with squares q; 0 for a flat window (variance zero or below).
 inline int32_t NormalisationFactor(int32_t area, int32_t s, int32_t q) {
   const int64_t v = static_cast<int64_t>(area) * q - static_cast<int64_t>(s) * s;
   if (v <= 0) return 0;
-  const uint32_t r = v < (int64_t(1) << 32) ? Sqrt32(static_cast<uint32_t>(v))
+  const uint32_t r = v < (int64_t(1) << 32) ? RestoringSqrt<uint32_t>(static_cast<uint32_t>(v))
                                             : QSMBD_qfSqrt64(static_cast<uint64_t>(v));
   return static_cast<int32_t>(kFactorNumerator / static_cast<int64_t>(r));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "integer_sqrt.h"
 #include "qf_base.h"
 
 namespace qsmbd {
@@ -72,6 +73,5 @@ MERR_CODE QSMBD_PatternRec_Mini(const qfSeq* candidates, qfSeq* out, int32_t min
 MERR_CODE QSMBD_PatternRec(const qfSeq* candidates, qfSeq* groups, qfSeq* result,
                            int32_t minNeighbours, MMEM_POOL pool);
 
-uint32_t QSMBD_qfSqrt64(uint64_t x);
 
 }  // namespace qsmbd

@@ -58,38 +58,34 @@ int32_t StageEnd(const qfHidCascade* c, int32_t limit) {
   return limit < c->stageCount ? limit : c->stageCount;
 }
 
-}  // namespace
-
-int32_t QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(
-    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
+// Every stage, with the factor computed (and stored) or reused.
+template <bool kCompress>
+int32_t RunWhole(const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor,
+                 int32_t* factor) {
   int32_t fac;
   if (reuseFactor) {
     fac = *factor;
   } else {
-    fac = WindowFactor(c, pos, false);
+    fac = WindowFactor(c, pos, kCompress);
     if (fac == 0) return 0;
     *factor = fac;
   }
   int64_t acc = 0;
-  const int32_t r = RunStages<false>(c, WindowBase(c, pos), fac, 0, c->stageCount, &acc);
+  const int32_t r = RunStages<kCompress>(c, WindowBase(c, pos), fac, 0, c->stageCount, &acc);
   *margin = acc;
   return r;
 }
 
+}  // namespace
+
+int32_t QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(
+    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
+  return RunWhole<false>(c, pos, margin, reuseFactor, factor);
+}
+
 int32_t QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(
     const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
-  int32_t fac;
-  if (reuseFactor) {
-    fac = *factor;
-  } else {
-    fac = WindowFactor(c, pos, true);
-    if (fac == 0) return 0;
-    *factor = fac;
-  }
-  int64_t acc = 0;
-  const int32_t r = RunStages<true>(c, WindowBase(c, pos), fac, 0, c->stageCount, &acc);
-  *margin = acc;
-  return r;
+  return RunWhole<true>(c, pos, margin, reuseFactor, factor);
 }
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(
