@@ -2,12 +2,17 @@
 // classifiers and by the cascade trainer, so that training computes every
 // feature value, normalisation factor and bin with the very code the
 // detectors run: rectangle sums are four-corner differences of a 16-bit
-// integral with 64-cell rows taken mod 2^16, combinations and the factor
-// step wrap in 32 bits, shifts are arithmetic.
+// integral with 64-cell rows taken mod 2^16 (halved sums, doubled back,
+// for the eyes' Compress integral), combinations and the factor step wrap
+// in 32 bits, shifts are arithmetic. A trainer builds the integrals with
+// qf_numeric.h, binds a cascade holding its candidate features (loader,
+// one-time set-up and packing of hid_cascade.h) and reads WindowFactor and
+// WindowFeatureBin for every sample window.
 #pragma once
 
 #include <cstdint>
 
+#include "hid_cascade.h"
 #include "integer_sqrt.h"
 
 namespace qsmbd {
@@ -126,6 +131,38 @@ inline int32_t FeatureBin(int32_t offset, int32_t binScale, int32_t value, int32
   const int32_t t = AddWrap(offset, MulWrap(value, factor)) >> 14;
   const int32_t bin = MulWrap(t, binScale) >> 20;
   return bin < 0 ? 0 : (bin > kLutBins - 1 ? kLutBins - 1 : bin);
+}
+
+// The window's cell in the bound 16-bit integral.
+inline const uint16_t* WindowBase(const qfHidCascade* c, qfWindowPos pos) {
+  return reinterpret_cast<const uint16_t*>(c->sum.data) + pos.x + pos.y * c->sum.width;
+}
+
+// Normalisation factor of the window at pos from the cascade's corner
+// pointers (compress: the bound 16-bit integral holds half sums); 0 for a
+// flat window.
+inline int32_t WindowFactor(const qfHidCascade* c, qfWindowPos pos, bool compress) {
+  const ptrdiff_t sumCell = pos.x + static_cast<ptrdiff_t>(pos.y) * c->sum.width;
+  const ptrdiff_t sqCell = pos.x + static_cast<ptrdiff_t>(pos.y) * c->sqSum.width;
+  int32_t s = static_cast<uint16_t>(c->sumCorner[0][sumCell] - c->sumCorner[1][sumCell] -
+                                    c->sumCorner[2][sumCell] + c->sumCorner[3][sumCell]);
+  const int32_t q = Wrap32(static_cast<uint32_t>(c->sqCorner[0][sqCell]) -
+                           static_cast<uint32_t>(c->sqCorner[1][sqCell]) -
+                           static_cast<uint32_t>(c->sqCorner[2][sqCell]) +
+                           static_cast<uint32_t>(c->sqCorner[3][sqCell]));
+  if (compress) s *= 2;
+  return NormalisationFactor(c->normArea, s, q);
+}
+
+// Bin of one packed feature at the window whose integral cell is base:
+// plain integral with the smile bin scale, or Compress integral with the
+// value doubled and the scale as stored.
+template <bool kCompress>
+inline int32_t WindowFeatureBin(int32_t kind, uint32_t word, const uint16_t* base, int32_t offset,
+                                int32_t scale, int32_t factor) {
+  const int32_t v = FeatureValue(kind, word, base);
+  return kCompress ? FeatureBin(offset, scale, 2 * v, factor)
+                   : FeatureBin(offset, SmileBinScale(scale), v, factor);
 }
 
 }  // namespace qsmbd

@@ -8,24 +8,6 @@ namespace qsmbd {
 
 namespace {
 
-const uint16_t* WindowBase(const qfHidCascade* c, qfWindowPos pos) {
-  return reinterpret_cast<const uint16_t*>(c->sum.data) + pos.x + pos.y * c->sum.width;
-}
-
-// Factor of the window, 0 when it is flat.
-int32_t WindowFactor(const qfHidCascade* c, qfWindowPos pos, bool compress) {
-  const ptrdiff_t sumCell = pos.x + static_cast<ptrdiff_t>(pos.y) * c->sum.width;
-  const ptrdiff_t sqCell = pos.x + static_cast<ptrdiff_t>(pos.y) * c->sqSum.width;
-  int32_t s = static_cast<uint16_t>(c->sumCorner[0][sumCell] - c->sumCorner[1][sumCell] -
-                                    c->sumCorner[2][sumCell] + c->sumCorner[3][sumCell]);
-  const int32_t q = Wrap32(static_cast<uint32_t>(c->sqCorner[0][sqCell]) -
-                           static_cast<uint32_t>(c->sqCorner[1][sqCell]) -
-                           static_cast<uint32_t>(c->sqCorner[2][sqCell]) +
-                           static_cast<uint32_t>(c->sqCorner[3][sqCell]));
-  if (compress) s *= 2;
-  return NormalisationFactor(c->normArea, s, q);
-}
-
 // Runs stages [first, last) and adds each passed stage's excess to *acc.
 // Returns the 1-based number of the failing stage, or -1 when all pass.
 template <bool kCompress>
@@ -37,14 +19,8 @@ int32_t RunStages(const qfHidCascade* c, const uint16_t* base, int32_t factor, i
     int32_t f = 0;
     for (int32_t kind = 0; kind < kFeatureKinds; ++kind) {
       for (int32_t j = 0; j < st.kindCount[kind] && f < st.count; ++j, ++f) {
-        int32_t v = FeatureValue(kind, st.packed[f], base);
-        int32_t scale = st.bins[f].scale;
-        if (kCompress) {
-          v *= 2;
-        } else {
-          scale = SmileBinScale(scale);
-        }
-        const int32_t bin = FeatureBin(st.bins[f].offset, scale, v, factor);
+        const int32_t bin =
+            WindowFeatureBin<kCompress>(kind, st.packed[f], base, st.bins[f].offset, st.bins[f].scale, factor);
         sum = AddWrap(sum, st.luts[f * kLutBins + bin]);
       }
     }
