@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/qdk_geometry.h"
 #include "qf_base.h"
 
 namespace qsmbd {
@@ -71,13 +72,8 @@ int32_t QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
     const qfHidCascade* cascade, qfWindowPos pos, int64_t* margin, int32_t firstStage,
     int32_t factor);
 
-// Rectangles with inclusive right and bottom.
-struct qfInclusiveRect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-int32_t QSMBD_isValidOverlapping(qfInclusiveRect a, qfInclusiveRect b);
+// 1 when a and b overlap enough to be one detection; right and bottom are
+// inclusive.
+int32_t QSMBD_isValidOverlapping(MRECT a, MRECT b);
 
 }  // namespace qsmbd

@@ -87,7 +87,7 @@ int32_t QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
   return r;
 }
 
-int32_t QSMBD_isValidOverlapping(qfInclusiveRect a, qfInclusiveRect b) {
+int32_t QSMBD_isValidOverlapping(MRECT a, MRECT b) {
   const int32_t top = a.top > b.top ? a.top : b.top;
   const int32_t bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
   const int32_t left = a.left > b.left ? a.left : b.left;

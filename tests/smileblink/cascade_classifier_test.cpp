@@ -486,7 +486,7 @@ TEST(SmileBlinkClassifierSplit, BinsClampAtBothEnds) {
 
 TEST(SmileBlinkOverlap, InclusiveRectangles) {
   struct Case {
-    qfInclusiveRect a, b;
+    MRECT a, b;
     int32_t want;
   } cases[] = {
       {{0, 0, 9, 9}, {0, 0, 9, 9}, 1},      // I = 100
