@@ -13,6 +13,13 @@ namespace exif_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// Appends byte by byte (g++ 12 misreads the bounds of vector::insert
+// into a freshly built vector at -O2).
+inline void Append(Bytes& to, const Bytes& from) {
+  to.reserve(to.size() + from.size());
+  for (uint8_t b : from) to.push_back(b);
+}
+
 enum Dir { kIfd0 = 0, kExif = 1, kGps = 2, kInterop = 3, kIfd1 = 4 };
 
 class TiffBuilder {
@@ -145,7 +152,7 @@ inline Bytes TiffBuilder::Build() const {
       } else if (e.data.size() <= 4) {
         Bytes v = e.data;
         v.resize(4, 0);
-        out.insert(out.end(), v.begin(), v.end());
+        Append(out, v);
       } else {
         Put32(out, dataStart + static_cast<uint32_t>(data.size()));
         data.insert(data.end(), e.data.begin(), e.data.end());
@@ -155,7 +162,7 @@ inline Bytes TiffBuilder::Build() const {
     if (d == kIfd0) next = forceIfd1_ ? ifd1Offset_ : dirOffset[kIfd1];
     Put32(out, next);
   }
-  out.insert(out.end(), data.begin(), data.end());
+  Append(out, data);
   return out;
 }
 
@@ -184,7 +191,7 @@ inline Bytes Sof(uint8_t marker, uint16_t width, uint16_t height, uint8_t compon
 
 inline Bytes ExifApp1(const Bytes& payload) {
   Bytes p = {'E', 'x', 'i', 'f', 0, 0};
-  p.insert(p.end(), payload.begin(), payload.end());
+  Append(p, payload);
   return Segment(0xE1, p);
 }
 
@@ -192,11 +199,11 @@ inline Bytes ExifApp1(const Bytes& payload) {
 inline Bytes TinyJpeg(uint16_t width, uint16_t height, uint8_t sof = 0xC0, uint8_t components = 3) {
   Bytes j = {0xFF, 0xD8};
   Bytes dqt = Segment(0xDB, Bytes(65, 1));
-  j.insert(j.end(), dqt.begin(), dqt.end());
+  Append(j, dqt);
   Bytes f = Sof(sof, width, height, components);
-  j.insert(j.end(), f.begin(), f.end());
+  Append(j, f);
   Bytes sos = Segment(0xDA, {1, 1, 0, 0, 63, 0});
-  j.insert(j.end(), sos.begin(), sos.end());
+  Append(j, sos);
   j.push_back(0xFF);
   j.push_back(0xD9);
   return j;
@@ -205,9 +212,9 @@ inline Bytes TinyJpeg(uint16_t width, uint16_t height, uint8_t sof = 0xC0, uint8
 // SOI, then the given segments, then the rest of a tiny JPEG.
 inline Bytes JpegWith(const std::vector<Bytes>& segments) {
   Bytes j = {0xFF, 0xD8};
-  for (const Bytes& s : segments) j.insert(j.end(), s.begin(), s.end());
+  for (const Bytes& s : segments) Append(j, s);
   Bytes rest = TinyJpeg(8, 8);
-  j.insert(j.end(), rest.begin() + 2, rest.end());
+  Append(j, Bytes(rest.begin() + 2, rest.end()));
   return j;
 }
 
