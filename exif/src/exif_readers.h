@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "exif/mexif_info.h"
+#include "exif/mexif_jpeg_segments.h"
 #include "exif_byte_source.h"
 #include "platform/merror.h"
 
@@ -14,7 +15,7 @@ namespace opta_exif {
 // Result of the EXIF locator when nothing is found (all bits set).
 constexpr MERR_CODE kExifNotFound = 0xFFFFFFFFu;
 // Result when a thumbnail lies outside the data.
-constexpr MERR_CODE kThumbnailOutside = 12;
+constexpr MERR_CODE kThumbnailOutside = MEXIF_ERR_THUMBNAIL_OUTSIDE;
 
 // Finds the first APP1 of a JPEG source and parses it when it is an
 // EXIF APP1; *out is null on every non-zero result.

@@ -5,6 +5,7 @@
 // are there.
 #include <cstring>
 
+#include "exif/mexif_jpeg_segments.h"
 #include "exif_readers.h"
 #include "platform/mmem.h"
 
@@ -238,3 +239,21 @@ MERR_CODE GetExternStreamData(ByteSource& src, uint8_t** data, uint32_t* size) {
 }
 
 }  // namespace opta_exif
+
+using namespace opta_exif;
+
+void MeFreeThumbnailData(uint8_t* buffer) { MMemFree(nullptr, buffer); }
+
+void MeFreeExifData(uint8_t* buffer) { MMemFree(nullptr, buffer); }
+
+uint8_t* MeAllocHalving(uint32_t* size) {
+  if (size == nullptr) return nullptr;
+  while (*size > 0) {
+    auto* p = static_cast<uint8_t*>(MMemAlloc(nullptr, *size));
+    if (p != nullptr) return p;
+    *size /= 2;
+  }
+  return nullptr;
+}
+
+void MeFreeWork(uint8_t* buffer) { MMemFree(nullptr, buffer); }

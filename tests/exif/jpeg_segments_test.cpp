@@ -289,3 +289,18 @@ TEST(SmallReaders, U16AndMultiByteNumbers) {
   MemoryByteSource u(four.data(), four.size());
   EXPECT_EQ(ReadMultiByteInt(u, &v), 3);
 }
+
+TEST(SmallReaders, WorkBuffers) {
+  uint32_t size = 32768;
+  uint8_t* work = MeAllocHalving(&size);
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(size, 32768u);
+  work[size - 1] = 1;
+  MeFreeWork(work);
+  size = 0;
+  EXPECT_EQ(MeAllocHalving(&size), nullptr);
+  EXPECT_EQ(MeAllocHalving(nullptr), nullptr);
+  MeFreeWork(nullptr);
+  MeFreeExifData(nullptr);
+  MeFreeThumbnailData(nullptr);
+}
