@@ -50,6 +50,16 @@ class BoundedTiff {
   bool little_ = true;
 };
 
+// The segment list of a source, released when it goes out of scope.
+struct OwnedList {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  OwnedList() = default;
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  ~OwnedList() { MMemFree(nullptr, data); }
+};
+
 }  // namespace
 
 MERR_CODE GetExifData(ByteSource& src, uint8_t** list, uint32_t* size) {
@@ -180,24 +190,21 @@ MERR_CODE GetThumbnailData(ByteSource& src, uint8_t** thumbnail, int32_t* size) 
   if (thumbnail == nullptr || size == nullptr) return MERR_INVALID_PARAM;
   *thumbnail = nullptr;
   *size = 0;
-  uint8_t* list = nullptr;
-  uint32_t listSize = 0;
-  const MERR_CODE r = GetExifData(src, &list, &listSize);
+  OwnedList list;
+  const MERR_CODE r = GetExifData(src, &list.data, &list.size);
   if (r != MERR_NONE) return r;
-  const MERR_CODE result = list == nullptr ? MERR_UNSUPPORTED : ThumbnailFromList(list, listSize, thumbnail, size);
-  MMemFree(nullptr, list);
-  return result;
+  return list.data == nullptr ? MERR_UNSUPPORTED : ThumbnailFromList(list.data, list.size, thumbnail, size);
 }
 
 MERR_CODE GetExternStreamData(ByteSource& src, uint8_t** data, uint32_t* size) {
   if (data == nullptr || size == nullptr) return MERR_INVALID_PARAM;
   *data = nullptr;
   *size = 0;
-  uint8_t* list = nullptr;
-  uint32_t listSize = 0;
-  const MERR_CODE r = GetExifData(src, &list, &listSize);
+  OwnedList owned;
+  const MERR_CODE r = GetExifData(src, &owned.data, &owned.size);
   if (r != MERR_NONE) return r;
-
+  const uint8_t* list = owned.data;
+  const uint32_t listSize = owned.size;
   // A collected APP2 carries its chunk from byte 17 of the segment on,
   // so its length must be at least 15.
   uint64_t total = 0;
@@ -234,7 +241,6 @@ MERR_CODE GetExternStreamData(ByteSource& src, uint8_t** data, uint32_t* size) {
     *data = out;
     *size = static_cast<uint32_t>(total);
   }
-  MMemFree(nullptr, list);
   return result;
 }
 

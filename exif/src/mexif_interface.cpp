@@ -35,6 +35,20 @@ MERR_CODE GetBytes(const uint8_t* bytes, uint32_t held, void* buffer, uint32_t* 
   return MERR_NONE;
 }
 
+// The lock calls build APP1 or trailer bytes, which this build does not
+// carry: they answer 3 with no bytes.
+MERR_CODE NotBuiltHere(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
+  if (handle == nullptr || size == nullptr) return MERR_INVALID_PARAM;
+  if (bytes != nullptr) *bytes = nullptr;
+  *size = 0;
+  return MERR_UNSUPPORTED;
+}
+
+void ReleaseLocked(uint8_t** bytes) {
+  MMemFree(nullptr, *bytes);
+  *bytes = nullptr;
+}
+
 }  // namespace
 
 MERR_CODE InitHandleFromSource(MExifHandle* h, ByteSource& src) {
@@ -149,31 +163,19 @@ MERR_CODE MExif_SetFieldData(MEXIF_HANDLE handle, uint32_t, const void*, int32_t
 }
 
 MERR_CODE MExif_LockExifData(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
-  if (handle == nullptr || size == nullptr) return MERR_INVALID_PARAM;
-  if (bytes != nullptr) *bytes = nullptr;
-  *size = 0;
-  return MERR_UNSUPPORTED;
+  return NotBuiltHere(handle, bytes, size);
 }
 
 MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE handle) {
-  MExifHandle* h = AsHandle(handle);
-  if (h == nullptr) return MERR_NONE;
-  MMemFree(nullptr, h->lockedApp1);
-  h->lockedApp1 = nullptr;
+  if (handle != nullptr) ReleaseLocked(&AsHandle(handle)->lockedApp1);
   return MERR_NONE;
 }
 
 MERR_CODE MExif_LockExtExifData(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
-  if (handle == nullptr || size == nullptr) return MERR_INVALID_PARAM;
-  if (bytes != nullptr) *bytes = nullptr;
-  *size = 0;
-  return MERR_UNSUPPORTED;
+  return NotBuiltHere(handle, bytes, size);
 }
 
 MERR_CODE MExif_UnLockExtExifData(MEXIF_HANDLE handle) {
-  MExifHandle* h = AsHandle(handle);
-  if (h == nullptr) return MERR_NONE;
-  MMemFree(nullptr, h->lockedTrailer);
-  h->lockedTrailer = nullptr;
+  if (handle != nullptr) ReleaseLocked(&AsHandle(handle)->lockedTrailer);
   return MERR_NONE;
 }
