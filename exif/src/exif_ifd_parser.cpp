@@ -425,6 +425,7 @@ bool IsUnicodeCode(const uint8_t* code) {
 IfdParser::Step IfdParser::CodedText(const Entry& e, int slot, bool checkCode) {
   if (!Fits(e.location, e.size)) return Step::kStop;
   if (checkCode && !Fits(e.location, 8)) return Step::kStop;
+  ReplaceBuffer(slot, nullptr);  // a repeated tag replaces the earlier text
   Mark(slot, e.size);
   if (e.size < 8 || IsUnicodeCode(data_ + e.location)) return Step::kGo;
   return TextAfterCode(e, slot);
@@ -432,6 +433,7 @@ IfdParser::Step IfdParser::CodedText(const Entry& e, int slot, bool checkCode) {
 
 IfdParser::Step IfdParser::InteropIndex(const Entry& e, int slot) {
   if (!Fits(e.location, e.size) || !Fits(e.location, 8)) return Step::kStop;
+  ReplaceBuffer(slot, nullptr);
   Mark(slot, e.size);
   if (IsUnicodeCode(data_ + e.location)) return Step::kGo;
   if (e.size >= 8) return TextAfterCode(e, slot);

@@ -180,6 +180,18 @@ TEST(IfdParser, CharacterCodesOfComments) {
   }
 }
 
+TEST(IfdParser, RepeatedTagsReplaceEarlierValues) {
+  TiffBuilder b;
+  b.Text(kIfd0, 0x010F, std::string("First\0", 6));
+  b.Text(kIfd0, 0x010F, std::string("Second\0", 7));
+  b.Text(kExif, 0x9286, std::string("ASCII\0\0\0old", 11), 7);
+  b.Text(kExif, 0x9286, std::string("Unicode\0\0a", 10), 7);
+  Record r = Parse(b.Build());
+  EXPECT_STREQ(r->Make, "Second");
+  EXPECT_EQ(r->UserComment, nullptr);
+  EXPECT_EQ(r->TagLength[8], 10);
+}
+
 TEST(IfdParser, NumbersAreNarrowedToTheirFields) {
   TiffBuilder b;
   b.Long(kExif, 0xA002, {0x12345});
