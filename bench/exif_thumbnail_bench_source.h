@@ -1,23 +1,20 @@
-// How the EXIF benchmark opens a photo for the MExif handle.
+// How the EXIF benchmark opens a photo for the MExif handle: a file
+// stream, as the photo decoder does.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "exif/mexif.h"
-#include "exif_byte_source.h"
-#include "mexif_handle.h"
+#include "platform/mstream.h"
 
 namespace bench_exif {
 
 inline MERR_CODE InitFromPath(MEXIF_HANDLE h, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  MExif_UnInit(h);
-  opta_exif::MemoryByteSource src(bytes.data(), bytes.size());
-  return opta_exif::InitHandleFromSource(static_cast<opta_exif::MExifHandle*>(h), src);
+  MStream* s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ);
+  if (s == nullptr) return MERR_FILE_OPEN;
+  const MERR_CODE r = MExif_InitFromStream(h, s);
+  MStreamClose(s);
+  return r;
 }
 
 }  // namespace bench_exif

@@ -49,3 +49,8 @@ uint32_t ReadU16BE(ByteSource& src);
 int32_t ReadMultiByteInt(ByteSource& src, uint16_t* value);
 
 }  // namespace opta_exif
+
+// Frame information of a stream for the MExif interface and the APP1
+// writer: 0, 2 (null stream), 3, 0x1005, 0x1006. Not exported.
+extern "C" MERR_CODE _GetInfoFromJpegStream(MStream* stream, uint32_t* width, uint32_t* height, uint32_t* bits,
+                                            uint32_t* kind);

@@ -1,4 +1,5 @@
-// Opens a JPEG file for the MExif handle in the tests.
+// Opens JPEG bytes or files as platform streams for the MExif handle in
+// the tests.
 #pragma once
 
 #include <fstream>
@@ -7,8 +8,7 @@
 #include <vector>
 
 #include "exif/mexif.h"
-#include "exif_byte_source.h"
-#include "mexif_handle.h"
+#include "platform/mstream.h"
 
 namespace exif_test {
 
@@ -17,16 +17,24 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Initialises the handle from a file's bytes.
+// Initialises the handle from bytes through a memory stream.
 inline MERR_CODE InitFromBytes(MEXIF_HANDLE h, const std::vector<uint8_t>& bytes) {
-  if (h == nullptr) return MERR_INVALID_PARAM;
-  MExif_UnInit(h);
-  opta_exif::MemoryByteSource src(bytes.data(), bytes.size());
-  const MERR_CODE r = opta_exif::InitHandleFromSource(static_cast<opta_exif::MExifHandle*>(h), src);
-  if (r != MERR_NONE) MExif_UnInit(h);
+  static uint8_t empty = 0;
+  MStream* s = MStreamOpenFromMemoryBlock(bytes.empty() ? &empty : const_cast<uint8_t*>(bytes.data()),
+                                          static_cast<int64_t>(bytes.size()));
+  if (s == nullptr) return MERR_FILE_OPEN;
+  const MERR_CODE r = MExif_InitFromStream(h, s);
+  MStreamClose(s);
   return r;
 }
 
-inline MERR_CODE InitFromFile(MEXIF_HANDLE h, const std::string& path) { return InitFromBytes(h, ReadFile(path)); }
+// Initialises the handle from a file stream, as the photo decoder does.
+inline MERR_CODE InitFromFile(MEXIF_HANDLE h, const std::string& path) {
+  MStream* s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ);
+  if (s == nullptr) return MERR_FILE_OPEN;
+  const MERR_CODE r = MExif_InitFromStream(h, s);
+  MStreamClose(s);
+  return r;
+}
 
 }  // namespace exif_test

@@ -1,18 +1,22 @@
-// libFuzzer target: a whole MExif initialisation over arbitrary bytes,
-// then every getter the photo decoder uses.
+// libFuzzer target: MExif_InitFromStream over arbitrary bytes in a
+// memory stream, then every getter the photo decoder uses.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "exif/mexif.h"
-#include "exif_byte_source.h"
-#include "mexif_handle.h"
+#include "platform/mstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  uint8_t empty = 0;
+  MStream* s = MStreamOpenFromMemoryBlock(size > 0 ? const_cast<uint8_t*>(data) : &empty, static_cast<int64_t>(size));
+  if (s == nullptr) return 0;
   MEXIF_HANDLE h = nullptr;
-  if (MExif_Create(nullptr, &h) != 0) return 0;
-  opta_exif::MemoryByteSource src(data, size);
-  if (opta_exif::InitHandleFromSource(static_cast<opta_exif::MExifHandle*>(h), src) != 0) MExif_UnInit(h);
+  if (MExif_Create(nullptr, &h) != 0) {
+    MStreamClose(s);
+    return 0;
+  }
+  MExif_InitFromStream(h, s);
   uint32_t n = 0;
   if (MExif_GetFieldData(h, QME_EXIF_COMPRESSED_THUMBNAIL, nullptr, &n) == 0 && n > 0) {
     std::vector<uint8_t> thumb(n);
@@ -30,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (MExif_GetFieldData(h, id, nullptr, &n) == 0 && n <= sizeof text) MExif_GetFieldData(h, id, text, &n);
   }
   MExif_Destroy(h);
+  MStreamClose(s);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exif/mexif.h"
+#include "exif/mexif_jpeg_segments.h"
 #include "exif_oracle_support.h"
 #include "exif_readers.h"
 #include "platform/mmem.h"
@@ -35,22 +36,29 @@ void ListJpegs(const std::string& dir, std::vector<std::string>* out) {
 // Runs every reader over the bytes and the handle's getters; returns
 // the handle's init result.
 MERR_CODE ReadEverything(const std::vector<uint8_t>& bytes) {
-  using namespace opta_exif;
   {
-    MemoryByteSource s(bytes.data(), bytes.size());
+    static uint8_t empty = 0;
+    MStream* s = MStreamOpenFromMemoryBlock(bytes.empty() ? &empty : const_cast<uint8_t*>(bytes.data()),
+                                            static_cast<int64_t>(bytes.size()));
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    GetExifData(s, &data, &size);
-    MMemFree(nullptr, data);
+    MeGetExifData(s, &data, &size);
+    MeFreeExifData(data);
     data = nullptr;
-    GetExternStreamData(s, &data, &size);
-    MMemFree(nullptr, data);
-    s.Seek(kSeekBegin, 0);
+    MeGetExternStreamData(s, &data, &size);
+    MeFreeExifData(data);
+    MEXIF_INFO* info = nullptr;
+    MeGetExifInfo(s, &info, 1);
+    MeFreeExifInfo(info);
     uint32_t w, h, bits, kind;
-    GetInfoFromJpeg(s, &w, &h, &bits, &kind);
-    s.Seek(kSeekBegin, 0);
-    int64_t baseline;
-    FindSofInfo(s, &w, &h, &bits, &baseline, false);
+    for (int reader = 0; reader < 3; ++reader) {
+      MStreamSeek(s, MSTREAM_SEEK_BEGIN, 0);
+      int64_t baseline;
+      if (reader == 0) _GetInfoFromJpegStream(s, &w, &h, &bits, &kind);
+      if (reader == 1) MeFindSofInfo(s, &w, &h, &bits, &baseline);
+      if (reader == 2) MeFindSofInfoChecked(s, &w, &h, &bits, &baseline);
+    }
+    MStreamClose(s);
   }
   MEXIF_HANDLE h = nullptr;
   EXPECT_EQ(MExif_Create(nullptr, &h), 0u);

@@ -9,6 +9,7 @@
 #include "exif/mexif.h"
 #include "exif_fixture_builder.h"
 #include "exif_oracle_support.h"
+#include "mexif_handle.h"
 
 using namespace exif_test;
 

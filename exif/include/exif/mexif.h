@@ -7,6 +7,7 @@
 #include "exif/mexif_info.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
+#include "platform/mstream.h"
 #include "platform/platform_types.h"
 
 typedef void* MEXIF_HANDLE;
@@ -31,6 +32,11 @@ OPTA_EXTERN_C_BEGIN
 OPTA_API MERR_CODE MExif_Create(MMEM_POOL pool, MEXIF_HANDLE* out);
 /* Uninitialises and releases the handle; 0, also for null. */
 OPTA_API MERR_CODE MExif_Destroy(MEXIF_HANDLE h);
+/* Replaces the handle's content by the stream's first EXIF APP1 record,
+   a copy of its thumbnail and the thumbnail's pixel size. A JPEG without
+   EXIF or thumbnail initialises without error. 0, 2 or 4. The stream
+   stays the caller's. */
+OPTA_API MERR_CODE MExif_InitFromStream(MEXIF_HANDLE h, MStream* stream);
 /* Releases everything the handle holds except locked bytes. */
 OPTA_API MERR_CODE MExif_UnInit(MEXIF_HANDLE h);
 /* Gives the handle a blank record when it holds none. */
@@ -40,13 +46,25 @@ OPTA_API MERR_CODE MExif_GetFieldData(MEXIF_HANDLE h, uint32_t id, void* buffer,
 /* Marks a tag to be left out when APP1 bytes are next built. */
 OPTA_API MERR_CODE MExif_DeleteFieldData(MEXIF_HANDLE h, uint32_t id);
 
-/* Not available yet: field writes and the building of APP1 and trailer
-   bytes answer MERR_UNSUPPORTED; the unlock calls answer 0. */
+/* Not available yet: field writes, the building of APP1 and trailer
+   bytes, the trailer reader and the in-place writers answer
+   MERR_UNSUPPORTED after their argument checks; the unlock calls
+   answer 0. */
 OPTA_API MERR_CODE MExif_SetFieldData(MEXIF_HANDLE h, uint32_t id, const void* buffer, int32_t size);
 OPTA_API MERR_CODE MExif_LockExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);
 OPTA_API MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE h);
 OPTA_API MERR_CODE MExif_LockExtExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);
 OPTA_API MERR_CODE MExif_UnLockExtExifData(MEXIF_HANDLE h);
+OPTA_API MERR_CODE MExif_InitExtExifFromStream(MEXIF_HANDLE h, MStream* stream);
+/* 2 when the stream or bytes are null or size is 0. */
+OPTA_API MERR_CODE MExif_AddExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);
+OPTA_API MERR_CODE MExif_AddExtExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);
+OPTA_API MERR_CODE MExif_AddExifToReservedSpaceInJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);
+
+/* Writes 4, 0, 1 through each non-null pointer and, with a text buffer,
+   the text "4.0.1.exif_basalith_0_97_20140619" cut to fit. */
+OPTA_API MERR_CODE MdEXIFGetVersionInfo(uint32_t* major, uint32_t* minor, uint32_t* build, char* text,
+                                        uint32_t textSize);
 
 OPTA_EXTERN_C_END
 

@@ -8,6 +8,7 @@
 #define OPTASNAP_EXIF_MEXIF_INFO_H
 
 #include "platform/merror.h"
+#include "platform/mstream.h"
 #include "platform/platform_types.h"
 
 /* Number of tag slots of TagLength and TagDeleteFlag. */
@@ -117,6 +118,13 @@ typedef struct _tag_MEXIF_INFO {
 } MEXIF_INFO;
 
 OPTA_EXTERN_C_BEGIN
+
+/* Finds the first APP1 of a JPEG stream (before any DQT) and, when it is
+   an EXIF APP1, parses it into a new record (kind 1 only). 0; 4 when the
+   record cannot be allocated; 0x1005 or 0x1006 for stream failures; -1
+   (all bits set) when there is no EXIF to parse. *out is null on every
+   failure; release the record with MeFreeExifInfo. */
+OPTA_API MERR_CODE MeGetExifInfo(MStream* stream, MEXIF_INFO** out, uint32_t kind);
 
 /* Fills a caller-allocated record from an APP1 payload (the bytes after
    "Exif\0\0", starting with the TIFF header). A malformed or truncated
