@@ -236,8 +236,9 @@ IfdParser::Step IfdParser::StoreExif(const Entry& e) {
     case 0xA20B: return Rationals(e, 32, 1);
     case 0xA214: {
       if (e.type != 3 && e.type != 4) return Step::kGo;
-      record_->SubjectLocation[0] = U16(e.field);
-      record_->SubjectLocation[1] = U16(e.field + 2);
+      if (!Fits(e.location, 4)) return Step::kStop;
+      record_->SubjectLocation[0] = U16(e.location);
+      record_->SubjectLocation[1] = U16(e.location + 2);
       Mark(16, 2);
       return Step::kGo;
     }
@@ -336,14 +337,18 @@ IfdParser::Step IfdParser::PlainU16(const Entry& e, int slot) {
   return Step::kGo;
 }
 
+// One-byte and four-byte codes: the first bytes of the value. A value
+// longer than 4 bytes lies at its offset, not in the value field.
 IfdParser::Step IfdParser::FirstByte(const Entry& e, int slot) {
-  *SlotValue(record_, slot) = data_[e.field];
+  if (!Fits(e.location, 1)) return Step::kStop;
+  *SlotValue(record_, slot) = data_[e.location];
   Mark(slot, 1);
   return Step::kGo;
 }
 
 IfdParser::Step IfdParser::Bytes4(const Entry& e, int slot, uint16_t mark) {
-  std::memcpy(SlotValue(record_, slot), data_ + e.field, 4);
+  if (!Fits(e.location, 4)) return Step::kStop;
+  std::memcpy(SlotValue(record_, slot), data_ + e.location, 4);
   Mark(slot, mark);
   return Step::kGo;
 }

@@ -286,6 +286,17 @@ TEST(IfdParser, TruncatedPayloadsNeverFail) {
   }
 }
 
+TEST(IfdParser, CodesLongerThanTheValueFieldAreReadAtTheirOffset) {
+  TiffBuilder b(false);
+  b.Text(kExif, 0xA000, std::string("0100\0", 5));  // one camera writes this
+  b.Text(kExif, 0xA300, std::string("\x03\0\0\0\0", 5), 7);
+  b.Text(kGps, 0x0001, std::string("S\0\0\0\0\0", 6));
+  Record r = Parse(b.Build());
+  EXPECT_EQ(std::memcmp(r->FlashpixVersion, "0100", 4), 0);
+  EXPECT_EQ(r->FileSource, 3);
+  EXPECT_EQ(r->GPSLatitudeRef, 'S');
+}
+
 TEST(IfdParser, UnknownTypesAreSkipped) {
   TiffBuilder b;
   b.Raw(kIfd0, 0x0112, 11, 1, 5);  // FLOAT
