@@ -27,8 +27,9 @@ struct MExifHandle {
   uint8_t* lockedTrailer;
 };
 
-// Fills an initialised-empty handle from a JPEG source: the EXIF record,
-// the thumbnail and its pixel size. 0 or 4.
+// Fills an emptied handle from a JPEG source: the EXIF record, the
+// thumbnail and its pixel size. A source without EXIF or thumbnail
+// leaves them empty; the result is 0.
 MERR_CODE InitHandleFromSource(MExifHandle* h, ByteSource& src);
 
 }  // namespace opta_exif

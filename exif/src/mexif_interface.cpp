@@ -56,13 +56,13 @@ MERR_CODE InitHandleFromSource(MExifHandle* h, ByteSource& src) {
   MEXIF_INFO* info = nullptr;
   if (GetExifInfo(src, &info, 1) == MERR_NONE) h->info = info;
 
+  // A failure to find or copy the thumbnail is not an error either: the
+  // handle then holds none. The reader's heap copy becomes the handle's.
   uint8_t* thumbnail = nullptr;
   int32_t size = 0;
-  const MERR_CODE r = GetThumbnailData(src, &thumbnail, &size);
-  if (r == MERR_NO_MEMORY) return MERR_NO_MEMORY;
-  if (r != MERR_NONE || thumbnail == nullptr || size < 1) {
+  if (GetThumbnailData(src, &thumbnail, &size) != MERR_NONE || thumbnail == nullptr || size < 1) {
     MMemFree(nullptr, thumbnail);
-    return MERR_NONE;  // no thumbnail is not an error
+    return MERR_NONE;
   }
   h->thumbnail = thumbnail;
   h->thumbnailSize = static_cast<uint32_t>(size);

@@ -34,8 +34,8 @@ OPTA_API MERR_CODE MExif_Create(MMEM_POOL pool, MEXIF_HANDLE* out);
 OPTA_API MERR_CODE MExif_Destroy(MEXIF_HANDLE h);
 /* Replaces the handle's content by the stream's first EXIF APP1 record,
    a copy of its thumbnail and the thumbnail's pixel size. A JPEG without
-   EXIF or thumbnail initialises without error. 0, 2 or 4. The stream
-   stays the caller's. */
+   EXIF or thumbnail initialises without error: 0, or 2 for a null
+   argument. The stream stays the caller's. */
 OPTA_API MERR_CODE MExif_InitFromStream(MEXIF_HANDLE h, MStream* stream);
 /* Releases everything the handle holds except locked bytes. */
 OPTA_API MERR_CODE MExif_UnInit(MEXIF_HANDLE h);
