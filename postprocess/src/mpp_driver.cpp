@@ -6,16 +6,12 @@
 #include <initializer_list>
 
 #include "converter_chain.h"
+#include "mpp_driver.h"
 #include "platform/mmem.h"
 #include "postprocess/mpp_process.h"
 #include "rect_ops.h"
 
 namespace {
-
-struct MPPHandleRecord {
-  uint32_t dwBlockRequest;
-  MPPPass* pPasses[3];
-};
 
 void FreeHandle(MPPHandleRecord* h) {
   for (MPPPass*& pass : h->pPasses) {
@@ -90,7 +86,7 @@ void MPPProcessRect(MPPPass* pass, uint8_t* const dstPlane[3], const MRECT* rect
   MPPBindPlanes(&pass->dstPlanes, dstPlane, dstPitch);
   if (RectEmpty(r)) return;
   if (pass->transpose) {
-    const int32_t rows = pass->bandRows == 4 ? 64 : 32;
+    const int32_t rows = MPPBandHeight(pass);
     for (int32_t top = r.top; top < r.bottom; top += rows) {
       const MRECT band = {r.left, top, r.right, top + rows < r.bottom ? top + rows : r.bottom};
       MPPProcessBand(pass, band);
@@ -110,6 +106,42 @@ bool PlanesGiven(const MPPPlaneLayout& layout, uint8_t* const planes[3]) {
 }
 
 }  // namespace
+
+void MPPPlanRect(const MPPHandleRecord* h, const MRECT& R, bool aligned, MPPRectPlan* plan) {
+  const MPPPass* third = h->pPasses[2];
+  MRECT I;
+  if (!aligned) {
+    I = {(R.left + 1) / 2 * 2, (R.top + 1) / 2 * 2, Floor(R.right, 2), Floor(R.bottom, 2)};
+    plan->interiorPass = 1;
+  } else if (third->vectorPass) {
+    if (third->stepX == 0x10000u && third->stepY == 0x10000u) {
+      I = {(R.left + 15) / 16 * 16, (R.top + 7) / 8 * 8, Floor(R.right, 16), Floor(R.bottom, 8)};
+    } else {
+      I = {(R.left + 17) / 16 * 16, (R.top + 9) / 8 * 8, Floor(R.right - 15, 16),
+           Floor(R.bottom - 7, 8)};
+    }
+    plan->interiorPass = 2;
+  } else {
+    I = {(R.left + 3) / 4 * 4, (R.top + 3) / 4 * 4, Floor(R.right, 4), Floor(R.bottom, 4)};
+    MPPClipRect(&I, &R);
+    plan->interiorPass = 2;
+  }
+  // An interior empty along an axis collapses onto its right or bottom edge.
+  if (I.left >= I.right) I.left = I.right;
+  if (I.top >= I.bottom) I.top = I.bottom;
+  plan->interior = I;
+  int count = 0;
+  MRECT strips[4];
+  if (I.top != R.top) strips[count++] = {R.left, R.top, R.right, I.top};
+  if (I.bottom != R.bottom) strips[count++] = {R.left, I.bottom, R.right, R.bottom};
+  if (I.left != R.left) strips[count++] = {R.left, I.top, I.left, I.bottom};
+  if (I.right != R.right) strips[count++] = {I.right, I.top, R.right, I.bottom};
+  plan->stripCount = 0;
+  for (int i = 0; i < count; ++i) {
+    MPPClipRect(&strips[i], &R);
+    if (!RectEmpty(strips[i])) plan->strips[plan->stripCount++] = strips[i];
+  }
+}
 
 MERR_CODE MPPCreate(const MPP_IMAGEINFO* pDst, const MPP_IMAGEINFO* pSrc, const MPP_PARAM* pParam,
                     MPP_HANDLE* phHandle) {
@@ -163,46 +195,19 @@ MERR_CODE MPProcess(MPP_HANDLE hHandle, uint8_t* dstPlane[3], const MRECT* dstRe
     return MERR_NONE;
   }
 
-  MPPPass* second = h->pPasses[1];
-  MPPPass* third = h->pPasses[2];
   const MRECT R = dstRect != nullptr ? *dstRect : Window(first);
+  const MPPPass* third = h->pPasses[2];
   bool aligned = dstPitch[0] % 4 == 0 && srcPitch[0] % 4 == 0 && Aligned4(dstPlane[0]) &&
                  Aligned4(srcPlane[0]);
   if (aligned && (third->mirror || third->flip))
     aligned = third->dstWinW % 4 == 0 && third->dstWinH % 4 == 0;
-
-  MRECT I;
-  MPPPass* interiorPass;
-  if (!aligned) {
-    I = {(R.left + 1) / 2 * 2, (R.top + 1) / 2 * 2, Floor(R.right, 2), Floor(R.bottom, 2)};
-    interiorPass = second;
-  } else if (third->vectorPass) {
-    if (third->stepX == 0x10000u && third->stepY == 0x10000u) {
-      I = {(R.left + 15) / 16 * 16, (R.top + 7) / 8 * 8, Floor(R.right, 16), Floor(R.bottom, 8)};
-    } else {
-      I = {(R.left + 17) / 16 * 16, (R.top + 9) / 8 * 8, Floor(R.right - 15, 16),
-           Floor(R.bottom - 7, 8)};
-    }
-    interiorPass = third;
-  } else {
-    I = {(R.left + 3) / 4 * 4, (R.top + 3) / 4 * 4, Floor(R.right, 4), Floor(R.bottom, 4)};
-    MPPClipRect(&I, &R);
-    interiorPass = third;
-  }
-  if (I.left >= I.right) I.left = I.right;
-  if (I.top >= I.bottom) I.top = I.bottom;
-  if (!RectEmpty(I)) MPPProcessRect(interiorPass, dstPlane, &I, dstPitch, srcPlane, srcPitch);
-
-  MRECT strips[4];
-  int count = 0;
-  if (I.top != R.top) strips[count++] = {R.left, R.top, R.right, I.top};
-  if (I.bottom != R.bottom) strips[count++] = {R.left, I.bottom, R.right, R.bottom};
-  if (I.left != R.left) strips[count++] = {R.left, I.top, I.left, I.bottom};
-  if (I.right != R.right) strips[count++] = {I.right, I.top, R.right, I.bottom};
-  for (int i = 0; i < count; ++i) {
-    MPPClipRect(&strips[i], &R);
-    if (!RectEmpty(strips[i])) MPPProcessRect(first, dstPlane, &strips[i], dstPitch, srcPlane, srcPitch);
-  }
+  MPPRectPlan plan;
+  MPPPlanRect(h, R, aligned, &plan);
+  if (!RectEmpty(plan.interior))
+    MPPProcessRect(h->pPasses[plan.interiorPass], dstPlane, &plan.interior, dstPitch, srcPlane,
+                   srcPitch);
+  for (int i = 0; i < plan.stripCount; ++i)
+    MPPProcessRect(first, dstPlane, &plan.strips[i], dstPitch, srcPlane, srcPitch);
   return MERR_NONE;
 }
 
