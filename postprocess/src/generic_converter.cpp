@@ -50,6 +50,24 @@ u32 ClampLookup(const uint8_t* lut, i32 index, bool rgb16, u32 bits) {
   return lut[index];
 }
 
+// One destination axis as the band walks it. A reflected axis (mirror
+// along destination x, flip along y) runs from the window's far edge
+// backwards: its subsampled positions are counted from that edge, so that
+// they agree with where the driver placed the band whatever the parity of
+// the window's extent.
+struct DestAxis {
+  bool reflected;
+  int32_t far;  // 2 * origin + extent - 1: the reflection of coordinate v is far - v
+  // Samples from the band's first coordinate to v, along this axis.
+  intptr_t Index(int32_t v, int32_t first, int32_t sub) const {
+    return reflected ? (far - first) / sub - (far - v) / sub : v / sub - first / sub;
+  }
+  // Whether the row after v starts a new subsampled row.
+  bool Advances(int32_t v, int32_t sub) const {
+    return reflected ? (far - v) % sub == 0 : (v + 1) % sub == 0;
+  }
+};
+
 struct SourceRow {
   const uint8_t* row[3];
   int32_t next[3];
@@ -108,6 +126,11 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
     err[ch] = errMask[ch] >> 1;
   }
   const bool dither = rgb16 && p.dither != 0;
+
+  const i32 extentX = p.transpose ? ctx->dstFmt.height : ctx->dstFmt.width;
+  const i32 extentY = p.transpose ? ctx->dstFmt.width : ctx->dstFmt.height;
+  const DestAxis axisX = {(p.transpose ? p.flip : p.mirror) != 0, 2 * p.dstOriginX + extentX - 1};
+  const DestAxis axisY = {(p.transpose ? p.mirror : p.flip) != 0, 2 * p.dstOriginY + extentY - 1};
 
   const i32 stepX = static_cast<i32>(p.stepX);
   const i32 stepY = static_cast<i32>(p.stepY);
@@ -277,17 +300,14 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
           if (!reduced) value = bits <= 8 ? value >> (8 - bits) : value << (bits - 8);
           word += value << ctx->dstChanShift[ch];
         }
-        uint8_t* out = rowStart[0] + static_cast<intptr_t>(
-                                         x / static_cast<i32>(ctx->dstHSub[0]) -
-                                         band->left / static_cast<i32>(ctx->dstHSub[0])) *
-                                         colStep[0];
+        uint8_t* out =
+            rowStart[0] + axisX.Index(x, band->left, static_cast<i32>(ctx->dstHSub[0])) * colStep[0];
         WriteWord(out, word, dstBytes);
         if (alphaOffset >= 0) {
           out[alphaOffset] = static_cast<uint8_t>(ctx->kind == MPP_KIND_YUV_RGB ? p.alpha : srcAlpha);
         }
       } else {
-        const i32 h0 = static_cast<i32>(ctx->dstHSub[0]);
-        intptr_t off = x / h0 - band->left / h0;
+        const intptr_t off = axisX.Index(x, band->left, static_cast<i32>(ctx->dstHSub[0]));
         uint8_t* out;
         if (dstSwap && !p.transpose) {
           out = rowStart[0] + (off ^ 1) * colStep[0];
@@ -299,15 +319,14 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
         *out = static_cast<uint8_t>(v[0]);
         if (!dstGray) {
           for (int pl = 1; pl < 3; ++pl) {
-            const i32 h = static_cast<i32>(ctx->dstHSub[pl]);
-            rowStart[pl][static_cast<intptr_t>(x / h - band->left / h) * colStep[pl]] =
-                static_cast<uint8_t>(v[pl]);
+            rowStart[pl][axisX.Index(x, band->left, static_cast<i32>(ctx->dstHSub[pl])) *
+                         colStep[pl]] = static_cast<uint8_t>(v[pl]);
           }
         }
       }
     }
     for (int pl = 0; pl < 3; ++pl) {
-      if ((y + 1) % static_cast<i32>(ctx->dstVSub[pl]) == 0) d[pl] += rowStep[pl];
+      if (axisY.Advances(y, static_cast<i32>(ctx->dstVSub[pl]))) d[pl] += rowStep[pl];
     }
   }
   return MERR_NONE;
