@@ -62,6 +62,13 @@ struct DestAxis {
   intptr_t Index(int32_t v, int32_t first, int32_t sub) const {
     return reflected ? (far - first) / sub - (far - v) / sub : v / sub - first / sub;
   }
+  // Steps, in this axis's walking direction, from coordinate v to the other
+  // luma sample of its pair in the destination image (pairs start at even
+  // destination coordinates).
+  intptr_t PartnerStep(int32_t v) const {
+    const int32_t d = ((reflected ? far - v : v) & 1) == 0 ? 1 : -1;
+    return reflected ? -d : d;
+  }
   // Whether the row after v starts a new subsampled row.
   bool Advances(int32_t v, int32_t sub) const {
     return reflected ? (far - v) % sub == 0 : (v + 1) % sub == 0;
@@ -165,7 +172,6 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
     }
 
     uint8_t* rowStart[3] = {d[0], d[1], d[2]};
-    const i32 bandRow = y - band->top;
     for (i32 x = band->left; x < band->right; ++x) {
       const i32 sx = Wrap(baseX + int64_t{x - p.dstOriginX} * stepX);
       i32 col, col1;
@@ -310,9 +316,9 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
         const intptr_t off = axisX.Index(x, band->left, static_cast<i32>(ctx->dstHSub[0]));
         uint8_t* out;
         if (dstSwap && !p.transpose) {
-          out = rowStart[0] + (off ^ 1) * colStep[0];
+          out = rowStart[0] + (off + axisX.PartnerStep(x)) * colStep[0];
         } else if (dstSwap) {
-          out = rowStart[0] + off * colStep[0] + ((bandRow & 1) == 0 ? rowStep[0] : -rowStep[0]);
+          out = rowStart[0] + off * colStep[0] + axisY.PartnerStep(y) * rowStep[0];
         } else {
           out = rowStart[0] + off * colStep[0];
         }

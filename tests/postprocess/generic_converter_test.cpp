@@ -98,6 +98,33 @@ TEST(GenericConverter, PairExchangedYuyv) {
   EXPECT_EQ(back.data[0], src.data[0]);
 }
 
+// The exchanged luma of a destination pair follows the destination's own
+// pairs when the picture is mirrored or turned, at odd widths too.
+TEST(GenericConverter, PairExchangedDestinationTurned) {
+  const uint8_t a = 10, b = 20, c = 30;
+  struct Case {
+    int32_t sw, sh;
+    uint32_t orientation;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {3, 1, 0, {b, 128, a, 128, 0, 128, c, 128}},
+      {3, 1, 2, {b, 128, c, 128, 0, 128, a, 128}},
+      {1, 3, 1, {b, 128, a, 128, 0, 128, c, 128}},
+      {1, 3, 3, {b, 128, c, 128, 0, 128, a, 128}},
+  };
+  for (const Case& k : cases) {
+    Image src = MakeImage(MPAF_GRAY8, k.sw, k.sh);
+    src.data[0] = {a, b, c};
+    Image dst = MakeImage(0x50000110u, 3, 1);
+    for (uint32_t block : {1u, MPP_BLOCK_AUTO}) {
+      std::fill(dst.data[0].begin(), dst.data[0].end(), 0);
+      ASSERT_EQ(Convert(dst, src, Param(0, k.orientation, block)), MERR_NONE);
+      EXPECT_EQ(dst.data[0], k.want) << "orientation " << k.orientation;
+    }
+  }
+}
+
 TEST(GenericConverter, ClipTopIsTheFirstRowRead) {
   Image src = MakeImage(MPAF_GRAY8, 4, 8);
   for (int y = 0; y < 8; ++y)
