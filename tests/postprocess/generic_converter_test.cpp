@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "converter_chain.h"
+#include "exact_planes.h"
 #include "mpp_test_image.h"
 
 namespace {
@@ -137,6 +138,33 @@ TEST(GenericConverter, ClipTopIsTheFirstRowRead) {
     const int row = std::clamp(y, 3, 5);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.at(0, x, y), 10 * row + x) << x << "," << y;
   }
+}
+
+// Every accepted pair converts, scaled and turned, inside images of
+// exactly their layout's size (the sanitizer lane checks the bounds).
+TEST(GenericConverter, EveryPairConverts) {
+  uint32_t palette[256];
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x00010101u;
+  int converted = 0;
+  for (uint32_t dstCode : exact_planes::kCodes) {
+    for (uint32_t srcCode : exact_planes::kCodes) {
+      for (uint32_t orientation : {0u, 3u, 6u}) {
+        const int32_t sw = 7, sh = 5;
+        const int32_t dw = (orientation & 1) ? 9 : 11, dh = (orientation & 1) ? 11 : 9;
+        exact_planes::Picture src, dst;
+        ASSERT_TRUE(exact_planes::Allocate(srcCode, sw, sh, &src));
+        ASSERT_TRUE(exact_planes::Allocate(dstCode, dw, dh, &dst));
+        MPP_IMAGEINFO di = {dstCode, dw, dh, nullptr}, si = {srcCode, sw, sh, palette};
+        MPP_PARAM p = Param(2, orientation, MPP_BLOCK_AUTO);
+        MPP_HANDLE h = nullptr;
+        ASSERT_EQ(MPPCreate(&di, &si, &p, &h), MERR_NONE) << std::hex << dstCode << " " << srcCode;
+        EXPECT_EQ(MPProcess(h, dst.plane, nullptr, dst.pitch, src.plane, src.pitch), MERR_NONE);
+        MPPDestroy(h);
+        ++converted;
+      }
+    }
+  }
+  EXPECT_EQ(converted, 36 * 36 * 3);
 }
 
 TEST(GenericConverter, BoundLanes) {
