@@ -110,39 +110,30 @@ void FitAndFill(MPPConvContext* c) {
   auto downToUnit = [u](uint32_t v) { return v / u * u; };
   auto upToUnit = [u](int32_t v) { return (v + static_cast<int32_t>(u) - 1) / static_cast<int32_t>(u) * static_cast<int32_t>(u); };
 
+  // Shrinks one window axis to needed samples, centred, and gives the
+  // other axis's step to this one.
+  auto shrink = [&](int32_t& extent, int32_t& origin, uint32_t needed, bool marginUp,
+                    uint32_t& step, uint32_t& invStep, uint32_t otherStep, uint32_t otherInv) {
+    const int32_t half = (extent - static_cast<int32_t>(downToUnit(needed)) + 1) >> 1;
+    const int32_t m = marginUp ? upToUnit(half) : static_cast<int32_t>(downToUnit(static_cast<uint32_t>(half)));
+    origin += m;
+    extent -= 2 * m;
+    step = otherStep;
+    invStep = otherInv;
+  };
   if (c->param.dwAspect & MPP_ASPECT_FIT) {
     if (p.stepX > p.stepY) {
-      const uint32_t needed = downToUnit(SH * W / SW);
-      const int32_t m = upToUnit((dH - static_cast<int32_t>(needed) + 1) >> 1);
-      dY += m;
-      dH -= 2 * m;
-      p.stepY = p.stepX;
-      p.invStepY = p.invStepX;
+      shrink(dH, dY, SH * W / SW, true, p.stepY, p.invStepY, p.stepX, p.invStepX);
     } else {
-      const uint32_t needed = downToUnit(SW * H / SH);
-      const int32_t m = upToUnit((dW - static_cast<int32_t>(needed) + 1) >> 1);
-      dX += m;
-      dW -= 2 * m;
-      p.stepX = p.stepY;
-      p.invStepX = p.invStepY;
+      shrink(dW, dX, SW * H / SH, true, p.stepX, p.invStepX, p.stepY, p.invStepY);
     }
     p.dstOriginX = c->param.lDstOriginX;
     p.dstOriginY = c->param.lDstOriginY;
   } else if (c->param.dwAspect & MPP_ASPECT_FILL) {
     if (p.stepX >= p.stepY) {
-      const uint32_t needed = downToUnit(SH * W / H);
-      const int32_t m = static_cast<int32_t>(downToUnit(static_cast<uint32_t>((sW - static_cast<int32_t>(needed) + 1) >> 1)));
-      c->param.lSrcOriginX += m;
-      sW -= 2 * m;
-      p.stepX = p.stepY;
-      p.invStepX = p.invStepY;
+      shrink(sW, c->param.lSrcOriginX, SH * W / H, false, p.stepX, p.invStepX, p.stepY, p.invStepY);
     } else {
-      const uint32_t needed = downToUnit(SW * H / W);
-      const int32_t m = static_cast<int32_t>(downToUnit(static_cast<uint32_t>((sH - static_cast<int32_t>(needed) + 1) >> 1)));
-      c->param.lSrcOriginY += m;
-      sH -= 2 * m;
-      p.stepY = p.stepX;
-      p.invStepY = p.invStepX;
+      shrink(sH, c->param.lSrcOriginY, SW * H / W, false, p.stepY, p.invStepY, p.stepX, p.invStepX);
     }
     p.srcOriginX = c->param.lSrcOriginX;
     p.srcOriginY = c->param.lSrcOriginY;

@@ -27,20 +27,19 @@ MERR_CODE ANY_ANY_Bilinear_No_Table(const MRECT* band, const int32_t dstPitch[3]
   return MERR_NONE;
 }
 
-MPPLanesU16 Bound_u16(MPPLanesU16 x, MPPLanesU16 lo, MPPLanesU16 hi) {
-  MPPLanesU16 r;
+namespace {
+
+template <typename Lanes>
+Lanes Bound(Lanes x, Lanes lo, Lanes hi) {
+  Lanes r;
   for (int i = 0; i < 8; ++i) {
-    const uint16_t m = x.v[i] < hi.v[i] ? x.v[i] : hi.v[i];
+    const auto m = x.v[i] < hi.v[i] ? x.v[i] : hi.v[i];
     r.v[i] = m > lo.v[i] ? m : lo.v[i];
   }
   return r;
 }
 
-MPPLanesS16 Bound_s16(MPPLanesS16 x, MPPLanesS16 lo, MPPLanesS16 hi) {
-  MPPLanesS16 r;
-  for (int i = 0; i < 8; ++i) {
-    const int16_t m = x.v[i] < hi.v[i] ? x.v[i] : hi.v[i];
-    r.v[i] = m > lo.v[i] ? m : lo.v[i];
-  }
-  return r;
-}
+}  // namespace
+
+MPPLanesU16 Bound_u16(MPPLanesU16 x, MPPLanesU16 lo, MPPLanesU16 hi) { return Bound(x, lo, hi); }
+MPPLanesS16 Bound_s16(MPPLanesS16 x, MPPLanesS16 lo, MPPLanesS16 hi) { return Bound(x, lo, hi); }

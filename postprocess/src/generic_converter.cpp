@@ -6,6 +6,7 @@
 
 #include "colour_tables.h"
 #include "converter_chain.h"
+#include "sampling.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ void WriteWord(uint8_t* p, u32 w, int32_t bytes) {
 u32 Channel(u32 pixel, u32 shift, u32 bits) {
   if (bits == 0) return 0;
   return ((pixel >> shift) << (32 - bits)) >> 24;
-}
-
-u32 Lerp(u32 a, u32 b, u32 c, u32 d, u32 fx, u32 fy) {
-  const u32 t = (a * 65536u + (b - a) * fx) >> 16;
-  const u32 u = (c * 65536u + (d - c) * fx) >> 16;
-  return ((t * 65536u + (u - t) * fy) >> 16) & 0xFFu;
 }
 
 bool PairSwapped(u32 cls) { return cls >= MPP_CLASS_YVYU_SWAP && cls <= MPP_CLASS_VYUY_SWAP; }
@@ -174,19 +169,9 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
     uint8_t* rowStart[3] = {d[0], d[1], d[2]};
     for (i32 x = band->left; x < band->right; ++x) {
       const i32 sx = Wrap(baseX + int64_t{x - p.dstOriginX} * stepX);
-      i32 col, col1;
-      u32 fx;
-      if (x < p.safeRect.left) {
-        col = col1 = p.srcClip.left;
-        fx = 0;
-      } else if (x < p.safeRect.right - 1) {
-        col = sx >> 16;
-        col1 = col + 1;
-        fx = static_cast<u32>(sx) & 0xFFFFu;
-      } else {
-        col = col1 = p.srcClip.right - 1;
-        fx = 0;
-      }
+      const MPPColumn sc = MPPSampleColumn(p, x, sx);
+      const i32 col = sc.c0, col1 = sc.c1;
+      const u32 fx = sc.fx;
 
       // Read the three channels (R, G, B or Y, U, V) and the alpha value.
       u32 v[3] = {0, 0, 0};
@@ -204,7 +189,7 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
         for (int ch = 0; ch < 3; ++ch) {
           const u32 sh = ctx->srcChanShift[ch], bits = ctx->srcChanBits[ch];
           const u32 ca = Channel(a, sh, bits);
-          v[ch] = bil[ch] ? Lerp(ca, Channel(b, sh, bits), Channel(c, sh, bits),
+          v[ch] = bil[ch] ? MPPBlend(ca, Channel(b, sh, bits), Channel(c, sh, bits),
                                  Channel(dd, sh, bits), fx, fy)
                           : ca;
         }
@@ -229,7 +214,7 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
         for (int ch = 0; ch < 3; ++ch) {
           const u32 sh = shifts[ch];
           const u32 ca = (a >> sh) & 0xFFu;
-          v[ch] = bil[ch] ? Lerp(ca, (b >> sh) & 0xFFu, (c >> sh) & 0xFFu, (dd >> sh) & 0xFFu, fx, fy)
+          v[ch] = bil[ch] ? MPPBlend(ca, (b >> sh) & 0xFFu, (c >> sh) & 0xFFu, (dd >> sh) & 0xFFu, fx, fy)
                           : ca;
         }
       } else {
@@ -246,7 +231,7 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
           const u32 a = r0[static_cast<intptr_t>(c0) * sb];
           if (bil[pl]) {
             const uint8_t* r1 = r0 + src.next[pl];
-            v[pl] = Lerp(a, r0[static_cast<intptr_t>(c1) * sb], r1[static_cast<intptr_t>(c0) * sb],
+            v[pl] = MPPBlend(a, r0[static_cast<intptr_t>(c1) * sb], r1[static_cast<intptr_t>(c0) * sb],
                          r1[static_cast<intptr_t>(c1) * sb], fx, fy);
           } else {
             v[pl] = a;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter_chain.h"
+#include "sampling.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ i32 NearestRow(const MPPPass& p, i32 startY, u32 stepY, i32 k) {
 }
 
 i32 NearestCol(const MPPPass& p, u32 stepX, i32 x) {
-  if (x < p.safeRect.left) return p.srcClip.left;
-  if (x < p.safeRect.right - 1)
-    return Wrap(int64_t{p.srcOriginX} * 65536 + int64_t{x - p.dstOriginX} * stepX) >> 16;
-  return p.srcClip.right - 1;
+  return MPPSampleColumn(p, x, Wrap(int64_t{p.srcOriginX} * 65536 + int64_t{x - p.dstOriginX} * stepX)).c0;
 }
 
 struct Pointers {
@@ -167,22 +165,9 @@ void YUV2NV21_LookupTable_BILINEAR_NOROTATE_Fast(const MRECT* band, uint8_t* src
     const Pointers d = DstRow(band, dst, dstPitch, y);
     for (i32 x = band->left; x < band->right; ++x) {
       const i32 posX = Wrap(startX + int64_t{x - band->left + 1} * stepX);
-      i32 c0, c1;
-      u32 fx;
-      if (x < p.safeRect.left) {
-        c0 = c1 = p.srcClip.left;
-        fx = 0;
-      } else if (x < p.safeRect.right - 1) {
-        c0 = posX >> 16;
-        c1 = c0 + 1;
-        fx = static_cast<u32>(posX) & 0xFFFFu;
-      } else {
-        c0 = c1 = p.srcClip.right - 1;
-        fx = 0;
-      }
-      const u32 a = (s0[c0] * 65536u + (static_cast<u32>(s0[c1]) - s0[c0]) * fx) >> 16;
-      const u32 b = (s1[c0] * 65536u + (static_cast<u32>(s1[c1]) - s1[c0]) * fx) >> 16;
-      const u32 value = ((a * 65536u + (b - a) * fy) >> 16) & 0xFFu;
+      const MPPColumn col = MPPSampleColumn(p, x, posX);
+      const i32 c0 = col.c0, c1 = col.c1;
+      const u32 value = MPPBlend(s0[c0], s0[c1], s1[c0], s1[c1], col.fx, fy);
       const intptr_t off = PairOffset(band, x);
       d.y[x - band->left] = lut[value];
       d.u[off] = lut[256 + sU[c0 >> hs]];
