@@ -36,6 +36,18 @@ Pointers DstRow(const MRECT* band, uint8_t* dst[3], const int32_t pitch[3], i32 
           dst[2] + crow * pitch[2]};
 }
 
+// out[i] = lut[in[i]] for n bytes; reads ahead of the writes so that the
+// byte stores do not force the table and source to be read again.
+void MapRow(const uint8_t* in, uint8_t* out, i32 n, const uint8_t* lut) {
+  i32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t v[8];
+    for (int k = 0; k < 8; ++k) v[k] = lut[in[i + k]];
+    std::memcpy(out + i, v, 8);
+  }
+  for (; i < n; ++i) out[i] = lut[in[i]];
+}
+
 intptr_t PairOffset(const MRECT* band, i32 x) { return 2 * (x / 2) - 2 * (band->left / 2); }
 
 // Nearest-sampled NV21 member body; the table maps luma and chroma, or
@@ -84,8 +96,7 @@ void YUV2NV21_LookupTable_R0(const MRECT* band, uint8_t* src[3], uint8_t* dst[3]
     const i32 sy = y - dy;
     const uint8_t* sY = src[0] + static_cast<intptr_t>(sy) * srcPitch[0] - dx;
     const Pointers d = DstRow(band, dst, dstPitch, y);
-    uint8_t* outY = d.y - left;
-    for (i32 x = left; x < right; ++x) outY[x] = lut[sY[x]];
+    MapRow(sY + left, d.y, right - left, lut);
     // Each chroma pair keeps the value of the last pixel of its 2x2 block
     // that the band visits: the block's odd row (or the band's last row)
     // and its odd column (or the band's last column).
