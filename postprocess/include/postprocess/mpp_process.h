@@ -51,6 +51,10 @@ typedef struct _tag_MPP_PARAM {
 
 typedef void* MPP_HANDLE;
 
+#ifdef __cplusplus
+static_assert(sizeof(MPP_PARAM) == 18 * 4, "MPP_PARAM is eighteen 32-bit words");
+#endif
+
 OPTA_EXTERN_C_BEGIN
 
 /* Destination first. 0; 2 for a null pointer or a bad size, origin or
