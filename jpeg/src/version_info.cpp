@@ -1,0 +1,16 @@
+// Version getter of the JPEG library.
+#include <cstring>
+
+#include "jpeg/qjl_jpeg.h"
+
+extern "C" qjlJpgResult qjlJpgGetVersionInfo(uint32_t* major, uint32_t* minor, uint32_t* build, char* text,
+                                             uint32_t size) {
+  if (major != nullptr) *major = 4;
+  if (minor != nullptr) *minor = 2;
+  if (build != nullptr) *build = 0;
+  if (text == nullptr) return JPG_OK;
+  if (size < 9) return JPG_ERR_PARAM;
+  std::memset(text, 0, 9);
+  std::memcpy(text, "09172010", 8);
+  return JPG_OK;
+}

@@ -1,0 +1,157 @@
+// Decoder output against libjpeg-turbo: every sequential file of the
+// shared data and every EXIF thumbnail within 1 of its accurate integer
+// transform at full scale, and reduced scales within 1 of a box average
+// of the exact inverse transform.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "jpeg_test_util.h"
+#include "libjpeg_oracle.h"
+#include "test_data.h"
+
+namespace {
+
+using jpeg_test::Decoded;
+using jpeg_test::OracleImage;
+
+void CollectJpegs(const std::string& dir, bool recurse, std::vector<std::string>* files) {
+  DIR* dp = opendir(dir.c_str());
+  if (dp == nullptr) return;
+  while (dirent* e = readdir(dp)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    if (e->d_type == DT_DIR) {
+      if (recurse) CollectJpegs(path, true, files);
+    } else if (name.size() > 4 && (name.substr(name.size() - 4) == ".jpg" || name.substr(name.size() - 4) == ".JPG")) {
+      files->push_back(path);
+    }
+  }
+  closedir(dp);
+}
+
+std::vector<std::string> JpegFilesIn(const std::string& dir, bool recurse = false) {
+  std::vector<std::string> files;
+  CollectJpegs(dir, recurse, &files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> Thumbnail(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string cmd = "exiftool -b -ThumbnailImage '" + path + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return bytes;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  pclose(p);
+  return bytes;
+}
+
+// Largest difference over all planes; -1 when the shapes differ.
+int MaxDiff(const std::vector<jpeg_test::Plane>& a, const std::vector<jpeg_test::Plane>& b) {
+  if (a.size() != b.size()) return -1;
+  int worst = 0;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].width != b[k].width || a[k].height != b[k].height) return -1;
+    for (size_t i = 0; i < a[k].data.size(); ++i) worst = std::max(worst, std::abs(int(a[k].data[i]) - int(b[k].data[i])));
+  }
+  return worst;
+}
+
+struct Sample {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+const std::vector<Sample>& SequentialSamples() {
+  static const std::vector<Sample> samples = [] {
+  std::vector<Sample> out;
+  for (const char* dir : {"jpeg/reference", "jpeg/basic", "jpeg/reference/mozilla"}) {
+    for (const std::string& f : JpegFilesIn(opta_test::DataPath(dir))) out.push_back({f, jpeg_test::ReadFile(f)});
+  }
+  for (const std::string& f : JpegFilesIn(opta_test::DataPath("exif"), true)) {
+    std::vector<uint8_t> t = Thumbnail(f);
+    if (!t.empty()) out.push_back({f + " [thumbnail]", t});
+  }
+  return out;
+  }();
+  return samples;
+}
+
+// Files the decoder refuses by design: progressive and multi-scan (their
+// pipeline comes later), arithmetic coding, lossless, four components
+// (JPG_ERR_UNSUPPORTED); a stream error for what is not a JPEG file at
+// all, and for a Motion-JPEG frame that leaves out its Huffman tables.
+bool ExpectedRefusal(const std::string& name, qjlJpgResult r, bool libjpegOk) {
+  if (r == JPG_ERR_UNSUPPORTED) return true;
+  return r == JPG_ERR_STREAM && (!libjpegOk || name.find("mjpeg.jpg") != std::string::npos);
+}
+
+TEST(DecoderOracle, FullScaleWithinOneOfAccurateIntegerTransform) {
+  OPTA_REQUIRE_DATA("jpeg/reference");
+  int decoded = 0, refused = 0, thumbs = 0;
+  for (const Sample& s : SequentialSamples()) {
+    OracleImage ref = jpeg_test::LibjpegRawDecode(s.bytes);
+    Decoded got = jpeg_test::DecodeAll(s.bytes);
+    if (got.createResult != JPG_OK) {
+      EXPECT_TRUE(ExpectedRefusal(s.name, got.createResult, ref.ok)) << s.name << " create " << std::hex
+                                                                    << got.createResult;
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(ref.ok) << s.name << ": " << ref.error;
+    EXPECT_EQ(got.decodeResult, JPG_OK) << s.name;
+    int diff = MaxDiff(got.planes, ref.planes);
+    EXPECT_GE(diff, 0) << s.name << " plane shapes differ";
+    EXPECT_LE(diff, 1) << s.name;
+    ++decoded;
+    if (s.name.find("[thumbnail]") != std::string::npos) ++thumbs;
+  }
+  std::printf("full scale: %d decoded (%d thumbnails), %d refused\n", decoded, thumbs, refused);
+  EXPECT_GT(thumbs, 40);
+}
+
+// The reduced transforms read only the frequencies u, v < 8 / scale; the
+// box average of the exact transform of those coefficients is the
+// reference. Against the box average of all 64 frequencies the figures
+// are printed (higher frequencies alias into the pixel averages).
+TEST(DecoderOracle, ReducedScalesWithinOneOfBoxAverage) {
+  OPTA_REQUIRE_DATA("jpeg/reference");
+  for (uint32_t scale : {2u, 4u, 8u}) {
+    int files = 0, worst = 0, worstFull = 0;
+    long overFull = 0, samples = 0;
+    for (const Sample& s : SequentialSamples()) {
+      Decoded got = jpeg_test::DecodeAll(s.bytes, scale);
+      if (got.createResult != JPG_OK) continue;
+      EXPECT_EQ(got.decodeResult, JPG_OK) << s.name;
+      OracleImage band = jpeg_test::ExactScaledDecode(s.bytes, scale, true);
+      OracleImage full = jpeg_test::ExactScaledDecode(s.bytes, scale, false);
+      ASSERT_TRUE(band.ok && full.ok) << s.name;
+      int diff = MaxDiff(got.planes, band.planes);
+      EXPECT_GE(diff, 0) << s.name << " plane shapes differ at 1/" << scale;
+      EXPECT_LE(diff, 1) << s.name << " at 1/" << scale;
+      worst = std::max(worst, diff);
+      for (size_t k = 0; k < got.planes.size(); ++k)
+        for (size_t i = 0; i < got.planes[k].data.size(); ++i) {
+          int d = std::abs(int(got.planes[k].data[i]) - int(full.planes[k].data[i]));
+          worstFull = std::max(worstFull, d);
+          overFull += d > 1;
+          ++samples;
+        }
+      ++files;
+    }
+    std::printf("scale 1/%u: %d files, worst %d against the band-limited box average; against all frequencies "
+                "%ld of %ld samples differ by more than 1 (worst %d)\n",
+                scale, files, worst, overFull, samples, worstFull);
+  }
+}
+
+}  // namespace
