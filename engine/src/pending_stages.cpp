@@ -1,0 +1,57 @@
+// Entry points of the stages whose modules are not built yet. Each
+// reports MERR_UNSUPPORTED, so a request that reaches one fails with that
+// code instead of returning a selection made without it. A stage leaves
+// this file when its own implementation lands.
+#include "pending_stages.h"
+
+namespace opta_engine {
+
+const void* PendingFaceDetectorVersion() { return nullptr; }
+
+MERR_CODE PendingFaceEngineInit(MMEM_POOL, void** engine, int32_t, int32_t, int32_t) {
+  if (engine) *engine = nullptr;
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingFaceEngineUninit(MMEM_POOL, void*) { return MERR_NONE; }
+
+MERR_CODE PendingFaceInfoArray(PreprocessorContext*, QSVL_OFFSCREEN**, int32_t, int32_t) {
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingInitProcessFrame(PreprocessorContext*, QSVL_OFFSCREEN*, int32_t, int32_t, uint32_t) {
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingAlignScaleImageArray(PreprocessorContext*, QSVL_OFFSCREEN**, int32_t) { return MERR_UNSUPPORTED; }
+
+MERR_CODE PendingAlignScaleImage(PreprocessorContext*, QSVL_OFFSCREEN*, int32_t) { return MERR_UNSUPPORTED; }
+
+void PendingFreeTrack(MMEM_POOL, FeatureTrack*) {}
+
+MERR_CODE PendingBackImageBatch(CodeBook*, QSVL_OFFSCREEN**, int32_t, QSVL_OFFSCREEN*) { return MERR_UNSUPPORTED; }
+
+void PendingFreeCodeBook(MMEM_POOL, CodeBook*) {}
+
+MERR_CODE PendingGetMaskI444(MMEM_POOL, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, void*,
+                             void*) {
+  return MERR_UNSUPPORTED;
+}
+
+uint32_t PendingActionPrivateDataSize(PreprocessorContext*) { return 0; }
+
+MERR_CODE PendingActionSelect(PreprocessorContext*, uint8_t*, uint32_t*, uint32_t*, uint32_t* count, MRECT,
+                              uint32_t* flags, uint32_t* manyMoving) {
+  if (count) *count = 0;
+  if (flags) *flags = 0;
+  if (manyMoving) *manyMoving = 0;
+  return MERR_UNSUPPORTED;
+}
+
+uint32_t PendingHalvexPrivateDataSize(PreprocessorContext*) { return 0; }
+
+MERR_CODE PendingSetMoveObjectInfo(PreprocessorContext*) { return MERR_UNSUPPORTED; }
+
+MERR_CODE PendingRunScorer(PreprocessorContext*, const ScorerCall*) { return MERR_UNSUPPORTED; }
+
+}  // namespace opta_engine
