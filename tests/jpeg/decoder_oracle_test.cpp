@@ -77,6 +77,9 @@ const std::vector<Sample>& SequentialSamples() {
   for (const char* dir : {"jpeg/reference", "jpeg/basic", "jpeg/reference/mozilla"}) {
     for (const std::string& f : JpegFilesIn(opta_test::DataPath(dir))) out.push_back({f, jpeg_test::ReadFile(f)});
   }
+  // Committed fixtures: every sampling, odd sizes, restart intervals.
+  for (const std::string& f : JpegFilesIn(opta_test::SourcePath("tests/jpeg/fixtures")))
+    out.push_back({f, jpeg_test::ReadFile(f)});
   for (const std::string& f : JpegFilesIn(opta_test::DataPath("exif"), true)) {
     std::vector<uint8_t> t = Thumbnail(f);
     if (!t.empty()) out.push_back({f + " [thumbnail]", t});
