@@ -157,4 +157,41 @@ TEST(DecoderOracle, ReducedScalesWithinOneOfBoxAverage) {
   }
 }
 
+// Coefficient reads (MCU kind 1) give the quantised coefficients that
+// libjpeg-turbo reads, block by block in MCU order.
+TEST(DecoderOracle, CoefficientReadsMatchLibjpeg) {
+  for (const char* f : {"s420_17x17.jpg", "s422_33x21.jpg", "grey_17x17.jpg", "restart_rows_227x149.jpg"}) {
+    std::vector<uint8_t> bytes = jpeg_test::ReadFile(opta_test::SourcePath(std::string("tests/jpeg/fixtures/") + f));
+    jpeg_test::OracleCoefficients ref = jpeg_test::LibjpegCoefficients(bytes);
+    ASSERT_TRUE(ref.ok) << f;
+    jpeg_test::DecoderOnMemory dec(bytes);
+    ASSERT_EQ(dec.result(), JPG_OK) << f;
+    uint32_t grid[2], blocksPerMcu = jpeg_test::Prop32(dec.get(), QJL_PROP_MCU_BLOCKS);
+    qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_GRID, grid, 8);
+    long compared = 0;
+    for (uint32_t row = 0; row < grid[1]; ++row) {
+      std::vector<int16_t> coefs(size_t(blocksPerMcu) * 64 * grid[0], 0);
+      qjlJpgMcuPlanes out{{reinterpret_cast<uint8_t*>(coefs.data()), nullptr, nullptr}, {0, 0, 0}};
+      qjlJpgMcuRequest req{QJL_MCU_COEFS, grid[0], 0, row, &out};
+      ASSERT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK);
+      for (uint32_t col = 0; col < grid[0]; ++col) {
+        uint32_t b = 0;
+        for (size_t k = 0; k < ref.blocks.size(); ++k) {
+          const uint32_t h = ref.hSamp[k], v = ref.vSamp[k];
+          for (uint32_t by = 0; by < v; ++by)
+            for (uint32_t bx = 0; bx < h; ++bx, ++b) {
+              uint32_t X = col * h + bx, Y = row * v + by;
+              if (X >= ref.widthInBlocks[k] || Y >= ref.heightInBlocks[k]) continue;
+              const int16_t* want = ref.blocks[k].data() + (size_t(Y) * ref.widthInBlocks[k] + X) * 64;
+              const int16_t* got = coefs.data() + (size_t(col) * blocksPerMcu + b) * 64;
+              for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], want[i]) << f << " mcu " << col << "," << row << " block " << b;
+              ++compared;
+            }
+        }
+      }
+    }
+    EXPECT_GT(compared, 0) << f;
+  }
+}
+
 }  // namespace

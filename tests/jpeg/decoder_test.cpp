@@ -508,4 +508,55 @@ TEST(DecoderInterface, DefaultScanlinesDecodesAFurtherImageWithTheTablesHeld) {
   (void)abbreviated;
 }
 
+// MCU reads from any position: forwards by decoding through, backwards
+// by starting again at the scan's first bit, with the restart state of
+// the position reached; each run is placed from the output's left edge.
+TEST(DecoderReadMcus, PixelRunsMatchTheWholeDecode) {
+  for (const char* f : {"plain_64x48.jpg", "restart_3mcu_64x48.jpg"}) {
+    std::vector<uint8_t> bytes = Fixture(f);
+    Decoded whole = DecodeAll(bytes);
+    DecoderOnMemory dec(bytes);
+    struct Run {
+      uint32_t row, column, count;
+    } runs[] = {{1, 1, 2}, {2, 0, 4}, {0, 0, 1}, {1, 3, 1}, {1, 0, 3}, {2, 2, 2}};
+    for (const Run& run : runs) {
+      std::vector<uint8_t> y(64 * 16, 0), cb(32 * 8, 0), cr(32 * 8, 0);
+      qjlJpgMcuPlanes out{{y.data(), cb.data(), cr.data()}, {64, 32, 32}};
+      qjlJpgMcuRequest req{QJL_MCU_PIXELS, run.count, run.column, run.row, &out};
+      ASSERT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK) << f << " row " << run.row << " col " << run.column;
+      EXPECT_EQ(req.count, 0u);
+      for (uint32_t yy = 0; yy < 16; ++yy)
+        for (uint32_t x = 0; x < 16 * run.count; ++x)
+          ASSERT_EQ(y[yy * 64 + x], whole.planes[0].at(16 * run.column + x, 16 * run.row + yy))
+              << f << " row " << run.row << " col " << run.column << " at " << x << "," << yy;
+      for (uint32_t yy = 0; yy < 8; ++yy)
+        for (uint32_t x = 0; x < 8 * run.count; ++x)
+          ASSERT_EQ(cr[yy * 32 + x], whole.planes[2].at(8 * run.column + x, 8 * run.row + yy)) << f;
+    }
+  }
+}
+
+TEST(DecoderReadMcus, RequestChecks) {
+  DecoderOnMemory dec(Fixture("plain_64x48.jpg"));
+  std::vector<uint8_t> y(64 * 16), c(32 * 8);
+  qjlJpgMcuPlanes out{{y.data(), c.data(), c.data()}, {64, 32, 32}};
+  qjlJpgMcuRequest req{QJL_MCU_PIXELS, 1, 4, 0, &out};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_ERR_PARAM);  // column beyond the grid
+  req = {QJL_MCU_PIXELS, 1, 0, 3, &out};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_ERR_PARAM);  // row beyond the grid
+  req = {4, 1, 0, 0, &out};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_ERR_UNSUPPORTED);
+  req = {QJL_MCU_PIXELS, 1, 0, 0, nullptr};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_ERR_PARAM);
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), nullptr), JPG_ERR_PARAM);
+  // More MCUs than the image holds after the target: clipped.
+  req = {QJL_MCU_NONE, 100, 2, 2, nullptr};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK);
+  EXPECT_EQ(req.count, 0u);
+  req = {QJL_MCU_STREAM, 5, 1, 1, nullptr};
+  EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK);
+  EXPECT_EQ(req.output, static_cast<void*>(dec.get()));
+  EXPECT_EQ(req.count, 0u);
+}
+
 }  // namespace

@@ -157,4 +157,36 @@ inline Decoded DecodeAll(const std::vector<uint8_t>& bytes, uint32_t scale = 1, 
   return out;
 }
 
+// Decodes into one band of MCU rows reused for every call, so that any
+// declared size costs only a band of memory; stops after maxRows rows.
+// Returns the first failing result (creation or decoding).
+inline qjlJpgResult DecodeInBands(const uint8_t* data, size_t size, uint32_t scale, uint32_t maxRows) {
+  MemStream ms{data, size, 0};
+  qjlJpgCreateParam p;
+  std::memset(&p, 0, sizeof(p));
+  p.stream = &ms;
+  p.streamFn = MemStreamFn;
+  qjlJpgDecoder d = nullptr;
+  qjlJpgResult r = qjlJpgDecoderCreate(&d, &p);
+  if (r != JPG_OK) return r;
+  qjlJpgDecoderSetProp(d, QJL_PROP_SCALE, &scale, 4);
+  uint32_t wh[2] = {0, 0}, mcu[2] = {8, 8};
+  qjlJpgDecoderGetProp(d, QJL_PROP_SIZE, wh, 8);
+  qjlJpgDecoderGetProp(d, QJL_PROP_MCU_SIZE, mcu, 8);
+  const uint32_t pitch = (wh[0] + scale - 1) / scale + 8;
+  const uint32_t bandRows = mcu[1] / scale + 1;
+  std::vector<uint8_t> band(size_t(pitch) * bandRows * 3, 0);
+  uint8_t* planes[3] = {band.data(), band.data() + size_t(pitch) * bandRows, band.data() + size_t(pitch) * bandRows * 2};
+  int32_t pitches[3] = {int32_t(pitch), int32_t(pitch), int32_t(pitch)};
+  uint32_t done = 0;
+  while (done < wh[1] && done < maxRows && r == JPG_OK) {
+    uint32_t lines = mcu[1];
+    r = qjlJpgDecoderScanlines(d, planes, pitches, nullptr, &lines);
+    if (lines == 0) break;
+    done += lines;
+  }
+  qjlJpgDecoderDestroy(d);
+  return r;
+}
+
 }  // namespace jpeg_test

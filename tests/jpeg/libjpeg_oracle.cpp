@@ -149,4 +149,38 @@ OracleImage ExactScaledDecode(const std::vector<uint8_t>& bytes, uint32_t scale,
   return out;
 }
 
+OracleCoefficients LibjpegCoefficients(const std::vector<uint8_t>& bytes) {
+  OracleCoefficients out;
+  jpeg_decompress_struct cinfo;
+  ErrorMgr err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = OnMessage;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return OracleCoefficients();
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jvirt_barray_ptr* coefs = jpeg_read_coefficients(&cinfo);
+  for (int k = 0; k < cinfo.num_components; ++k) {
+    jpeg_component_info& c = cinfo.comp_info[k];
+    out.widthInBlocks.push_back(c.width_in_blocks);
+    out.heightInBlocks.push_back(c.height_in_blocks);
+    out.hSamp.push_back(cinfo.num_components == 1 ? 1 : uint32_t(c.h_samp_factor));
+    out.vSamp.push_back(cinfo.num_components == 1 ? 1 : uint32_t(c.v_samp_factor));
+    std::vector<int16_t> all;
+    for (JDIMENSION by = 0; by < c.height_in_blocks; ++by) {
+      JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coefs[k], by, 1, FALSE);
+      for (JDIMENSION bx = 0; bx < c.width_in_blocks; ++bx) all.insert(all.end(), row[0][bx], row[0][bx] + 64);
+    }
+    out.blocks.push_back(all);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  out.ok = true;
+  return out;
+}
+
 }  // namespace jpeg_test

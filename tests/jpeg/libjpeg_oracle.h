@@ -26,4 +26,13 @@ OracleImage LibjpegRawDecode(const std::vector<uint8_t>& bytes);
 // reduced-size transform can represent.
 OracleImage ExactScaledDecode(const std::vector<uint8_t>& bytes, uint32_t scale, bool bandLimited);
 
+// Quantised coefficients of every block (natural order), per component,
+// blocks in rows of widthInBlocks.
+struct OracleCoefficients {
+  bool ok = false;
+  std::vector<uint32_t> widthInBlocks, heightInBlocks, hSamp, vSamp;
+  std::vector<std::vector<int16_t>> blocks;  // per component: 64 per block
+};
+OracleCoefficients LibjpegCoefficients(const std::vector<uint8_t>& bytes);
+
 }  // namespace jpeg_test
