@@ -98,9 +98,8 @@ inline uint32_t Prop32(qjlJpgDecoder d, uint32_t id) {
 
 // Plane sizes of a decoder at its current scale.
 inline std::vector<Plane> AllocPlanes(qjlJpgDecoder d, uint32_t scale) {
-  uint32_t wh[2], mcu[2];
+  uint32_t wh[2];
   qjlJpgDecoderGetProp(d, QJL_PROP_SIZE, wh, 8);
-  qjlJpgDecoderGetProp(d, QJL_PROP_MCU_SIZE, mcu, 8);
   uint32_t n = Prop32(d, QJL_PROP_COMPONENTS);
   uint32_t factor[2] = {0, 0};
   qjlJpgDecoderGetProp(d, QJL_PROP_CHROMA_FACTOR, factor, 8);
