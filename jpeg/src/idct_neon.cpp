@@ -3,6 +3,7 @@
 // same wrapping arithmetic as idct.cpp, so the bytes written are the same.
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "idct.h"
