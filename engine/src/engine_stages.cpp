@@ -1,6 +1,7 @@
 // The table of stage entry points that the request pipeline calls.
 #include "engine_stages.h"
 
+#include "engine/change_masks.h"
 #include "pending_stages.h"
 
 namespace opta_engine {
@@ -18,7 +19,7 @@ constexpr EngineStages kRealStages = {
     PendingFreeTrack,
     PendingBackImageBatch,
     PendingFreeCodeBook,
-    PendingGetMaskI444,
+    ImagePreprocess_GetMask_I444,
     PendingActionPrivateDataSize,
     PendingActionSelect,
     PendingHalvexPrivateDataSize,

@@ -33,11 +33,6 @@ MERR_CODE PendingBackImageBatch(CodeBook*, QSVL_OFFSCREEN**, int32_t, QSVL_OFFSC
 
 void PendingFreeCodeBook(MMEM_POOL, CodeBook*) {}
 
-MERR_CODE PendingGetMaskI444(MMEM_POOL, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, QSVL_OFFSCREEN*, void*,
-                             void*) {
-  return MERR_UNSUPPORTED;
-}
-
 uint32_t PendingActionPrivateDataSize(PreprocessorContext*) { return 0; }
 
 MERR_CODE PendingActionSelect(PreprocessorContext*, uint8_t*, uint32_t*, uint32_t*, uint32_t* count, MRECT,

@@ -9,6 +9,10 @@
 
 namespace opta_test {
 
+// Debian's python3, which has the test-only oracles (OpenCV, numpy); the
+// python3 first on PATH may be another one.
+constexpr const char* kSystemPython = "/usr/bin/python3";
+
 inline bool PathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
