@@ -1,4 +1,5 @@
-// Version getter of the JPEG library.
+// Version getters of the JPEG library: numbers with a date label, and the
+// static version record.
 #include <cstring>
 
 #include "jpeg/qjl_jpeg.h"
@@ -14,3 +15,15 @@ extern "C" qjlJpgResult qjlJpgGetVersionInfo(uint32_t* major, uint32_t* minor, u
   std::memcpy(text, "09172010", 8);
   return JPG_OK;
 }
+
+namespace {
+
+char kVersionText[] = "kelvora_vantrelle_4.0.0.90";
+char kNoticeText[] = "Kelvora JPEG codec library 2010.";
+
+// Constant-initialised: pointers to the arrays above, no constructor runs.
+MPKERNEL_VERSION kVersionRecord = {4, 0, 0, 90, kVersionText, nullptr, kNoticeText};
+
+}  // namespace
+
+extern "C" const MPKERNEL_VERSION* KLV_JPEG_GetVersion(void) { return &kVersionRecord; }

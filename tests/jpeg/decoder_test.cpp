@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jpeg_test_util.h"
+#include "platform/mstream.h"
 #include "test_data.h"
 
 namespace {
@@ -557,6 +558,53 @@ TEST(DecoderReadMcus, RequestChecks) {
   EXPECT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK);
   EXPECT_EQ(req.output, static_cast<void*>(dec.get()));
   EXPECT_EQ(req.count, 0u);
+}
+
+TEST(DecoderInterface, VersionRecord) {
+  const MPKERNEL_VERSION* v = KLV_JPEG_GetVersion();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->lCodebase, 4);
+  EXPECT_EQ(v->lBuild, 90);
+  EXPECT_STREQ(v->pszVersion, "kelvora_vantrelle_4.0.0.90");
+  EXPECT_EQ(v->pszBuildDate, nullptr);
+}
+
+// Without a stream callback the decoder reads platform streams (file and
+// memory), from their current position; repositioning for MCU reads
+// counts from that position.
+TEST(DecoderInterface, PlatformStreamsFromTheirCurrentPosition) {
+  const std::string path = opta_test::SourcePath("tests/jpeg/fixtures/restart_3mcu_64x48.jpg");
+  std::vector<uint8_t> bytes = jpeg_test::ReadFile(path);
+  Decoded ref = DecodeAll(bytes);
+  std::vector<uint8_t> prefixed(37, 0x11);
+  prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
+  MStream* file = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ);
+  MStream* mem = MStreamOpenFromMemoryBlock(prefixed.data(), int64_t(prefixed.size()));
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(mem, nullptr);
+  ASSERT_EQ(MStreamSeek(mem, MSTREAM_SEEK_BEGIN, 37), 0);
+  for (MStream* s : {file, mem}) {
+    qjlJpgCreateParam p{};
+    p.stream = s;
+    p.bufferSize = 64;  // small window: the MCU read below seeks
+    qjlJpgDecoder d = nullptr;
+    ASSERT_EQ(qjlJpgDecoderCreate(&d, &p), JPG_OK);
+    std::vector<uint8_t> y(64 * 48), cb(32 * 24), cr(32 * 24);
+    uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
+    int32_t pitches[3] = {64, 32, 32};
+    uint32_t lines = 48;
+    ASSERT_EQ(qjlJpgDecoderScanlines(d, planes, pitches, nullptr, &lines), JPG_OK);
+    EXPECT_EQ(y, ref.planes[0].data);
+    std::vector<uint8_t> my(64 * 16, 0), mc(32 * 8, 0);
+    qjlJpgMcuPlanes out{{my.data(), mc.data(), mc.data()}, {64, 32, 32}};
+    qjlJpgMcuRequest req{QJL_MCU_PIXELS, 1, 1, 0, &out};
+    ASSERT_EQ(qjlJpgDecoderReadMCUs(d, &req), JPG_OK);
+    for (uint32_t yy = 0; yy < 16; ++yy)
+      for (uint32_t x = 0; x < 16; ++x) ASSERT_EQ(my[yy * 64 + x], ref.planes[0].at(16 + x, yy));
+    qjlJpgDecoderDestroy(d);
+  }
+  MStreamClose(file);
+  MStreamClose(mem);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #define OPTASNAP_JPEG_QJL_JPEG_H
 
 #include "platform/platform_types.h"
+#include "platform/qdk_utils.h"
 
 typedef uint32_t qjlJpgResult;
 
@@ -53,6 +54,9 @@ OPTA_EXTERN_C_BEGIN
 /* Writes 4, 2, 0; with a text buffer of at least 9 bytes also "09172010". */
 OPTA_API qjlJpgResult qjlJpgGetVersionInfo(uint32_t* major, uint32_t* minor, uint32_t* build,
                                            char* text, uint32_t size);
+
+/* The library's static version record: 4.0.0 build 90. */
+OPTA_API const MPKERNEL_VERSION* KLV_JPEG_GetVersion(void);
 
 OPTA_EXTERN_C_END
 
