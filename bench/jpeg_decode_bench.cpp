@@ -7,8 +7,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,37 +16,16 @@ extern "C" {
 }
 
 #include "jpeg/qjl_jpeg_decoder.h"
+#include "jpeg_test_util.h"
 
 namespace {
 
-struct Mem {
-  const uint8_t* data;
-  size_t size, pos;
-};
-
-int64_t MemFn(uint32_t op, void* s, void* param) {
-  auto* m = static_cast<Mem*>(s);
-  if (op == QJL_STREAM_OP_READ) {
-    auto* d = static_cast<qjlJpgStreamData*>(param);
-    size_t n = std::min<size_t>(d->size, m->size - m->pos);
-    std::memcpy(d->buffer, m->data + m->pos, n);
-    m->pos += n;
-    return int64_t(n);
-  }
-  if (op == QJL_STREAM_OP_SEEK) {
-    auto* p = static_cast<qjlJpgStreamSeekPos*>(param);
-    m->pos = std::min<size_t>(p->offset, m->size);
-    return 0;
-  }
-  return op == QJL_STREAM_OP_TELL ? int64_t(m->pos) : 0;
-}
-
 // Our decoder: whole image into planes at 1/scale.
 void DecodeOurs(const std::vector<uint8_t>& bytes, uint32_t scale, std::vector<uint8_t>& out) {
-  Mem m{bytes.data(), bytes.size(), 0};
+  jpeg_test::MemStream m{bytes.data(), bytes.size(), 0};
   qjlJpgCreateParam p{};
   p.stream = &m;
-  p.streamFn = MemFn;
+  p.streamFn = jpeg_test::MemStreamFn;
   qjlJpgDecoder d = nullptr;
   if (qjlJpgDecoderCreate(&d, &p) != JPG_OK) return;
   qjlJpgDecoderSetProp(d, QJL_PROP_SCALE, &scale, 4);
@@ -93,26 +70,10 @@ struct Err {
 
 void OnError(j_common_ptr c) { longjmp(reinterpret_cast<Err*>(c->err)->jump, 1); }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> Thumbnail(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* p = popen(("exiftool -b -ThumbnailImage '" + path + "' 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return bytes;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  pclose(p);
-  return bytes;
-}
-
 // A large photo: a 320x240 street frame tiled 8 x 8 (2560 x 1920, real
 // detail everywhere), encoded 4:2:0 at quality 90.
 std::vector<uint8_t> LargeFile(const std::string& frame) {
-  std::vector<uint8_t> src = ReadFile(frame), rgb;
+  std::vector<uint8_t> src = jpeg_test::ReadFile(frame), rgb;
   if (src.empty()) return {};
   jpeg_decompress_struct d;
   Err err;
@@ -169,8 +130,8 @@ const Inputs& GetInputs() {
   static const Inputs in = [] {
     Inputs i;
     const std::string data = OPTASNAP_DATA_DIR;
-    i.thumb = Thumbnail(data + "/exif/Canon_40D.jpg");
-    if (i.thumb.empty()) i.thumb = ReadFile(data + "/jpeg/basic/testorig.jpg");
+    i.thumb = jpeg_test::ExifThumbnail(data + "/exif/Canon_40D.jpg");
+    if (i.thumb.empty()) i.thumb = jpeg_test::ReadFile(data + "/jpeg/basic/testorig.jpg");
     i.large = LargeFile(data + "/bursts/street_frames_320x240/frame_000100.jpg");
     return i;
   }();

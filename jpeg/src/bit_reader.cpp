@@ -67,7 +67,7 @@ bool JpgHufRead(JpgBitReader* r) {
   return r->len > before;
 }
 
-void FillBits(JpgBitReader* r) {
+void FillBitsSlow(JpgBitReader* r) {
   while (r->nbits <= 56) {
     if (r->pendingMarker != 0) {
       r->acc <<= 8;

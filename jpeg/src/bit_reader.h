@@ -76,7 +76,21 @@ bool ReadU16(JpgBitReader* r, uint32_t* v);
 // stuffed zeros); JPG_ERR_STREAM at the end of data.
 qjlJpgResult JpgDecNextMarker(JpgBitReader* r, uint32_t* code);
 
-// Tops the accumulator up to at least 57 bits (zeros after a marker).
-void FillBits(JpgBitReader* r);
+// Tops the accumulator up to at least 57 bits (zeros after a marker):
+// plain bytes well inside the buffer here, FF bytes, markers, refills and
+// the end of data in the slow path.
+void FillBitsSlow(JpgBitReader* r);
+
+inline void FillBits(JpgBitReader* r) {
+  if (r->pendingMarker == 0) {
+    const uint8_t* p = r->buf + r->pos;
+    while (r->nbits <= 56 && r->pos + 8 < r->len && *p != 0xFF) {
+      r->acc = (r->acc << 8) | *p++;
+      r->nbits += 8;
+      r->pos += 1;
+    }
+  }
+  if (r->nbits <= 56) FillBitsSlow(r);
+}
 
 }  // namespace qjl

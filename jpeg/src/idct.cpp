@@ -62,13 +62,11 @@ void ClearCorner(int16_t* block, int n) {
 
 namespace {
 
-// Arai-Agui-Nakajima inverse DCT on eight inputs (8-bit constants).
-inline void K8(const int32_t* i, int32_t* o) {
-  int32_t e10 = WAdd(i[0], i[4]), e11 = WSub(i[0], i[4]);
-  int32_t e13 = WAdd(i[2], i[6]);
-  int32_t e12 = WSub(M8(WSub(i[2], i[6]), 362), e13);
+// The odd part and the output butterflies of the Arai-Agui-Nakajima
+// inverse DCT, shared by the full kernel and its four-input form.
+inline void AanFinish(int32_t e10, int32_t e11, int32_t e12, int32_t e13, int32_t z10, int32_t z11, int32_t z12,
+                      int32_t z13, int32_t* o) {
   int32_t t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
-  int32_t z13 = WAdd(i[5], i[3]), z10 = WSub(i[5], i[3]), z11 = WAdd(i[1], i[7]), z12 = WSub(i[1], i[7]);
   int32_t t7 = WAdd(z11, z13);
   int32_t t11 = M8(WSub(z11, z13), 362);
   int32_t z5 = M8(WAdd(z10, z12), 473);
@@ -81,23 +79,16 @@ inline void K8(const int32_t* i, int32_t* o) {
   o[4] = WAdd(t3, t4); o[3] = WSub(t3, t4);
 }
 
+// Arai-Agui-Nakajima inverse DCT on eight inputs (8-bit constants).
+inline void K8(const int32_t* i, int32_t* o) {
+  int32_t e13 = WAdd(i[2], i[6]);
+  AanFinish(WAdd(i[0], i[4]), WSub(i[0], i[4]), WSub(M8(WSub(i[2], i[6]), 362), e13), e13, WSub(i[5], i[3]),
+            WAdd(i[1], i[7]), WSub(i[1], i[7]), WAdd(i[5], i[3]), o);
+}
+
 // K8 with inputs 4..7 zero and the shortcut form of e12.
 inline void K4(const int32_t* i, int32_t* o) {
-  int32_t e10 = i[0], e11 = i[0];
-  int32_t e13 = i[2];
-  int32_t e12 = M8(i[2], 106);
-  int32_t t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
-  int32_t z13 = i[3], z10 = WSub(0, i[3]), z11 = i[1], z12 = i[1];
-  int32_t t7 = WAdd(z11, z13);
-  int32_t t11 = M8(WSub(z11, z13), 362);
-  int32_t z5 = M8(WAdd(z10, z12), 473);
-  int32_t t10 = WSub(M8(z12, 277), z5);
-  int32_t t12 = WAdd(M8(z10, -669), z5);
-  int32_t t6 = WSub(t12, t7), t5 = WSub(t11, t6), t4 = WAdd(t10, t5);
-  o[0] = WAdd(t0, t7); o[7] = WSub(t0, t7);
-  o[1] = WAdd(t1, t6); o[6] = WSub(t1, t6);
-  o[2] = WAdd(t2, t5); o[5] = WSub(t2, t5);
-  o[4] = WAdd(t3, t4); o[3] = WSub(t3, t4);
+  AanFinish(i[0], i[0], M8(i[2], 106), i[2], WSub(0, i[3]), i[1], i[1], i[3], o);
 }
 
 // Two-input kernel: the exact one-input gains of K8 with one rounding.
@@ -117,38 +108,52 @@ inline void K4x4(const int32_t* i, int32_t* o) {
 
 }  // namespace
 
+namespace {
+
+// Both passes of the 8x8 transform for the class that reads the first
+// kCols columns and rows (2: K2, 4: K4, 8: K8).
+template <int kCols>
+void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
+  int32_t w[8][8];
+  for (int v = 0; v < kCols; ++v) {
+    int32_t in[8] = {}, o[8];
+    for (int u = 0; u < kCols; ++u) in[u] = Dequant(block[8 * u + v], dq[8 * u + v]);
+    if (kCols == 2) K2(in[0], in[1], o);
+    else if (kCols == 4) K4(in, o);
+    else K8(in, o);
+    for (int y = 0; y < 8; ++y) w[y][v] = o[y];
+  }
+  for (int y = 0; y < 8; ++y) {
+    int32_t o[8];
+    w[y][0] = WAdd(w[y][0], kLevelShift);
+    if (kCols == 2) K2(w[y][0], w[y][1], o);
+    else if (kCols == 4) K4(w[y], o);
+    else K8(w[y], o);
+    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x]);
+  }
+}
+
+}  // namespace
+
 void JpgDQIDCT8_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                   int32_t nz, void* scratch) {
   (void)scratch;
-  const bool write = step >= 1 && step <= 4;
   uint8_t s[64];
   if (nz <= 0) {
     std::memset(s, FinalSample(WAdd(Dequant(block[0], dq[0]), kLevelShift)), sizeof(s));
     block[0] = 0;
+  } else if (nz <= 2) {
+    Idct8Passes<2>(block, dq, s);
+    ClearCorner(block, 2);
+  } else if (nz <= 9) {
+    Idct8Passes<4>(block, dq, s);
+    ClearCorner(block, 4);
   } else {
-    // Columns read by the class, then rows: no shift between the passes.
-    const int cols = nz <= 2 ? 2 : (nz <= 9 ? 4 : 8);
-    int32_t w[8][8] = {};
-    for (int v = 0; v < cols; ++v) {
-      int32_t in[8], o[8];
-      for (int u = 0; u < 8; ++u) in[u] = u < cols ? Dequant(block[8 * u + v], dq[8 * u + v]) : 0;
-      if (cols == 2) K2(in[0], in[1], o);
-      else if (cols == 4) K4(in, o);
-      else K8(in, o);
-      for (int y = 0; y < 8; ++y) w[y][v] = o[y];
-    }
-    for (int y = 0; y < 8; ++y) {
-      int32_t in[8], o[8];
-      for (int v = 0; v < 8; ++v) in[v] = w[y][v];
-      in[0] = WAdd(in[0], kLevelShift);
-      if (cols == 2) K2(in[0], in[1], o);
-      else if (cols == 4) K4(in, o);
-      else K8(in, o);
-      for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x]);
-    }
-    ClearCorner(block, cols);
+    Idct8Passes<8>(block, dq, s);
+    std::memset(block, 0, 64 * sizeof(int16_t));
   }
-  if (write) PlaceSamples(out, s, 8, step, pitch, dup);
+  // Steps outside 1..4 write nothing (the coefficients are still consumed).
+  if (step >= 1 && step <= 4) PlaceSamples(out, s, 8, step, pitch, dup);
 }
 
 void JpgDQIDCT4_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,

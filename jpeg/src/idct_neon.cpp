@@ -15,14 +15,11 @@ namespace {
 
 inline int32x4_t M8v(int32x4_t x, int32_t c) { return vshrq_n_s32(vmulq_n_s32(x, c), 8); }
 
-inline void K8v(const int32x4_t* i, int32x4_t* o) {
-  int32x4_t e10 = vaddq_s32(i[0], i[4]), e11 = vsubq_s32(i[0], i[4]);
-  int32x4_t e13 = vaddq_s32(i[2], i[6]);
-  int32x4_t e12 = vsubq_s32(M8v(vsubq_s32(i[2], i[6]), 362), e13);
+// Odd part and output butterflies shared by K8v and K4v.
+inline void AanFinishV(int32x4_t e10, int32x4_t e11, int32x4_t e12, int32x4_t e13, int32x4_t z10, int32x4_t z11,
+                       int32x4_t z12, int32x4_t z13, int32x4_t* o) {
   int32x4_t t0 = vaddq_s32(e10, e13), t3 = vsubq_s32(e10, e13);
   int32x4_t t1 = vaddq_s32(e11, e12), t2 = vsubq_s32(e11, e12);
-  int32x4_t z13 = vaddq_s32(i[5], i[3]), z10 = vsubq_s32(i[5], i[3]);
-  int32x4_t z11 = vaddq_s32(i[1], i[7]), z12 = vsubq_s32(i[1], i[7]);
   int32x4_t t7 = vaddq_s32(z11, z13);
   int32x4_t t11 = M8v(vsubq_s32(z11, z13), 362);
   int32x4_t z5 = M8v(vaddq_s32(z10, z12), 473);
@@ -35,22 +32,14 @@ inline void K8v(const int32x4_t* i, int32x4_t* o) {
   o[4] = vaddq_s32(t3, t4); o[3] = vsubq_s32(t3, t4);
 }
 
+inline void K8v(const int32x4_t* i, int32x4_t* o) {
+  int32x4_t e13 = vaddq_s32(i[2], i[6]);
+  AanFinishV(vaddq_s32(i[0], i[4]), vsubq_s32(i[0], i[4]), vsubq_s32(M8v(vsubq_s32(i[2], i[6]), 362), e13), e13,
+             vsubq_s32(i[5], i[3]), vaddq_s32(i[1], i[7]), vsubq_s32(i[1], i[7]), vaddq_s32(i[5], i[3]), o);
+}
+
 inline void K4v(const int32x4_t* i, int32x4_t* o) {
-  int32x4_t e10 = i[0], e11 = i[0], e13 = i[2];
-  int32x4_t e12 = M8v(i[2], 106);
-  int32x4_t t0 = vaddq_s32(e10, e13), t3 = vsubq_s32(e10, e13);
-  int32x4_t t1 = vaddq_s32(e11, e12), t2 = vsubq_s32(e11, e12);
-  int32x4_t z13 = i[3], z10 = vnegq_s32(i[3]), z11 = i[1], z12 = i[1];
-  int32x4_t t7 = vaddq_s32(z11, z13);
-  int32x4_t t11 = M8v(vsubq_s32(z11, z13), 362);
-  int32x4_t z5 = M8v(vaddq_s32(z10, z12), 473);
-  int32x4_t t10 = vsubq_s32(M8v(z12, 277), z5);
-  int32x4_t t12 = vaddq_s32(M8v(z10, -669), z5);
-  int32x4_t t6 = vsubq_s32(t12, t7), t5 = vsubq_s32(t11, t6), t4 = vaddq_s32(t10, t5);
-  o[0] = vaddq_s32(t0, t7); o[7] = vsubq_s32(t0, t7);
-  o[1] = vaddq_s32(t1, t6); o[6] = vsubq_s32(t1, t6);
-  o[2] = vaddq_s32(t2, t5); o[5] = vsubq_s32(t2, t5);
-  o[4] = vaddq_s32(t3, t4); o[3] = vsubq_s32(t3, t4);
+  AanFinishV(i[0], i[0], M8v(i[2], 106), i[2], vnegq_s32(i[3]), i[1], i[1], i[3], o);
 }
 
 inline void K2v(int32x4_t a, int32x4_t b, int32x4_t* o) {

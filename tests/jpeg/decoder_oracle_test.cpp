@@ -43,17 +43,6 @@ std::vector<std::string> JpegFilesIn(const std::string& dir, bool recurse = fals
   return files;
 }
 
-std::vector<uint8_t> Thumbnail(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::string cmd = "exiftool -b -ThumbnailImage '" + path + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return bytes;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  pclose(p);
-  return bytes;
-}
 
 // Largest difference over all planes; -1 when the shapes differ.
 int MaxDiff(const std::vector<jpeg_test::Plane>& a, const std::vector<jpeg_test::Plane>& b) {
@@ -81,7 +70,7 @@ const std::vector<Sample>& SequentialSamples() {
   for (const std::string& f : JpegFilesIn(opta_test::SourcePath("tests/jpeg/fixtures")))
     out.push_back({f, jpeg_test::ReadFile(f)});
   for (const std::string& f : JpegFilesIn(opta_test::DataPath("exif"), true)) {
-    std::vector<uint8_t> t = Thumbnail(f);
+    std::vector<uint8_t> t = jpeg_test::ExifThumbnail(f);
     if (!t.empty()) out.push_back({f + " [thumbnail]", t});
   }
   return out;

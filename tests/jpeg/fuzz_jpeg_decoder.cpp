@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t scale = 1u << (size % 4);
-  jpeg_test::DecodeInBands(data, size, scale, 2048);
+  jpeg_test::DecodeInBands(data, size, scale, 512);
 
   jpeg_test::MemStream ms{data, size, 0};
   qjlJpgCreateParam p{};

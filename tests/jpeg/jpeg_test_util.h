@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,18 @@ inline int64_t MemStreamFn(uint32_t op, void* stream, void* param) {
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The EXIF thumbnail of a file, through exiftool (empty when none).
+inline std::vector<uint8_t> ExifThumbnail(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* p = popen(("exiftool -b -ThumbnailImage '" + path + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return bytes;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  pclose(p);
+  return bytes;
 }
 
 struct Plane {

@@ -27,25 +27,35 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr, int) {}
 
-}  // namespace
-
-OracleImage LibjpegRawDecode(const std::vector<uint8_t>& bytes) {
-  OracleImage out;
+// Reads the header of bytes and runs body on the decompressor; false (with
+// the library's message) when libjpeg-turbo reports an error on the way.
+// The body keeps its results outside (an error jumps out of it).
+template <typename Body>
+bool WithDecompressor(const std::vector<uint8_t>& bytes, std::string* error, Body body) {
   jpeg_decompress_struct cinfo;
   ErrorMgr err;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   err.pub.emit_message = OnMessage;
-  std::vector<std::vector<uint8_t>> band;
   if (setjmp(err.jump)) {
-    out.ok = false;
-    out.error = err.message;
+    if (error != nullptr) *error = err.message;
     jpeg_destroy_decompress(&cinfo);
-    return out;
+    return false;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
+  body(cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+OracleImage LibjpegRawDecode(const std::vector<uint8_t>& bytes) {
+  OracleImage out;
+  std::vector<std::vector<uint8_t>> band;
+  bool ok = WithDecompressor(bytes, &out.error, [&](jpeg_decompress_struct& cinfo) {
   cinfo.raw_data_out = TRUE;
   cinfo.dct_method = JDCT_ISLOW;
   jpeg_start_decompress(&cinfo);
@@ -78,27 +88,14 @@ OracleImage LibjpegRawDecode(const std::vector<uint8_t>& bytes) {
     y += uint32_t(vmax) * 8;
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  out.ok = true;
+  });
+  out.ok = ok;
   return out;
 }
 
 OracleImage ExactScaledDecode(const std::vector<uint8_t>& bytes, uint32_t scale, bool bandLimited) {
   OracleImage out;
-  jpeg_decompress_struct cinfo;
-  ErrorMgr err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnError;
-  err.pub.emit_message = OnMessage;
-  if (setjmp(err.jump)) {
-    out.ok = false;
-    out.error = err.message;
-    jpeg_destroy_decompress(&cinfo);
-    return out;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
+  bool ok = WithDecompressor(bytes, &out.error, [&](jpeg_decompress_struct& cinfo) {
   jvirt_barray_ptr* coefs = jpeg_read_coefficients(&cinfo);
   const int n = cinfo.num_components;
   double basis[8][8];
@@ -144,25 +141,14 @@ OracleImage ExactScaledDecode(const std::vector<uint8_t>& bytes, uint32_t scale,
     }
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  out.ok = true;
+  });
+  out.ok = ok;
   return out;
 }
 
 OracleCoefficients LibjpegCoefficients(const std::vector<uint8_t>& bytes) {
   OracleCoefficients out;
-  jpeg_decompress_struct cinfo;
-  ErrorMgr err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnError;
-  err.pub.emit_message = OnMessage;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return OracleCoefficients();
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
+  bool ok = WithDecompressor(bytes, &out.error, [&](jpeg_decompress_struct& cinfo) {
   jvirt_barray_ptr* coefs = jpeg_read_coefficients(&cinfo);
   for (int k = 0; k < cinfo.num_components; ++k) {
     jpeg_component_info& c = cinfo.comp_info[k];
@@ -178,8 +164,8 @@ OracleCoefficients LibjpegCoefficients(const std::vector<uint8_t>& bytes) {
     out.blocks.push_back(all);
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  out.ok = true;
+  });
+  out.ok = ok;
   return out;
 }
 

@@ -30,6 +30,7 @@ OracleImage ExactScaledDecode(const std::vector<uint8_t>& bytes, uint32_t scale,
 // blocks in rows of widthInBlocks.
 struct OracleCoefficients {
   bool ok = false;
+  std::string error;
   std::vector<uint32_t> widthInBlocks, heightInBlocks, hSamp, vSamp;
   std::vector<std::vector<int16_t>> blocks;  // per component: 64 per block
 };
