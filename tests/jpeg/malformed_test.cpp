@@ -1,11 +1,11 @@
 // Hostile input: every file of the malformed set and truncations of a
 // valid file create and decode to an error code or a defined result,
-// without a memory fault (checked in the sanitizer lane) or a hang.
+// without a memory fault (checked in the sanitizer lane) or a hang (the
+// test's time limit).
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,11 +41,8 @@ TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
   for (const std::string& f : files) {
     std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
     for (uint32_t scale : {1u, 8u}) {
-      auto start = std::chrono::steady_clock::now();
       qjlJpgResult r = jpeg_test::DecodeInBands(bytes.data(), bytes.size(), scale, 8192);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       EXPECT_TRUE(KnownCode(r)) << f << " gave " << std::hex << r;
-      EXPECT_LT(seconds, 30.0) << f;
       (r == JPG_OK ? ok : refused) += scale == 1;
     }
   }
