@@ -60,6 +60,19 @@ struct JpgHuffSpec {
   bool defined;
 };
 
+// Beside each AC decode table: a 10-bit look-up of the short codes whose
+// coefficient bits fit too (run, value, bits used; 0 bits: not here).
+constexpr int kFastAcBits = 10;
+struct FastAc {
+  int16_t value;
+  uint8_t run;
+  uint8_t bits;
+};
+constexpr uint32_t kHuffBlockBytes = kHuffTableEntries * sizeof(uint16_t) + (1u << kFastAcBits) * sizeof(FastAc);
+inline const FastAc* FastAcOf(const uint16_t* table) {
+  return reinterpret_cast<const FastAc*>(table + kHuffTableEntries);
+}
+
 struct HuffNode {
   uint16_t* table;
   HuffNode* next;

@@ -77,10 +77,27 @@ qjlJpgResult BuildHuffDecodeTable(const JpgHuffSpec& spec, bool isDC, uint16_t* 
   return JPG_OK;
 }
 
+namespace {
+
+// Fills the fast look-up from the first level of a built AC table.
+void BuildFastAc(const uint16_t* table, FastAc* fast) {
+  for (uint32_t idx = 0; idx < (1u << kFastAcBits); ++idx) {
+    fast[idx] = FastAc{0, 0, 0};
+    uint32_t e = table[idx >> (kFastAcBits - 8)];
+    uint32_t len = e & 63, sym = e >> 6, size = sym & 15;
+    if (e >= 0x4000 || len == 0 || size == 0 || len + size > uint32_t(kFastAcBits)) continue;
+    int32_t v = static_cast<int32_t>((idx >> (kFastAcBits - len - size)) & ((1u << size) - 1));
+    if (v < (1 << (size - 1))) v += kExtend[size];
+    fast[idx] = FastAc{static_cast<int16_t>(v), static_cast<uint8_t>(sym >> 4), static_cast<uint8_t>(len + size)};
+  }
+}
+
+}  // namespace
+
 qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   if (number > 3) return JPG_ERR_STREAM;
   auto* node = static_cast<HuffNode*>(AllocZeroed(d->mem, sizeof(HuffNode)));
-  auto* table = static_cast<uint16_t*>(AllocZeroed(d->mem, kHuffTableEntries * sizeof(uint16_t)));
+  auto* table = static_cast<uint16_t*>(AllocZeroed(d->mem, kHuffBlockBytes));
   if (node == nullptr || table == nullptr) {
     Free(d->mem, node);
     Free(d->mem, table);
@@ -92,6 +109,7 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   const JpgHuffSpec& spec = cls == 0 ? d->dcSpec[number] : d->acSpec[number];
   qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
   if (res != JPG_OK) return res;
+  if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
   if (cls == 0) {
     d->dcTable[number] = table;
     d->reader->dcTable[number] = table;
@@ -149,11 +167,22 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
   coef[0] = static_cast<int16_t>(comp->dcPred);
 
   const uint32_t limit = r->se;
+  const FastAc* fast = FastAcOf(act);
   uint32_t k = 1, last = 0;
   // Coefficients up to the store limit are stored (a run past 63 lands
   // on the extra entries of the natural order and stores at 63).
   while (k <= limit) {
     if (r->nbits < 32) FillBits(r);
+    const FastAc f = fast[(r->acc >> (r->nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
+    if (f.bits != 0) {
+      r->nbits -= f.bits;
+      if (RanOut(r)) goto done;
+      k += f.run;
+      coef[kNaturalOrder[k]] = f.value;
+      last = k;
+      ++k;
+      continue;
+    }
     uint32_t rs = DecodeSymbol(r, act);
     uint32_t run = rs >> 4, s = rs & 15;
     int32_t val = ReceiveExtend(r, s);
