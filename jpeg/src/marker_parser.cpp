@@ -97,11 +97,18 @@ qjlJpgResult ReadSOF(Decoder* d) {
   return JPG_OK;
 }
 
+// The bytes of a segment after its length field; false below 2.
+bool ReadPayloadLength(JpgBitReader* r, uint32_t* left) {
+  uint32_t length;
+  if (!ReadU16(r, &length) || length < 2) return false;
+  *left = length - 2;
+  return true;
+}
+
 qjlJpgResult ReadDQT(Decoder* d) {
   JpgBitReader* r = d->reader;
-  uint32_t length;
-  if (!ReadU16(r, &length) || length < 2) return JPG_ERR_STREAM;
-  uint32_t left = length - 2;
+  uint32_t left;
+  if (!ReadPayloadLength(r, &left)) return JPG_ERR_STREAM;
   while (left > 0) {
     uint8_t pqtq;
     if (!ReadBytes(r, &pqtq, 1)) return JPG_ERR_STREAM;
@@ -122,9 +129,8 @@ qjlJpgResult ReadDQT(Decoder* d) {
 
 qjlJpgResult ReadDHT(Decoder* d) {
   JpgBitReader* r = d->reader;
-  uint32_t length;
-  if (!ReadU16(r, &length) || length < 2) return JPG_ERR_STREAM;
-  uint32_t left = length - 2;
+  uint32_t left;
+  if (!ReadPayloadLength(r, &left)) return JPG_ERR_STREAM;
   while (left > 16) {
     uint8_t head[17];
     if (!ReadBytes(r, head, 17)) return JPG_ERR_STREAM;
