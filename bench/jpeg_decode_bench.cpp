@@ -130,7 +130,7 @@ const Inputs& GetInputs() {
   static const Inputs in = [] {
     Inputs i;
     const std::string data = OPTASNAP_DATA_DIR;
-    i.thumb = jpeg_test::ExifThumbnail(data + "/exif/Canon_40D.jpg");
+    i.thumb = jpeg_test::ExifThumbnail(data + "/exif/hdr/iphone_hdr_NO.jpg");  // 160 x 120
     if (i.thumb.empty()) i.thumb = jpeg_test::ReadFile(data + "/jpeg/basic/testorig.jpg");
     i.large = LargeFile(data + "/bursts/street_frames_320x240/frame_000100.jpg");
     return i;
