@@ -33,7 +33,7 @@ struct EngineStages {
   MERR_CODE (*backImageBatch)(CodeBook* codebook, QSVL_OFFSCREEN** smallImages, int32_t n,
                               QSVL_OFFSCREEN* background);
   void (*freeCodeBook)(MMEM_POOL pool, CodeBook* codebook);
-  MERR_CODE (*getMaskI444)(MMEM_POOL pool, QSVL_OFFSCREEN* background, QSVL_OFFSCREEN* frame,
+  MERR_CODE (*getMaskI444)(MMEM_POOL pool, const QSVL_OFFSCREEN* background, const QSVL_OFFSCREEN* frame,
                            QSVL_OFFSCREEN* mask, QSVL_OFFSCREEN* mask2, void* unused1, void* unused2);
   // Action and sequence selection, and the moving-object clean-up's block.
   uint32_t (*actionPrivateDataSize)(PreprocessorContext* c);

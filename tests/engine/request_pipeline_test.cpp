@@ -136,7 +136,7 @@ MERR_CODE FakeBackground(opta_engine::CodeBook*, QSVL_OFFSCREEN** small, int32_t
 
 void FakeFreeCodeBook(MMEM_POOL, opta_engine::CodeBook*) {}
 
-MERR_CODE FakeMask(MMEM_POOL pool, QSVL_OFFSCREEN* bg, QSVL_OFFSCREEN* frame, QSVL_OFFSCREEN* m1, QSVL_OFFSCREEN* m2,
+MERR_CODE FakeMask(MMEM_POOL pool, const QSVL_OFFSCREEN* bg, const QSVL_OFFSCREEN* frame, QSVL_OFFSCREEN* m1, QSVL_OFFSCREEN* m2,
                    void*, void*) {
   // The pool must be the worker's private one: allocate from it.
   void* scratch = MMemAlloc(pool, 64);
