@@ -334,6 +334,34 @@ public final class BridgeTest {
         }
     }
 
+    /** A callback that throws. */
+    static final class ThrowingOptasnap extends RecordingOptasnap {
+        @Override
+        public void handleMsg(int msg, int arg1, int arg2, Object obj) {
+            super.handleMsg(msg, arg1, arg2, obj);
+            throw new IllegalStateException("thrown by handleMsg");
+        }
+    }
+
+    public static void testExceptionOfTheCallbackReachesTheCaller() {
+        NativeHelpers.setFaceAnalysis(false);
+        ThrowingOptasnap jni = new ThrowingOptasnap();
+        try (Burst b = new Burst(1)) {
+            Check.equal(0, init(jni, modeTwo(b, false)), "native_Init");
+            boolean thrown = false;
+            try {
+                jni.native_Process(jni.getGlobalPtr());
+            } catch (IllegalStateException e) {
+                thrown = "thrown by handleMsg".equals(e.getMessage());
+            }
+            Check.isTrue(thrown, "the callback's exception reaches the caller of native_Process");
+            Check.equal(1, jni.messages.size(), "one callback");
+        } finally {
+            uninit(jni);
+            NativeHelpers.setFaceAnalysis(true);
+        }
+    }
+
     public static void testEngineSetUpFailureReachesJava() {
         // Face analysis as the library starts: the engine's set-up code, if
         // any, is native_Init's answer, and no instance remains.
