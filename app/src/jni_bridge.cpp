@@ -90,7 +90,7 @@ bool CopyJavaString(JNIEnv* env, jstring str, char* dst, jboolean* isCopy) {
 }
 
 // Fills paths[0 .. n-1] (fresh zeroed kPathSize buffers) from the Java
-// array; indices the array does not hold stay empty.
+// array; null elements stay empty.
 bool ReadPathArray(JNIEnv* env, jobjectArray array, char** paths, int64_t n, const char* logFormat) {
   const jsize length = env->GetArrayLength(array);
   for (int64_t i = 0; i < n; ++i) {
@@ -110,8 +110,9 @@ bool ReadPathArray(JNIEnv* env, jobjectArray array, char** paths, int64_t n, con
 }
 
 // Reads the InitParameter object into rec. 0; 2 for a null argument, a
-// field the class lacks, or (input mode 1) a path array that does not
-// hold exactly the photo count; 4 when memory runs out. On failure rec is
+// field the class lacks, or (input mode 1) an input path array that does
+// not hold exactly the photo count or a side-file array shorter than it;
+// 4 when memory runs out. On failure rec is
 // released and zeroed.
 MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) {
   if (env == nullptr || obj == nullptr || rec == nullptr) return MERR_INVALID_PARAM;
@@ -181,7 +182,10 @@ MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) 
     jobjectArray input = static_cast<jobjectArray>(env->GetObjectField(obj, fInput));
     jobjectArray bins = static_cast<jobjectArray>(env->GetObjectField(obj, fBin));
     const int64_t n = rec->m_lPhotoCount;
-    if (input == nullptr || n < 0 || env->GetArrayLength(input) != n) {
+    // Both path arrays must cover the count: a photo without its path (or
+    // without its side file, when side files are given) cannot be read.
+    if (input == nullptr || n < 0 || env->GetArrayLength(input) != n ||
+        (bins != nullptr && env->GetArrayLength(bins) < n)) {
       OPTA_LOGE("GetInitInputConfig input photo count error!");
       result = MERR_INVALID_PARAM;
     } else {

@@ -130,14 +130,13 @@ public final class BridgeTest {
             Check.isTrue(!hasPrefix(lines, "GetInitInputConfig pInitPara->m_ppInputPath"), "no paths in mode 2");
             Check.isTrue(lines.contains(VERSION_LINE) && lines.contains(ENGINE_VERSION_LINE), "version lines");
 
-            // Input mode 1: the path arrays; a side-file array shorter than the
-            // count leaves the missing entries empty.
+            // Input mode 1: the path arrays; a null side-file entry stays empty.
             InitParameter m1 = new InitParameter();
             m1.mModeSelect = 1;
             m1.mInputCount = 2;
             m1.mEnableLog = true;
             m1.mInputJPGPath = new String[] {"/p/a.jpg", "/p/b.jpg"};
-            m1.mOutBinPath = new String[] {"/p/a.bin"};
+            m1.mOutBinPath = new String[] {"/p/a.bin", null};
             lines = NativeHelpers.texts(NativeHelpers.captureLog(
                     () -> Check.equal(0, init(third, m1), "mode 1 native_Init")));
             Check.isTrue(lines.contains("GetInitInputConfig pInitPara->m_ppInputPath[1] = /p/b.jpg "), "input path 1");
@@ -301,7 +300,12 @@ public final class BridgeTest {
             InitParameter noPaths = new InitParameter();
             noPaths.mModeSelect = 1;
             noPaths.mInputCount = 2;
-            InitParameter[] cases = {none, zero, negative, noFrames, noBlur, shortPaths, noPaths};
+            InitParameter shortSideFiles = new InitParameter();
+            shortSideFiles.mModeSelect = 1;
+            shortSideFiles.mInputCount = 2;
+            shortSideFiles.mInputJPGPath = new String[] {"/a.jpg", "/b.jpg"};
+            shortSideFiles.mOutBinPath = new String[] {"/a.bin"};
+            InitParameter[] cases = {none, zero, negative, noFrames, noBlur, shortPaths, noPaths, shortSideFiles};
             for (int i = 0; i < cases.length; i++) {
                 RecordingOptasnap jni = new RecordingOptasnap();
                 Check.equal(2, jni.native_Init(cases[i]), "case " + i);

@@ -26,7 +26,7 @@ public final class MemoryCycleTest {
     public static void testThousandCyclesLeaveNoNativeMemory() {
         NativeHelpers.setFaceAnalysis(false);
         try (BridgeTest.Burst one = new BridgeTest.Burst(1); BridgeTest.Burst three = new BridgeTest.Burst(3)) {
-            for (int i = 0; i < 20; i++) {
+            for (int i = 0; i < 200; i++) {
                 cycle(one, three, i);
             }
             long before = NativeHelpers.nativeHeapInUse();
