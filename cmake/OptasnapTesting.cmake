@@ -41,7 +41,11 @@ function(opta_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS} opta_warnings opta_sanitize)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set(corpus)
+  # libFuzzer adds what it finds to the first folder: a scratch folder in
+  # the build tree, so the committed seeds are only read.
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  file(MAKE_DIRECTORY ${scratch})
+  set(corpus ${scratch})
   foreach(d ${F_CORPUS})
     if(EXISTS ${d})
       list(APPEND corpus ${d})

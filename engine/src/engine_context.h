@@ -5,6 +5,7 @@
 #include "engine/preprocessor.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"
+#include "scorer/qopc_scorer.h"
 
 namespace opta_engine {
 
@@ -87,8 +88,9 @@ struct PreprocessorContext {
   int32_t faceSkip, facesFound;
   MRECT commonCrop;  // half-size pixels
   uint32_t actionFlags;
-  MRECT* objectBoxes;     // the action stage's per-frame box table
+  MRECT** objectBoxes;    // the action stage's per-frame box-pair table
   int32_t* objectAreas;   // and its area array
+  QOPC_MOVINGOBJECT movingObjects;  // for the scorer, in mask pixels
   PREPROCESSOR_BLUR_DATA* blurData;
   int32_t wanted;
   uint32_t ranks[kMaxFrames];

@@ -33,20 +33,7 @@ MERR_CODE PendingBackImageBatch(CodeBook*, QSVL_OFFSCREEN**, int32_t, QSVL_OFFSC
 
 void PendingFreeCodeBook(MMEM_POOL, CodeBook*) {}
 
-uint32_t PendingActionPrivateDataSize(PreprocessorContext*) { return 0; }
-
-MERR_CODE PendingActionSelect(PreprocessorContext*, uint8_t*, uint32_t*, uint32_t*, uint32_t* count, MRECT,
-                              uint32_t* flags, uint32_t* manyMoving) {
-  if (count) *count = 0;
-  if (flags) *flags = 0;
-  if (manyMoving) *manyMoving = 0;
-  return MERR_UNSUPPORTED;
-}
-
 uint32_t PendingHalvexPrivateDataSize(PreprocessorContext*) { return 0; }
 
-MERR_CODE PendingSetMoveObjectInfo(PreprocessorContext*) { return MERR_UNSUPPORTED; }
-
-MERR_CODE PendingRunScorer(PreprocessorContext*, const ScorerCall*) { return MERR_UNSUPPORTED; }
 
 }  // namespace opta_engine

@@ -15,11 +15,6 @@ MERR_CODE PendingAlignScaleImage(PreprocessorContext* c, QSVL_OFFSCREEN* frame, 
 void PendingFreeTrack(MMEM_POOL pool, FeatureTrack* track);
 MERR_CODE PendingBackImageBatch(CodeBook* cb, QSVL_OFFSCREEN** small, int32_t n, QSVL_OFFSCREEN* bg);
 void PendingFreeCodeBook(MMEM_POOL pool, CodeBook* cb);
-uint32_t PendingActionPrivateDataSize(PreprocessorContext* c);
-MERR_CODE PendingActionSelect(PreprocessorContext* c, uint8_t* priv, uint32_t* actions, uint32_t* newPositions,
-                              uint32_t* count, MRECT crop, uint32_t* flags, uint32_t* manyMoving);
 uint32_t PendingHalvexPrivateDataSize(PreprocessorContext* c);
-MERR_CODE PendingSetMoveObjectInfo(PreprocessorContext* c);
-MERR_CODE PendingRunScorer(PreprocessorContext* c, const ScorerCall* call);
 
 }  // namespace opta_engine

@@ -76,6 +76,8 @@ void ReleaseRequestState(PreprocessorContext* c) {
   FreeInto(pool, c->gridDy);
   FreeInto(pool, c->objectBoxes);
   FreeInto(pool, c->objectAreas);
+  FreeInto(pool, c->movingObjects.frames);
+  c->movingObjects = QOPC_MOVINGOBJECT{};
   FreeInto(pool, c->lastOutput.buffer);
   FreeInto(pool, c->lastOutput.kept);
   c->lastOutput = LastOutput{};

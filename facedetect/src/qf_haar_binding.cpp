@@ -1,0 +1,363 @@
+// Binding of a LUT Haar cascade to its integral images: for every feature,
+// scale and rotation class the element offsets that the stage sums read,
+// and the packed base-scale descriptors. Parts of a feature are kept equal
+// after scaling by deriving the part size from the scaled whole and scaling
+// one anchor point; the rotation classes turn the scaled geometry by quarter
+// turns inside the N x N window.
+#include <cstring>
+
+#include "qf_cascade.h"
+#include "qf_cascade_math.h"
+#include "qf_haar_eval.h"
+
+namespace facedetect {
+
+namespace {
+struct Rect {
+  int32_t x, y, w, h;
+};
+
+Rect Unpack(uint64_t slot) {
+  const uint32_t v = static_cast<uint32_t>(slot);
+  return {static_cast<int32_t>(v & 0xFF), static_cast<int32_t>((v >> 8) & 0xFF),
+          static_cast<int32_t>((v >> 16) & 0xFF), static_cast<int32_t>(v >> 24)};
+}
+
+struct Builder {
+  qfHaarGeometry* g;
+  void Point(int32_t x, int32_t y) { Add(x, y, true); }
+  void Vec(int32_t x, int32_t y) { Add(x, y, false); }
+  void Add(int32_t x, int32_t y, bool point) {
+    g->xy[g->count][0] = x;
+    g->xy[g->count][1] = y;
+    g->is_point[g->count] = point;
+    g->count++;
+  }
+  void Read(int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t* r = g->rect[g->rect_count++];
+    r[0] = x;
+    r[1] = y;
+    r[2] = w;
+    r[3] = h;
+  }
+};
+}  // namespace
+
+double qfHaarScaleFactor(int32_t scale_count, int32_t s) {
+  double f = 1.0;
+  for (int32_t i = 1; i < scale_count; ++i) f *= 1.2;
+  for (int32_t i = 0; i < s && f > 0.99; ++i) f *= 0.8333333333333334;
+  return f;
+}
+
+bool qfHaarScaledGeometry(int kind, const qfHaarFeature& feature, double factor,
+                          qfHaarGeometry* geometry) {
+  std::memset(geometry, 0, sizeof(*geometry));
+  const Rect A = Unpack(feature.rect[0]);
+  const Rect B = Unpack(feature.rect[1]);
+  const Rect C = Unpack(feature.rect[2]);
+  const int32_t k = static_cast<int32_t>(1024 * factor);
+  auto sc = [k](int32_t c) { return (k * c + 512) >> 10; };
+  auto sc_half = [k](int32_t c) { return (((k * 2 * c + 512) >> 10) + 1) >> 1; };
+  auto third = [](int32_t scaled) { return (scaled * 1365 + 2048) >> 12; };
+  Builder b{geometry};
+  switch (kind) {
+    case 2: {
+      const int32_t p = (sc(A.w) + 1) >> 1;
+      const int32_t h = sc(B.h);
+      const int32_t split = sc(A.x + B.w);
+      const int32_t y = sc(A.y);
+      b.Point(split - p, y);
+      b.Vec(p, 0);
+      b.Vec(0, h);
+      b.Read(split - p, y, 2 * p, h);
+      return true;
+    }
+    case 3: {
+      const int32_t p = (sc(A.h) + 1) >> 1;
+      const int32_t w = sc(B.w);
+      const int32_t split = sc(A.y + B.h);
+      const int32_t x = sc(A.x);
+      b.Point(x, split - p);
+      b.Vec(w, 0);
+      b.Vec(0, p);
+      b.Read(x, split - p, w, 2 * p);
+      return true;
+    }
+    case 4: {
+      const int32_t t = third(sc(A.w));
+      const int32_t x = sc(B.x) - t;
+      const int32_t y = sc(B.y);
+      const int32_t h = sc(B.h);
+      b.Point(x, y);
+      b.Vec(t, 0);
+      b.Vec(0, h);
+      b.Read(x, y, 3 * t, h);
+      return true;
+    }
+    case 5: {
+      const int32_t t = third(sc(A.h));
+      const int32_t x = sc(B.x);
+      const int32_t y = sc(B.y) - t;
+      const int32_t w = sc(B.w);
+      b.Point(x, y);
+      b.Vec(w, 0);
+      b.Vec(0, t);
+      b.Read(x, y, w, 3 * t);
+      return true;
+    }
+    case 6: {
+      const int32_t p = (sc(A.w) + 1) >> 1;
+      const int32_t q = (sc(A.h) + 1) >> 1;
+      const int32_t x = sc(C.x) - p;
+      const int32_t y = sc(C.y) - q;
+      b.Point(x, y);
+      b.Vec(p, 0);
+      b.Vec(0, q);
+      b.Read(x, y, 2 * p, 2 * q);
+      return true;
+    }
+    case 7: {
+      int32_t w, h, ax, ay, bx, by;
+      if (B.x == A.x || B.y == A.y) {
+        w = sc_half(A.w);
+        h = sc_half(A.h);
+        ax = sc(A.x);
+        ay = sc(A.y);
+        if (B.x == A.x) {
+          bx = ax;
+          by = sc(B.y);
+        } else {
+          bx = sc(B.x);
+          by = ay;
+        }
+      } else if (B.y - A.y == (A.h >> 1)) {
+        w = sc_half(B.w);
+        h = sc_half(A.h);
+        ax = sc(A.x);
+        ay = sc(A.y);
+        bx = sc(B.x);
+        by = sc(B.y);
+      } else {
+        w = sc_half(B.w);
+        h = sc_half(A.h);
+        if (B.x > A.x) {
+          bx = sc(B.x);
+          by = sc(B.y);
+          ax = bx - w;
+          ay = by - h;
+        } else {
+          const int32_t px = sc(B.x + B.w);
+          const int32_t py = sc(B.y);
+          ax = px;
+          ay = py - h;
+          bx = px - w;
+          by = py;
+        }
+      }
+      b.Point(ax, ay);
+      b.Vec(w, 0);
+      b.Vec(0, h);
+      b.Point(bx, by);
+      b.Read(ax, ay, w, h);
+      b.Read(bx, by, w, h);
+      return true;
+    }
+    case 8: {
+      const int32_t aw = sc(A.w);
+      const int32_t ah = sc(A.h);
+      int32_t ax, ay, bx, by;
+      if (B.x > A.x) {
+        bx = sc(B.x);
+        by = sc(B.y);
+        ax = bx - aw;
+        ay = by - ah;
+      } else {
+        const int32_t px = sc(B.x + B.w);
+        const int32_t py = sc(B.y);
+        ax = px;
+        ay = py - ah;
+        bx = px - ah;
+        by = py;
+      }
+      b.Point(ax, ay);
+      b.Vec(aw, 0);
+      b.Vec(0, ah);
+      b.Point(bx, by);
+      b.Vec(ah, 0);
+      b.Vec(0, aw);
+      b.Read(ax, ay, aw, ah);
+      b.Read(bx, by, ah, aw);
+      return true;
+    }
+    case 9:
+    case 10: {
+      const bool across_x = kind == 9;
+      const int32_t t = third(sc(across_x ? A.w : A.h));
+      const int32_t x = sc(A.x);
+      const int32_t y = sc(A.y);
+      const bool first = across_x ? B.x == A.x : B.y == A.y;
+      if (across_x) {
+        const int32_t h = sc(A.h);
+        b.Point(x, y);
+        b.Vec(t, 0);
+        b.Vec(0, h);
+        b.Point(first ? x : x + 2 * t, y);
+        b.Read(x, y, 3 * t, h);
+      } else {
+        const int32_t w = sc(A.w);
+        b.Point(x, y);
+        b.Vec(w, 0);
+        b.Vec(0, t);
+        b.Point(x, first ? y : y + 2 * t);
+        b.Read(x, y, w, 3 * t);
+      }
+      return true;
+    }
+    case 11: {
+      const int32_t q = (k * A.w + 512) >> 12;
+      const int32_t x = sc(A.x);
+      const int32_t y = sc(A.y);
+      const int32_t h = sc(A.h);
+      const bool first = B.x == A.x;
+      b.Point(first ? x + q : x, y);
+      b.Vec(q, 0);
+      b.Vec(0, h);
+      b.Point(first ? x : x + 3 * q, y);
+      b.Read(x, y, 4 * q, h);
+      return true;
+    }
+    case 12: {
+      const int32_t q = (k * A.h + 512) >> 12;
+      const int32_t x = sc(A.x);
+      const int32_t y = sc(A.y);
+      const int32_t w = sc(A.w);
+      const bool first = B.y == A.y;
+      b.Point(x, y);
+      b.Vec(w, 0);
+      b.Vec(0, q);
+      b.Point(x, first ? y : y + 3 * q);
+      b.Read(x, y, w, 4 * q);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+namespace {
+// Maps a window point (a pixel corner in [0, N]) or a step vector into a
+// rotation class. Negative coordinates of mapped points are clamped to 0.
+void MapPoint(int cls, int32_t n, int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
+  int32_t mx = x, my = y;
+  switch (cls) {
+    case 2: mx = y; my = n - x; break;
+    case 3: mx = n - y; my = x; break;
+    case 4: mx = n - x; my = n - y; break;
+    default: break;
+  }
+  *ox = mx < 0 ? 0 : mx;
+  *oy = my < 0 ? 0 : my;
+}
+
+uint32_t Bits(int32_t v, int width) { return static_cast<uint32_t>(v) & ((1u << width) - 1); }
+
+// Packed descriptor: bits 0-4 x of the first position, 5-9 x of the second,
+// 10-14 y of the first, 15-19 y of the second, 20-24 part width, 25-29 part
+// height; single-position kinds keep x in bits 0-9 and y in bits 10-19.
+uint32_t PackDescriptor(const int32_t (*pos)[2], int positions, int32_t part_w, int32_t part_h) {
+  uint32_t d;
+  if (positions == 1) {
+    d = Bits(pos[0][0], 10) | (Bits(pos[0][1], 10) << 10);
+  } else {
+    d = Bits(pos[0][0], 5) | (Bits(pos[1][0], 5) << 5) | (Bits(pos[0][1], 5) << 10) |
+        (Bits(pos[1][1], 5) << 15);
+  }
+  return d | (Bits(part_w, 5) << 20) | (Bits(part_h, 5) << 25);
+}
+}  // namespace
+
+int32_t qfHaarClassOffsets(const qfHaarGeometry& g, int32_t rotation_class, int32_t n, int32_t stride,
+                           int32_t* out, uint32_t* descriptor) {
+  int32_t pos[2][2] = {{0, 0}, {0, 0}};
+  int positions = 0;
+  int32_t part[2] = {0, 0};
+  for (int32_t o = 0; o < g.count; ++o) {
+    int32_t mx, my;
+    if (g.is_point[o]) {
+      MapPoint(rotation_class, n, g.xy[o][0], g.xy[o][1], &mx, &my);
+      if (positions < 2) {
+        pos[positions][0] = mx;
+        pos[positions][1] = my;
+        positions++;
+      }
+    } else {
+      qfMapHaarVector(rotation_class, g.xy[o][0], g.xy[o][1], &mx, &my);
+      if (o == 1 || o == 2) {
+        part[0] += mx < 0 ? -mx : mx;
+        part[1] += my < 0 ? -my : my;
+      }
+    }
+    out[o] = mx + my * stride;
+  }
+  if (descriptor) *descriptor = PackDescriptor(pos, positions, part[0], part[1]);
+  return g.count;
+}
+
+int32_t qfHaarUnboundFeatureValue(int kind, const qfHaarFeature& feature, double factor,
+                                  int32_t rotation_class, const uint32_t* window, int32_t stride) {
+  qfHaarGeometry g;
+  if (!qfHaarScaledGeometry(kind, feature, factor, &g)) return 0;
+  int32_t offsets[6];
+  qfHaarClassOffsets(g, rotation_class, static_cast<int32_t>(factor * 20 + 0.5), stride, offsets, nullptr);
+  const int32_t v = qfHaarFeatureValue(kind, offsets, window);
+  return rotation_class == 2 || rotation_class == 3 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
+}
+
+int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
+                              const void* sum16) {
+  if (!cascade) return 0;
+  qfMat views[3];
+  if (!qfGetViews(sum, sqsum, sum16, views)) return 0;
+  if (qfMatType(views[0]) != 3) return 0;  // the sums must be 32-bit
+  cascade->sum = views[0];
+  cascade->sqsum = views[1];
+  cascade->sum16 = views[2];
+  const int32_t stride = views[0].cols;
+  const int32_t S = cascade->scaleCount;
+  for (int32_t s = 0; s < S; ++s) {
+    const double f = qfHaarScaleFactor(S, s);
+    const int32_t n = static_cast<int32_t>(f * cascade->W + 0.5);
+    for (int32_t i = 0; i < cascade->count; ++i) {
+      qfHaarStage& st = cascade->stages[i];
+      int32_t written = 0;
+      int32_t feature = 0;
+      for (int kk = 0; kk < QF_HAAR_KINDS; ++kk) {
+        const int kind = kk + 2;
+        for (int32_t j = 0; j < st.kindCount[kk]; ++j, ++feature) {
+          qfHaarGeometry g;
+          if (!qfHaarScaledGeometry(kind, st.features[feature], f, &g)) return 0;
+          for (int cls = 1; cls <= 4; ++cls) {
+            uint32_t descriptor;
+            qfHaarClassOffsets(g, cls, n, stride, st.offsets[cls - 1][s] + written, &descriptor);
+            if (s == S - 1) (*st.descriptors[cls - 1])[feature] = descriptor;
+          }
+          written += g.count;
+        }
+      }
+    }
+  }
+  return 1;
+}
+
+qfHaarCascade* qfSetImagesForHaarClassifierCascade(qfHaarCascade* cascade, double factor) {
+  if (!cascade || factor <= 0) return cascade;
+  const int32_t w = cascade->W, h = cascade->H;
+  qfSetInnerWindowCorners(cascade->sqsum, qfMatType(cascade->sqsum) == 6 ? 8 : 4, factor, w, h,
+                          cascade->sqCorner);
+  qfSetInnerWindowCorners(cascade->sum, 4, factor, w, h, cascade->sumCorner);
+  qfSetInnerWindowCorners(cascade->sum16, 2, factor, w, h, cascade->sum16Corner);
+  return cascade;
+}
+
+}  // namespace facedetect

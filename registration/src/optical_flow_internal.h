@@ -1,0 +1,34 @@
+// Internals of the tracker, for the feature-track object and the tests.
+#pragma once
+
+#include "registration/feature_track.h"
+
+namespace opta_reg {
+
+// Every level present, of one size per level across the four pyramids.
+bool PyramidUsable(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, ImageU8* const* cur,
+                   int32_t levels);
+// One point (arguments already checked); -1 when lost, else the
+// descriptor distance (0 without descriptors).
+int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, ImageU8* const* cur,
+                   int32_t levels, int32_t radius, float x, float y, float* x_out, float* y_out,
+                   const BriefDescriptor* ref_desc, BriefDescriptor* cur_desc, int32_t* det_out);
+
+// Window sums of one row, added to *sgx and *sgy (scalar twins here, NEON
+// twins in optical_flow_neon.cpp with the same sums):
+//   CoarseWindowRow: e = ref[u] - cur[u]
+//   FineWindowRow:   e = 16 ref[u] - the bilinear sample of cur0/cur1 at
+//                    (u + fx / 16, fy / 16) in 1/16 grey levels
+// with sums of e gx[u] and e gy[u] over u = 0..n-1.
+void CoarseWindowRowScalar(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                           int64_t* sgx, int64_t* sgy);
+void FineWindowRowScalar(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
+                         const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+#if defined(__aarch64__)
+void CoarseWindowRowNeon(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                         int64_t* sgx, int64_t* sgy);
+void FineWindowRowNeon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
+                       const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+#endif
+
+}  // namespace opta_reg

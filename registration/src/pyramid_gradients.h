@@ -1,0 +1,45 @@
+// Row kernels behind the pyramid and gradient functions of the working
+// images (no argument checks: the callers have made them). The 8-bit row
+// primitives have a scalar twin and, on AArch64, a NEON twin with the
+// same bytes, which the image functions use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace opta_reg {
+
+// dst_width x dst_height outputs from the top-left 2x area of src;
+// scratch holds 2 x dst_width words.
+void DownSample2x(uint32_t* scratch, const uint8_t* src, ptrdiff_t src_pitch, uint8_t* dst,
+                  ptrdiff_t dst_pitch, int32_t dst_width, int32_t dst_height);
+void DownSample2x32(uint32_t* scratch, const uint32_t* src, ptrdiff_t src_pitch, uint32_t* dst,
+                    int32_t dst_width, int32_t dst_height);
+// dx and dy share the source's pitch; scratch holds 3 x width words.
+void GradientsU8(uint32_t* scratch, const uint8_t* src, ptrdiff_t pitch, int32_t width, int32_t height,
+                 int8_t* dx, int8_t* dy);
+void Gradients32(uint32_t* scratch, const uint32_t* src, int32_t width, int32_t height, uint32_t* dx,
+                 uint32_t* dy);
+
+// Row primitives (up, mid, down: the source rows around the output row,
+// already clamped by the caller).
+//   DownSampleRow: out[x] = (s(2x-1) + 2 s(2x) + s(2x+1)) >> 4 over the
+//                  vertical sums s = up + 2 mid + down, s(-1) = s(0);
+//                  scratch: 2 n words (the scalar twin's vertical sums)
+//   DxRow:         (s(x+1) - s(x-1)) >> 3, the end columns one-sided
+//   DyRow:         (h_below(x) - h_above(x)) >> 3 with h the horizontal
+//                  1-2-1 sum, end columns repeated
+void DownSampleRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                         uint32_t* scratch);
+void DxRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                 uint32_t* scratch);
+void DyRowScalar(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+#if defined(__aarch64__)
+void DownSampleRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                       uint32_t* scratch);
+void DxRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+               uint32_t* scratch);
+void DyRowNeon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+#endif
+
+}  // namespace opta_reg

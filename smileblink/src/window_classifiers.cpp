@@ -1,0 +1,103 @@
+// The four window classifiers that run a loaded cascade at one window
+// position (plain-integral smile, halved-integral blink, and the split
+// Frontal/Rear pair), and the rectangle overlap test.
+#include "cascade_window_eval.h"
+#include "hid_cascade.h"
+
+namespace qsmbd {
+
+namespace {
+
+// Runs stages [first, last) and adds each passed stage's excess to *acc.
+// Returns the 1-based number of the failing stage, or -1 when all pass.
+template <bool kCompress>
+int32_t RunStages(const qfHidCascade* c, const uint16_t* base, int32_t factor, int32_t first,
+                  int32_t last, int64_t* acc) {
+  for (int32_t i = first; i < last; ++i) {
+    const qfHidStage& st = c->stages[i];
+    int32_t sum = 0;
+    int32_t f = 0;
+    for (int32_t kind = 0; kind < kFeatureKinds; ++kind) {
+      for (int32_t j = 0; j < st.kindCount[kind] && f < st.count; ++j, ++f) {
+        const int32_t bin =
+            WindowFeatureBin<kCompress>(kind, st.packed[f], base, st.bins[f].offset, st.bins[f].scale, factor);
+        sum = AddWrap(sum, st.luts[f * kLutBins + bin]);
+      }
+    }
+    if (sum <= st.threshold) return i + 1;
+    *acc += static_cast<int64_t>(sum) - st.threshold;
+  }
+  return -1;
+}
+
+int32_t StageEnd(const qfHidCascade* c, int32_t limit) {
+  return limit < c->stageCount ? limit : c->stageCount;
+}
+
+// Every stage, with the factor computed (and stored) or reused.
+template <bool kCompress>
+int32_t RunWhole(const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor,
+                 int32_t* factor) {
+  int32_t fac;
+  if (reuseFactor) {
+    fac = *factor;
+  } else {
+    fac = WindowFactor(c, pos, kCompress);
+    if (fac == 0) return 0;
+    *factor = fac;
+  }
+  int64_t acc = 0;
+  const int32_t r = RunStages<kCompress>(c, WindowBase(c, pos), fac, 0, c->stageCount, &acc);
+  *margin = acc;
+  return r;
+}
+
+}  // namespace
+
+int32_t QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(
+    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
+  return RunWhole<false>(c, pos, margin, reuseFactor, factor);
+}
+
+int32_t QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(
+    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
+  return RunWhole<true>(c, pos, margin, reuseFactor, factor);
+}
+
+int32_t QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(
+    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t stageLimit, int32_t* factor) {
+  const int32_t fac = WindowFactor(c, pos, true);
+  if (fac == 0) return 0;
+  *factor = fac;
+  int64_t acc = 0;
+  int32_t r = -1;
+  if (stageLimit >= 1) r = RunStages<true>(c, WindowBase(c, pos), fac, 0, StageEnd(c, stageLimit), &acc);
+  *margin = acc;
+  return r;
+}
+
+int32_t QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
+    const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t firstStage, int32_t factor) {
+  int64_t acc = 0;
+  int32_t r = -1;
+  if (firstStage < 0) firstStage = 0;
+  if (firstStage < c->stageCount)
+    r = RunStages<true>(c, WindowBase(c, pos), factor, firstStage, c->stageCount, &acc);
+  *margin += acc;
+  return r;
+}
+
+int32_t QSMBD_isValidOverlapping(MRECT a, MRECT b) {
+  const int32_t top = a.top > b.top ? a.top : b.top;
+  const int32_t bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
+  const int32_t left = a.left > b.left ? a.left : b.left;
+  const int32_t right = a.right < b.right ? a.right : b.right;
+  if (top >= bottom || left >= right) return 0;
+  const int32_t inter = (right - left + 1) * (bottom - top + 1);
+  const int32_t areaA = (a.right - a.left + 1) * (a.bottom - a.top + 1);
+  const int32_t areaB = (b.right - b.left + 1) * (b.bottom - b.top + 1);
+  const float fi = static_cast<float>(inter);
+  return (static_cast<float>(areaB >> 1) < fi && static_cast<float>(areaA >> 2) < fi) ? 1 : 0;
+}
+
+}  // namespace qsmbd
