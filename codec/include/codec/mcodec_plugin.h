@@ -55,8 +55,9 @@ typedef struct _tag_MCODEC_PLUGIN {
   const MCODEC_PLUGIN_VTBL* pVtbl;
 } MCODEC_PLUGIN;
 
-/* A plug-in factory as registered with QMCM_RegisterEx. */
-typedef MERR_CODE (*MCODEC_PFNCREATE)(QMCM_HANDLE manager, MCODEC_PLUGIN** out);
+/* A plug-in factory is registered with QMCM_RegisterEx as a
+   QMCM_PFNCREATE: its out-argument receives the MCODEC_PLUGIN*. */
+typedef QMCM_PFNCREATE MCODEC_PFNCREATE;
 
 /* The encoder's open argument. */
 typedef struct _tag_MCODEC_ENCODE_INFO {
