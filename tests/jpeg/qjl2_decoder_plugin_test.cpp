@@ -10,6 +10,7 @@
 #include "codec/mcodec.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "postprocess/mpp_process.h"
+#include "qjl2_framework_decode.h"
 #include "test_data.h"
 
 namespace {
@@ -173,49 +174,8 @@ TEST(Qjl2Plugin, FailuresLeaveTheStreamAndLeakNothing) {
   QMCM_Destroy(mgr);
 }
 
-// NV21 of a whole image at its own size through the framework.
-struct Nv21 {
-  std::vector<uint8_t> y, vu;
-};
-
-MERR_CODE FrameworkDecode(const std::vector<uint8_t>& jpeg, uint32_t zw, uint32_t zh, Nv21* out,
-                          uint32_t* w = nullptr, uint32_t* h = nullptr) {
-  QMCM_HANDLE mgr = nullptr;
-  QMCM_Create(nullptr, &mgr);
-  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3, MDecoder_QJL2Create);
-  std::vector<uint8_t> bytes = jpeg;
-  MStream* s = MStreamOpenFromMemoryBlock(bytes.data(), static_cast<int64_t>(bytes.size()));
-  MCODEC_HANDLE hd = nullptr;
-  MERR_CODE res = MCodec_DecodeCreate(mgr, s, 0, &hd);
-  if (res == MERR_NONE) {
-    MCODEC_SIZE img{};
-    MCodec_GetProp(hd, MCODEC_PROP_IMAGE_SIZE, &img, 8);
-    if (w != nullptr) *w = img.width;
-    if (h != nullptr) *h = img.height;
-    if (zw == 0) {
-      zw = img.width;
-      zh = img.height;
-    }
-    MCODEC_RECT r{0, 0, static_cast<int32_t>(zw), static_cast<int32_t>(zh)};
-    MCODEC_SIZE z{zw, zh};
-    uint32_t color = MPAF_OTHERS_NV21;
-    res = MCodec_SetProp(hd, MCODEC_PROP_ZOOM_REGION, &r, 16);
-    if (res == MERR_NONE) res = MCodec_SetProp(hd, MCODEC_PROP_OUTPUT_SIZE, &z, 8);
-    if (res == MERR_NONE) res = MCodec_SetProp(hd, MCODEC_PROP_COLOR, &color, 4);
-    const uint32_t vpitch = (zw + 1) & ~1u;
-    out->y.assign(size_t(zw) * zh, 0);
-    out->vu.assign(size_t(vpitch) * ((zh + 1) / 2), 0);
-    uint8_t* planes[3] = {out->y.data(), out->vu.data() + 1, out->vu.data()};
-    int32_t pitches[3] = {static_cast<int32_t>(zw), static_cast<int32_t>(vpitch), static_cast<int32_t>(vpitch)};
-    int32_t lines = 0;
-    if (res == MERR_NONE) res = MCodec_DecodeScanlines(hd, planes, pitches, nullptr, &lines);
-    if (res == MERR_NONE && lines != static_cast<int32_t>(zh)) res = MERR_FAILED;
-    MCodec_Destroy(hd);
-  }
-  MStreamClose(s);
-  QMCM_Destroy(mgr);
-  return res;
-}
+using qjl2_test::FrameworkDecode;
+using qjl2_test::Nv21;
 
 // The plug-in's own whole-image planes converted in one call.
 Nv21 OneShot(const std::vector<uint8_t>& jpeg) {

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/mcodec.h"
-#include "jpeg/qjl2_decoder_plugin.h"
 #include "libjpeg_oracle.h"
+#include "qjl2_framework_decode.h"
 #include "postprocess/mpp_process.h"
 #include "test_data.h"
 
@@ -43,54 +42,7 @@ std::vector<std::string> CameraFiles() {
   return files;
 }
 
-struct Nv21 {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> y, vu;
-  void Size(uint32_t w_, uint32_t h_) {
-    w = w_;
-    h = h_;
-    y.assign(size_t(w) * h, 0);
-    vu.assign(size_t((w + 1) & ~1u) * ((h + 1) / 2), 0);
-  }
-  void Planes(uint8_t* p[3], int32_t pitch[3]) {
-    p[0] = y.data();
-    p[2] = vu.data();
-    p[1] = vu.data() + 1;
-    pitch[0] = static_cast<int32_t>(w);
-    pitch[1] = pitch[2] = static_cast<int32_t>((w + 1) & ~1u);
-  }
-};
-
-MERR_CODE Framework(const std::vector<uint8_t>& jpeg, Nv21* out, uint32_t* color) {
-  QMCM_HANDLE mgr = nullptr;
-  QMCM_Create(nullptr, &mgr);
-  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3, MDecoder_QJL2Create);
-  std::vector<uint8_t> bytes = jpeg;
-  MStream* s = MStreamOpenFromMemoryBlock(bytes.data(), static_cast<int64_t>(bytes.size()));
-  MCODEC_HANDLE hd = nullptr;
-  MERR_CODE res = MCodec_DecodeCreate(mgr, s, 0, &hd);
-  if (res == MERR_NONE) {
-    MCODEC_SIZE img{};
-    MCodec_GetProp(hd, MCODEC_PROP_IMAGE_SIZE, &img, 8);
-    MCodec_GetProp(hd, MCODEC_PROP_COLOR, color, 4);
-    out->Size(img.width, img.height);
-    MCODEC_RECT r{0, 0, static_cast<int32_t>(img.width), static_cast<int32_t>(img.height)};
-    uint32_t nv21 = MPAF_OTHERS_NV21;
-    res = MCodec_SetProp(hd, MCODEC_PROP_ZOOM_REGION, &r, 16);
-    if (res == MERR_NONE) res = MCodec_SetProp(hd, MCODEC_PROP_OUTPUT_SIZE, &img, 8);
-    if (res == MERR_NONE) res = MCodec_SetProp(hd, MCODEC_PROP_COLOR, &nv21, 4);
-    uint8_t* planes[3];
-    int32_t pitches[3];
-    out->Planes(planes, pitches);
-    int32_t lines = 0;
-    if (res == MERR_NONE) res = MCodec_DecodeScanlines(hd, planes, pitches, nullptr, &lines);
-    if (res == MERR_NONE && lines != static_cast<int32_t>(img.height)) res = MERR_FAILED;
-    MCodec_Destroy(hd);
-  }
-  MStreamClose(s);
-  QMCM_Destroy(mgr);
-  return res;
-}
+using qjl2_test::Nv21;
 
 // libjpeg-turbo's planes with the plug-in's odd-size chroma rule, then one
 // conversion.
@@ -148,7 +100,7 @@ TEST(Qjl2Thumbnails, EveryCameraThumbnailMatchesLibjpeg) {
     SCOPED_TRACE(file);
     Nv21 got, want;
     uint32_t color = 0;
-    const MERR_CODE res = Framework(thumb, &got, &color);
+    const MERR_CODE res = qjl2_test::FrameworkDecode(thumb, 0, 0, &got, &color);
     if (!Oracle(thumb, color, &want)) {
       // Files libjpeg-turbo refuses must fail here as well, not crash.
       EXPECT_TRUE(res != 0 || color == 0) << "framework decoded what libjpeg-turbo could not";
