@@ -243,6 +243,27 @@ TEST_F(MCodecTest, AdjacentStripsDecodeEachRowOnce) {
   MCodec_Destroy(h);
 }
 
+TEST_F(MCodecTest, RegionAwayFromTheOriginLandsAtTheBufferStart) {
+  fake::Shared().width = 80;
+  fake::Shared().height = 48;
+  RegisterPlanar();
+  MCODEC_HANDLE h = Create();
+  ASSERT_NE(h, nullptr);
+  // Zoomed pixel (x, y) of region {18, 8, 80, 48} lands at (x - 18, y - 8),
+  // the interleaved VU samples included.
+  const MCODEC_RECT r{18, 8, 80, 48};
+  Nv21 out(62, 40);
+  ASSERT_EQ(DecodeZoomed(h, 80, 48, r, &out, 0), 0u);
+  const Nv21 ref = Reference(80, 48, 1, 80, 48, 1);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 62; ++x)
+      ASSERT_EQ(out.y[size_t(y * 62 + x)], ref.y[size_t((y + 8) * 80 + x + 18)]) << x << "," << y;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 62; ++x)
+      ASSERT_EQ(out.vu[size_t(y * 62 + x)], ref.vu[size_t((y + 4) * 80 + x + 18)]) << x << "," << y;
+  MCodec_Destroy(h);
+}
+
 struct ProgressLog {
   std::vector<int> percents;
 };
