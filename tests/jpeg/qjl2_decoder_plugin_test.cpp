@@ -229,3 +229,64 @@ TEST(Qjl2Plugin, FrameworkRegionPathMatchesOneConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain path (no region mode): the plug-in's planes straight into the
+// caller's, then the chroma tables added by the luma of each sample.
+TEST(Qjl2Plugin, PlainPathWithChromaTables) {
+  std::vector<uint8_t> jpeg = Fixture("yuv420_121x47.jpg");
+  QMCM_HANDLE mgr = nullptr;
+  QMCM_Create(nullptr, &mgr);
+  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3, MDecoder_QJL2Create);
+  auto decode = [&](bool tables, std::vector<uint8_t>* y, std::vector<uint8_t>* u,
+                    std::vector<uint8_t>* v) {
+    MStream* s = MStreamOpenFromMemoryBlock(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    MCODEC_HANDLE h = nullptr;
+    ASSERT_EQ(MCodec_DecodeCreate(mgr, s, 0, &h), 0u);
+    if (tables) {
+      std::vector<int32_t> tu(256), tv(256);
+      for (int i = 0; i < 256; ++i) {
+        tu[size_t(i)] = i >= 128 ? 300 : 7;  // clamps to 255 over bright luma
+        tv[size_t(i)] = -i;
+      }
+      ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_CHROMA_TABLE_U, tu.data(), 1024), 0u);
+      ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_CHROMA_TABLE_V, tv.data(), 1024), 0u);
+    }
+    uint32_t pitches[3] = {}, sizes[3] = {};
+    ASSERT_EQ(MCodec_GetProp(h, MCODEC_PROP_PLANE_PITCHES, pitches, 12), 0u);
+    ASSERT_EQ(MCodec_GetProp(h, MCODEC_PROP_PLANE_SIZES, sizes, 12), 0u);
+    y->assign(sizes[0], 0);
+    u->assign(sizes[1], 0);
+    v->assign(sizes[2], 0);
+    uint8_t* planes[3] = {y->data(), u->data(), v->data()};
+    int32_t pp[3] = {int32_t(pitches[0]), int32_t(pitches[1]), int32_t(pitches[2])};
+    uint32_t first = 9;
+    int32_t lines = 47;
+    ASSERT_EQ(MCodec_DecodeScanlines(h, planes, pp, &first, &lines), 0u);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(lines, 47);
+    MCodec_Destroy(h);
+    MStreamClose(s);
+  };
+  std::vector<uint8_t> y0, u0, v0, y1, u1, v1;
+  decode(false, &y0, &u0, &v0);
+  decode(true, &y1, &u1, &v1);
+  EXPECT_EQ(y0, y1);
+  const size_t lp = y0.size() / 48, cp = u0.size() / 24;
+  int checked = 0;
+  for (size_t cy = 0; cy < 23; ++cy) {
+    for (size_t cx = 0; cx < 60; ++cx) {
+      const int luma = y0[2 * cy * lp + 2 * cx];
+      const int wantU = std::min(255, u0[cy * cp + cx] + (luma >= 128 ? 300 : 7));
+      const int wantV = std::max(0, v0[cy * cp + cx] - luma);
+      ASSERT_EQ(u1[cy * cp + cx], wantU) << cx << "," << cy;
+      ASSERT_EQ(v1[cy * cp + cx], wantV) << cx << "," << cy;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 23 * 60);
+  QMCM_Destroy(mgr);
+}
+
+}  // namespace
