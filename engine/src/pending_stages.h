@@ -9,12 +9,6 @@ const void* PendingFaceDetectorVersion();
 MERR_CODE PendingFaceEngineInit(MMEM_POOL pool, void** engine, int32_t, int32_t, int32_t);
 MERR_CODE PendingFaceEngineUninit(MMEM_POOL pool, void* engine);
 MERR_CODE PendingFaceInfoArray(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n, int32_t width);
-MERR_CODE PendingInitProcessFrame(PreprocessorContext* c, QSVL_OFFSCREEN* frame, int32_t, int32_t, uint32_t);
-MERR_CODE PendingAlignScaleImageArray(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n);
-MERR_CODE PendingAlignScaleImage(PreprocessorContext* c, QSVL_OFFSCREEN* frame, int32_t index);
-void PendingFreeTrack(MMEM_POOL pool, FeatureTrack* track);
-MERR_CODE PendingBackImageBatch(CodeBook* cb, QSVL_OFFSCREEN** small, int32_t n, QSVL_OFFSCREEN* bg);
-void PendingFreeCodeBook(MMEM_POOL pool, CodeBook* cb);
 uint32_t PendingHalvexPrivateDataSize(PreprocessorContext* c);
 
 }  // namespace opta_engine
