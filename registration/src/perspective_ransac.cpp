@@ -111,11 +111,15 @@ const int32_t* IterationTable() {
   return table.v;
 }
 
-int32_t Budget(double ratio) {
+int32_t TableEntry(double ratio) {
   int32_t i = static_cast<int32_t>(200.0 * ratio + 0.5) - 50;
   if (i < 0) i = 0;
   if (i > 150) i = 150;
-  const int32_t b = IterationTable()[i];
+  return IterationTable()[i];
+}
+
+int32_t Budget(double ratio) {
+  const int32_t b = TableEntry(ratio);
   return b > kMaxBudget ? kMaxBudget : b;
 }
 
@@ -179,7 +183,7 @@ bool MatchesUsable(const float* x1, const float* y1, const float* x2, const floa
 
 extern "C" {
 
-int32_t ImagePreprocess_RansacIterationsFromRatio(double ratio) { return Budget(ratio); }
+int32_t ImagePreprocess_RansacIterationsFromRatio(double ratio) { return TableEntry(ratio); }
 
 int32_t ImagePreprocess_FitPerspectiveLSQ(const float* x1, const float* y1, const float* x2, const float* y2,
                                           int32_t n, double M[4], double T[2], double P[2]) {

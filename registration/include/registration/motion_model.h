@@ -57,8 +57,8 @@ OPTA_API int32_t ImagePreprocess_FitPerspectiveLSQ(const float* x1, const float*
    5 % of its length and 4 degrees of its direction, else 0. */
 OPTA_API int32_t ImagePreprocess_IsPerspectiveValid(int32_t W, int32_t H, const double M[4], const double T[2],
                                                     const double P[2]);
-/* Iteration budget for an inlier ratio (5-point samples, 99 % confidence),
-   at most 1000. */
+/* Iterations needed at an inlier ratio for 5-point samples at 99 %
+   confidence (the search caps its budget at 1000). */
 OPTA_API int32_t ImagePreprocess_RansacIterationsFromRatio(double ratio);
 
 OPTA_EXTERN_C_END
