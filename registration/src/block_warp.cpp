@@ -145,9 +145,22 @@ void DrawCell(const Images& im, const Geometry& g, int32_t cx0, int32_t cy0, con
     const int32_t u0 = lx * (1 << L) + range[0] * du, v0 = ly * (1 << L) + range[0] * dv;
     const int32_t x0 = cx0 + range[0], x1 = cx0 + range[2];
     if (format == QSVL_FORMAT_I444) {
-      for (int p = 0; p < 3; ++p)
-        WarpRowBilinear(Plane{im.src->ppu8Plane[p], im.dst->ppu8Plane[p], im.src->pi32Pitch[p], im.dst->pi32Pitch[p]},
-                        g, y, x0, x1, u0, v0, du, dv);
+      // One position for the three planes.
+      const uint8_t* src[3];
+      uint8_t* out[3];
+      int32_t pitch[3];
+      for (int p = 0; p < 3; ++p) {
+        src[p] = im.src->ppu8Plane[p];
+        pitch[p] = im.src->pi32Pitch[p];
+        out[p] = im.dst->ppu8Plane[p] + static_cast<ptrdiff_t>(y) * im.dst->pi32Pitch[p];
+      }
+      int32_t u = u0, v = v0;
+      for (int32_t x = x0; x < x1; ++x, u += du, v += dv) {
+        const Sample s = At(x, y, u, v, L);
+        if (!g.Inside(s)) continue;
+        for (int p = 0; p < 3; ++p)
+          out[p][x] = Bilinear(src[p] + static_cast<ptrdiff_t>(s.sy) * pitch[p] + s.sx, pitch[p], 1, s.fx, s.fy);
+      }
       continue;
     }
     if (format == QSVL_FORMAT_UYVY || format == 0x504u) {
