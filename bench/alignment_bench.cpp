@@ -110,22 +110,28 @@ void BM_AlignFrame320x240(benchmark::State& state) {
 }
 BENCHMARK(BM_AlignFrame320x240)->Unit(benchmark::kMicrosecond);
 
-void BM_PerspectiveGrid(benchmark::State& state) {
-  Setup s;
-  if (!s.track) return state.SkipWithError("no track");
+// Scales and tracks the current frame once, for the part benchmarks.
+bool Tracked(Setup& s, benchmark::State& state) {
+  if (!s.track) {
+    state.SkipWithError("no track");
+    return false;
+  }
   QSVL_OFFSCREEN c = s.cur.Desc(), a = s.workA.Desc();
   ImagePreprocess_ScaleCropImage(&c, &a, nullptr, 1);
   ImagePreprocess_GlobalMatchMT(s.track, &a, nullptr, nullptr, 0, 0);
+  return true;
+}
+
+void BM_PerspectiveGrid(benchmark::State& state) {
+  Setup s;
+  if (!Tracked(s, state)) return;
   for (auto _ : state) benchmark::DoNotOptimize(s.Fit());
 }
 BENCHMARK(BM_PerspectiveGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_BlockWarpI444_320x240(benchmark::State& state) {
   Setup s;
-  if (!s.track) return state.SkipWithError("no track");
-  QSVL_OFFSCREEN c = s.cur.Desc(), a = s.workA.Desc();
-  ImagePreprocess_ScaleCropImage(&c, &a, nullptr, 1);
-  ImagePreprocess_GlobalMatchMT(s.track, &a, nullptr, nullptr, 0, 0);
+  if (!Tracked(s, state)) return;
   s.Fit();
   for (auto _ : state) {
     s.Warp();

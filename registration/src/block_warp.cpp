@@ -230,6 +230,18 @@ bool GridUsable(const float* dx, const float* dy, int32_t nodes, int32_t L) {
   return true;
 }
 
+int32_t GridNodes(int32_t W, int32_t H, int32_t L) {
+  return (((W + (1 << L) - 1) >> L) + 1) * (((H + (1 << L) - 1) >> L) + 1);
+}
+
+void StoreRect(const Rect& r, int32_t* out) {
+  if (!out) return;
+  out[0] = r.left;
+  out[1] = r.top;
+  out[2] = r.right;
+  out[3] = r.bottom;
+}
+
 // Runs the cell bounds (and, with images, the drawing) over the cells of
 // the area; returns the valid rectangle.
 Rect WarpCells(const Images* im, int32_t W, int32_t H, const float* dx, const float* dy, int32_t L,
@@ -293,34 +305,19 @@ MERR_CODE ImagePreprocess_AlignImageWithBlock(const QSVL_OFFSCREEN* source, QSVL
   const int32_t W = source->i32Width, H = source->i32Height;
   if (W < 2 || H < 2 || L < 1 || L > 8 || !PlanesPresent(source) || !PlanesPresent(destination))
     return MERR_INVALID_PARAM;
-  const int32_t nodes = (((W + (1 << L) - 1) >> L) + 1) * (((H + (1 << L) - 1) >> L) + 1);
-  if (!GridUsable(dx, dy, nodes, L)) return MERR_INVALID_PARAM;
+  if (!GridUsable(dx, dy, GridNodes(W, H, L), L)) return MERR_INVALID_PARAM;
   const Images im{source, destination};
-  const Rect r = WarpCells(&im, W, H, dx, dy, L, area);
-  if (valid) {
-    valid[0] = r.left;
-    valid[1] = r.top;
-    valid[2] = r.right;
-    valid[3] = r.bottom;
-  }
+  StoreRect(WarpCells(&im, W, H, dx, dy, L, area), valid);
   return MERR_NONE;
 }
 
 MRECT ImagePreprocess_GetAlignImageCropRect(int32_t W, int32_t H, const float* dx, const float* dy, int32_t L,
                                             int32_t* valid) {
-  MRECT out{0, 0, 0, 0};
-  if (dx && dy && W >= 2 && H >= 2 && L >= 1 && L <= 8 &&
-      GridUsable(dx, dy, (((W + (1 << L) - 1) >> L) + 1) * (((H + (1 << L) - 1) >> L) + 1), L)) {
-    const Rect r = WarpCells(nullptr, W, H, dx, dy, L, nullptr);
-    out = MRECT{r.left, r.top, r.right, r.bottom};
-  }
-  if (valid) {
-    valid[0] = out.left;
-    valid[1] = out.top;
-    valid[2] = out.right;
-    valid[3] = out.bottom;
-  }
-  return out;
+  Rect r{0, 0, 0, 0};
+  if (dx && dy && W >= 2 && H >= 2 && L >= 1 && L <= 8 && GridUsable(dx, dy, GridNodes(W, H, L), L))
+    r = WarpCells(nullptr, W, H, dx, dy, L, nullptr);
+  StoreRect(r, valid);
+  return MRECT{r.left, r.top, r.right, r.bottom};
 }
 
 MERR_CODE ImagePreprocess_FillAlignedImageEdge(const QSVL_OFFSCREEN* source, QSVL_OFFSCREEN* destination,
