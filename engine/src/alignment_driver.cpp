@@ -124,6 +124,24 @@ bool ReferenceReady(const PreprocessorContext* c) {
   return c->referenceImage && c->track && c->gridDx && c->gridDy && c->smallImages[0] && c->scale >= 1;
 }
 
+// What an earlier set-up of this handle left (a streamed reference that
+// failed half-way), so that a new set-up does not leak it.
+void ReleaseReference(PreprocessorContext* c) {
+  MMEM_POOL pool = c->mainPool;
+  ImagePreprocess_FreeImage_QOD(&c->referenceImage, pool);
+  ImagePreprocess_FreeImage_QOD(&c->background, pool);
+  ImagePreprocess_FreeImage_QOD(&c->referenceHalf, pool);
+  ImagePreprocess_FreeImage_QOD(&c->smallImages[0], pool);
+  for (uint8_t** block : {&c->cornerBuffers, &c->gridDx, &c->gridDy}) {
+    if (*block) MMemFree(pool, *block);
+    *block = nullptr;
+  }
+  ImagePreprocess__FreeTrack(pool, Track(c));
+  c->track = nullptr;
+  ImagePreprocess__FreeCodeBook(pool, reinterpret_cast<IMAGEPREPROCESS_CODEBOOK*>(c->codebook));
+  c->codebook = nullptr;
+}
+
 MERR_CODE CreateWorkImage(QSVL_OFFSCREEN** out, int32_t w, int32_t h, MMEM_POOL pool) {
   return ImagePreprocess_CreateImage_QOD(out, w, h, QSVL_FORMAT_I444, pool);
 }
@@ -244,6 +262,7 @@ MERR_CODE ImagePreprocess_initProcessFrame(PREPROCESSOR handle, const QSVL_OFFSC
   if (!handle || !frame) return MERR_INVALID_PARAM;
   PreprocessorContext* c = static_cast<PreprocessorContext*>(handle);
   MMEM_POOL pool = c->mainPool;
+  ReleaseReference(c);
   c->gridLog2 = kGridLog2;
   c->frameCapacity = kFrameCapacity;
   c->frameCount = 0;

@@ -1,9 +1,10 @@
-// Perspective motion between a reference frame and a tracked frame:
-// the shared sampler and generator, the least-squares fit, the sanity
-// check of a model, RANSAC with its iteration tables, and the
-// displacement grid built from the fitted model.
+// Motion between a reference frame and a tracked frame: the shared
+// sampler and generator, the least-squares fits, the sanity check of a
+// perspective model, perspective and affine RANSAC with the iteration
+// table, and the displacement grid built from the fitted model.
 #include "registration/motion_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -373,6 +374,117 @@ int32_t ImagePreprocess_RansacPerspectiveH(MMEM_POOL pool, int32_t W, int32_t H,
   uint32_t* scratch = static_cast<uint32_t*>(MMemAlloc(pool, static_cast<size_t>(count) * 20 + 4));
   if (!scratch) return MERR_NO_MEMORY;
   const int32_t rc = ImagePreprocess_RansacPerspective(scratch, W, H, x1, y1, x2, y2, n, M, T, P);
+  MMemFree(pool, scratch);
+  return rc;
+}
+
+int32_t ImagePreprocess_FitAffineLSQ(const float* x1, const float* y1, const float* x2, const float* y2, int32_t n,
+                                     double M[4], double T[2]) {
+  if (!M || !T) return 3;
+  const Model id = Identity();
+  std::memcpy(M, id.M, sizeof id.M);
+  T[0] = T[1] = 0;
+  if (n < 1 || !MatchesUsable(x1, y1, x2, y2)) return 3;
+  double mx = 0, my = 0, mu = 0, mv = 0;
+  for (int32_t i = 0; i < n; ++i) mx += x1[i], my += y1[i], mu += x2[i], mv += y2[i];
+  mx /= n, my /= n, mu /= n, mv /= n;
+  double Sxx = 0, Sxy = 0, Syy = 0, Cux = 0, Cuy = 0, Cvx = 0, Cvy = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const float cx = static_cast<float>(x1[i] - mx), cy = static_cast<float>(y1[i] - my);
+    const float cu = static_cast<float>(x2[i] - mu), cv = static_cast<float>(y2[i] - mv);
+    Sxx += cx * cx, Sxy += cx * cy, Syy += cy * cy;
+    Cux += cu * cx, Cuy += cu * cy, Cvx += cv * cx, Cvy += cv * cy;
+  }
+  const double det = Sxx * Syy - Sxy * Sxy;
+  if (std::fabs(det) < 1e-12) {
+    T[0] = mu - mx;
+    T[1] = mv - my;
+    return 3;
+  }
+  M[0] = (Syy * Cux - Sxy * Cuy) / det;
+  M[1] = (Sxx * Cuy - Sxy * Cux) / det;
+  M[2] = (Syy * Cvx - Sxy * Cvy) / det;
+  M[3] = (Sxx * Cvy - Sxy * Cvx) / det;
+  T[0] = mu - M[0] * mx - M[1] * my;
+  T[1] = mv - M[2] * mx - M[3] * my;
+  return 0;
+}
+
+int32_t ImagePreprocess_RansacAffine(int32_t* scratch, int32_t W, int32_t H, const float* x1, const float* y1,
+                                     const float* x2, const float* y2, int32_t n, double M[4], double T[2]) {
+  if (!M || !T) return 3;
+  Model out = Identity();
+  auto store = [&](const Model& m) {
+    std::memcpy(M, m.M, sizeof m.M);
+    std::memcpy(T, m.T, sizeof m.T);
+  };
+  store(out);
+  if (n < 0 || !MatchesUsable(x1, y1, x2, y2) || (n > 0 && !scratch)) n = 0;
+  const Matches mt{x1, y1, x2, y2, n};
+  if (n < 4) {
+    store(MeanTranslation(mt));
+    return 2;
+  }
+  uint32_t* index = reinterpret_cast<uint32_t*>(scratch);
+  float* base = reinterpret_cast<float*>(scratch + n);
+  const SampleArrays s{base, base + n, base + 2 * static_cast<size_t>(n), base + 3 * static_cast<size_t>(n)};
+  for (int32_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+  Generator gen;
+  const float spacing = Spacing(W, H);
+  auto inlier = [&](const Model& m, int32_t i) {
+    const double px = m.M[0] * x1[i] + m.M[1] * y1[i] + m.T[0], py = m.M[2] * x1[i] + m.M[3] * y1[i] + m.T[1];
+    return std::fabs(px - x2[i]) + std::fabs(py - y2[i]) <= 1.0;
+  };
+  Model best = Identity(), cur = Identity();
+  int32_t bestCount = 0, budget = kMaxBudget;
+  for (int32_t iter = 1;; ++iter) {
+    const int32_t got = DrawSample(index, mt, s, kSample, &gen, spacing);
+    if (got < kSample) {
+      if (bestCount == 0) return 3;  // a short sample keeps a model found so far
+      break;
+    }
+    const int32_t rc = ImagePreprocess_FitAffineLSQ(s.x1, s.y1, s.x2, s.y2, got, cur.M, cur.T);
+    if (rc != 0) {
+      if (bestCount == 0) {
+        store(cur);
+        return rc;
+      }
+      break;
+    }
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) count += inlier(cur, i) ? 1 : 0;
+    if (count > bestCount) {
+      best = cur;
+      bestCount = count;
+      if (count == n) break;
+      budget = Budget(static_cast<double>(count) / n);
+    }
+    if (iter >= budget) break;
+  }
+  const int32_t need = std::max(static_cast<int32_t>(0.2 * n), 8);
+  if (bestCount < need) {
+    store(best);
+    return 3;
+  }
+  int32_t c = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!inlier(best, i)) continue;
+    s.x1[c] = x1[i], s.y1[c] = y1[i], s.x2[c] = x2[i], s.y2[c] = y2[i];
+    ++c;
+  }
+  if (c <= 2) {
+    store(Identity());
+    return 3;
+  }
+  return ImagePreprocess_FitAffineLSQ(s.x1, s.y1, s.x2, s.y2, c, M, T);
+}
+
+int32_t ImagePreprocess_RansacAffineH(MMEM_POOL pool, int32_t W, int32_t H, const float* x1, const float* y1,
+                                      const float* x2, const float* y2, int32_t n, double M[4], double T[2]) {
+  const int32_t count = n > 0 ? n : 0;
+  int32_t* scratch = static_cast<int32_t*>(MMemAlloc(pool, static_cast<size_t>(count) * 20 + 4));
+  if (!scratch) return MERR_NO_MEMORY;
+  const int32_t rc = ImagePreprocess_RansacAffine(scratch, W, H, x1, y1, x2, y2, n, M, T);
   MMemFree(pool, scratch);
   return rc;
 }

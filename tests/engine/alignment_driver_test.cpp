@@ -144,6 +144,15 @@ TEST_F(AlignmentDriver, WorkingSizesFollowTheFrameSize) {
     delete f;
   }
   EXPECT_EQ(ImagePreprocess_initProcessFrame(nullptr, nullptr, 0, 0, 0), MERR_INVALID_PARAM);
+
+  // A repeated set-up (a streamed reference set up again) releases the
+  // first one instead of leaking it into the pool.
+  Nv21* f = NoiseFrame(320, 240, 9, 5);
+  frames.push_back(f);
+  ASSERT_EQ(ImagePreprocess_initProcessFrame(handle, &f->desc, 320, 240, 0), MERR_NONE);
+  const int64_t free1 = GetMaxAllocMemSize(ctx()->mainPool);
+  ASSERT_EQ(ImagePreprocess_initProcessFrame(handle, &f->desc, 320, 240, 0), MERR_NONE);
+  EXPECT_EQ(GetMaxAllocMemSize(ctx()->mainPool), free1);
 }
 
 TEST(AlignmentGrid, RowLineAndFrameTable) {

@@ -144,6 +144,32 @@ TEST(PerspectiveRansac, RejectsOutliersOfAnExactPerspective) {
   EXPECT_LT(CornerError(oracle_test::FromModel(f.M, f.T, f.P), truth, W, H), 0.01);
 }
 
+TEST(AffineRansac, RecoversAnAffineModelAmongOutliersAndFallsBack) {
+  const double truth[6] = {1.01, -0.02, 0.015, 0.99, 3.5, -2.0};  // a b c d tx ty
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> px(5, 315), py(5, 235), junk(-15, 15);
+  std::vector<float> x1, y1, x2, y2;
+  for (int i = 0; i < 60; ++i) {
+    const float x = px(rng), y = py(rng);
+    const bool outlier = i % 5 == 4;
+    x1.push_back(x);
+    y1.push_back(y);
+    x2.push_back(float(truth[0] * x + truth[1] * y + truth[4]) + (outlier ? junk(rng) + 4 : 0));
+    y2.push_back(float(truth[2] * x + truth[3] * y + truth[5]) + (outlier ? junk(rng) - 4 : 0));
+  }
+  double M[4], T[2];
+  ASSERT_EQ(ImagePreprocess_RansacAffineH(nullptr, 320, 240, x1.data(), y1.data(), x2.data(), y2.data(), 60, M, T), 0);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(M[k], truth[k], 1e-4);
+  EXPECT_NEAR(T[0], truth[4], 1e-2);
+  EXPECT_NEAR(T[1], truth[5], 1e-2);
+  // Three matches: their mean translation, result 2.
+  EXPECT_EQ(ImagePreprocess_RansacAffineH(nullptr, 320, 240, x1.data(), y1.data(), x2.data(), y2.data(), 3, M, T), 2);
+  EXPECT_EQ(M[0], 1.0);
+  EXPECT_NEAR(T[0], ((x2[0] - x1[0]) + (x2[1] - x1[1]) + (x2[2] - x1[2])) / 3.0, 1e-5);
+  // Seven matches can never reach the eight inliers it asks for.
+  EXPECT_EQ(ImagePreprocess_RansacAffineH(nullptr, 320, 240, x1.data(), y1.data(), x2.data(), y2.data(), 7, M, T), 3);
+}
+
 struct GridRun {
   int32_t rc;
   std::vector<float> dx, dy;

@@ -57,6 +57,22 @@ OPTA_API int32_t ImagePreprocess_FitPerspectiveLSQ(const float* x1, const float*
    5 % of its length and 4 degrees of its direction, else 0. */
 OPTA_API int32_t ImagePreprocess_IsPerspectiveValid(int32_t W, int32_t H, const double M[4], const double T[2],
                                                     const double P[2]);
+/* Affine model x' = a x + b y + tx, y' = c x + d y + ty by RANSAC over
+   5-point samples (inliers within 1 px in city-block distance) with a
+   refit on the inliers: 0; 2 below four matches (mean translation); 3 no
+   sample, a failed fit or too few inliers (at least max(n / 5, 8)).
+   scratch holds 5 words per match. */
+OPTA_API int32_t ImagePreprocess_RansacAffine(int32_t* scratch, int32_t W, int32_t H, const float* x1,
+                                              const float* y1, const float* x2, const float* y2, int32_t n,
+                                              double M[4], double T[2]);
+OPTA_API int32_t ImagePreprocess_RansacAffineH(MMEM_POOL pool, int32_t W, int32_t H, const float* x1,
+                                               const float* y1, const float* x2, const float* y2, int32_t n,
+                                               double M[4], double T[2]);
+/* Least-squares affine fit: 0, or 3 with the identity and the mean
+   translation for collinear (or no) reference points. */
+OPTA_API int32_t ImagePreprocess_FitAffineLSQ(const float* x1, const float* y1, const float* x2, const float* y2,
+                                              int32_t n, double M[4], double T[2]);
+
 /* Iterations needed at an inlier ratio for 5-point samples at 99 %
    confidence (the search caps its budget at 1000). */
 OPTA_API int32_t ImagePreprocess_RansacIterationsFromRatio(double ratio);
