@@ -24,7 +24,7 @@ int64_t CeilDiv(int64_t num, int64_t den) { return (num + den - 1) / den; }
 
 // Last row (or column) of an edge from y0 to y1 that stays below limit.
 int64_t LastBefore(int64_t y0, int64_t y1, int64_t limit, int32_t L) {
-  const int64_t N = (limit - y0) << L, d = y1 - y0;
+  const int64_t N = (limit - y0) * (int64_t{1} << L), d = y1 - y0;
   return N - 1 >= 1 ? (N - 1) / d : (N - d) / d;
 }
 
@@ -250,10 +250,10 @@ Rect WarpCells(const Images* im, int32_t W, int32_t H, const float* dx, const fl
   const int32_t cols = (W + (1 << L) - 1) >> L, rows = (H + (1 << L) - 1) >> L, nx = cols + 1;
   int32_t c0 = 0, c1 = cols - 1, r0 = 0, r1 = rows - 1;
   if (area) {
-    c0 = std::max(c0, area[0] >> L);
-    r0 = std::max(r0, area[1] >> L);
-    c1 = std::min(c1, (area[2] - 1) >> L);
-    r1 = std::min(r1, (area[3] - 1) >> L);
+    c0 = static_cast<int32_t>(std::max<int64_t>(c0, int64_t{area[0]} >> L));
+    r0 = static_cast<int32_t>(std::max<int64_t>(r0, int64_t{area[1]} >> L));
+    c1 = static_cast<int32_t>(std::min<int64_t>(c1, (int64_t{area[2]} - 1) >> L));
+    r1 = static_cast<int32_t>(std::min<int64_t>(r1, (int64_t{area[3]} - 1) >> L));
   }
   const Geometry g{W, H, L};
   for (int32_t r = r0; r <= r1; ++r) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<float> x1(n), y1(n), x2(n), y2(n), scratch(9 * size_t(n) + 1), dx(nx * ny), dy(nx * ny);
   std::vector<uint32_t> result(n);
   for (int i = 0; i < n; ++i) {
-    x1[i] = (i & 1) ? Value(data, size, 4 * i) : float(data[(4 * i) % (size ? size : 1)] % w);
+    x1[i] = (i & 1) ? Value(data, size, 4 * i) : float(size ? data[(4 * i) % size] % w : 0);
     y1[i] = Value(data, size, 4 * i + 1);
     x2[i] = Value(data, size, 4 * i + 2);
     y2[i] = Value(data, size, 4 * i + 3);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   planes(&s, src.data());
   planes(&d, dst.data());
   for (size_t i = 0; i < src.size() && size; ++i) src[i] = data[i % size];
-  const int32_t area[4] = {int32_t(data[0 % (size ? size : 1)] % (w + 4)) - 2, 0, w, h};
+  const int32_t area[4] = {int32_t(size ? data[0] % (w + 4) : 0) - 2, 0, w, h};
   int32_t valid[4];
   ImagePreprocess_AlignImageWithBlock(&s, &d, dx.data(), dy.data(), L, useArea ? area : nullptr, valid);
   ImagePreprocess_GetAlignImageCropRect(w, h, dx.data(), dy.data(), L, valid);
