@@ -2,9 +2,12 @@
 #include "engine_stages.h"
 
 #include "engine/action_selection.h"
+#include "engine/alignment_driver.h"
+#include "engine/background_codebook.h"
 #include "engine/change_masks.h"
 #include "pending_stages.h"
 #include "face_analysis.h"
+#include "registration/feature_track.h"
 #include "scorer_run.h"
 
 namespace opta_engine {
@@ -18,17 +21,44 @@ MERR_CODE ActionSelect(PreprocessorContext* c, uint8_t* priv, uint32_t* actions,
   return PREPROCESSOR_ActionSelect(c, priv, actions, newPositions, count, crop, flags, manyMoving);
 }
 
+MERR_CODE InitProcessFrame(PreprocessorContext* c, QSVL_OFFSCREEN* frame, int32_t width, int32_t height,
+                           uint32_t multiThreaded) {
+  return ImagePreprocess_initProcessFrame(c, frame, width, height, multiThreaded);
+}
+
+MERR_CODE AlignScaleImageArray(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n) {
+  return ImagePreprocess_AlignScaleImageArray(c, frames, n);
+}
+
+MERR_CODE AlignScaleImage(PreprocessorContext* c, QSVL_OFFSCREEN* frame, int32_t index) {
+  return ImagePreprocess_AlignScaleImage(c, frame, index);
+}
+
+// The context keeps the track and the codebook as opaque pointers.
+void FreeTrack(MMEM_POOL pool, FeatureTrack* track) {
+  ImagePreprocess__FreeTrack(pool, reinterpret_cast<TFeatureTrack*>(track));
+}
+
+MERR_CODE BackImageBatch(CodeBook* codebook, QSVL_OFFSCREEN** smallImages, int32_t n, QSVL_OFFSCREEN* background) {
+  return ImagePreprocess_CodeBook_GetBackImageBatch(reinterpret_cast<IMAGEPREPROCESS_CODEBOOK*>(codebook),
+                                                    smallImages, n, background);
+}
+
+void FreeCodeBook(MMEM_POOL pool, CodeBook* codebook) {
+  ImagePreprocess__FreeCodeBook(pool, reinterpret_cast<IMAGEPREPROCESS_CODEBOOK*>(codebook));
+}
+
 constexpr EngineStages kRealStages = {
     PendingFaceDetectorVersion,
     PendingFaceEngineInit,
     PendingFaceEngineUninit,
     FaceInfoArray,
-    PendingInitProcessFrame,
-    PendingAlignScaleImageArray,
-    PendingAlignScaleImage,
-    PendingFreeTrack,
-    PendingBackImageBatch,
-    PendingFreeCodeBook,
+    InitProcessFrame,
+    AlignScaleImageArray,
+    AlignScaleImage,
+    FreeTrack,
+    BackImageBatch,
+    FreeCodeBook,
     ImagePreprocess_GetMask_I444,
     ActionPrivateDataSize,
     ActionSelect,

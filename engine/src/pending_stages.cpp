@@ -38,20 +38,6 @@ MERR_CODE PendingDetectorCall(void*, QSVL_OFFSCREEN*, QSMBD_FACEINPUT*, QSMBD_RE
 
 MERR_CODE PendingDetectorUninit(void*) { return MERR_NONE; }
 
-MERR_CODE PendingInitProcessFrame(PreprocessorContext*, QSVL_OFFSCREEN*, int32_t, int32_t, uint32_t) {
-  return MERR_UNSUPPORTED;
-}
-
-MERR_CODE PendingAlignScaleImageArray(PreprocessorContext*, QSVL_OFFSCREEN**, int32_t) { return MERR_UNSUPPORTED; }
-
-MERR_CODE PendingAlignScaleImage(PreprocessorContext*, QSVL_OFFSCREEN*, int32_t) { return MERR_UNSUPPORTED; }
-
-void PendingFreeTrack(MMEM_POOL, FeatureTrack*) {}
-
-MERR_CODE PendingBackImageBatch(CodeBook*, QSVL_OFFSCREEN**, int32_t, QSVL_OFFSCREEN*) { return MERR_UNSUPPORTED; }
-
-void PendingFreeCodeBook(MMEM_POOL, CodeBook*) {}
-
 uint32_t PendingHalvexPrivateDataSize(PreprocessorContext*) { return 0; }
 
 
