@@ -143,6 +143,8 @@ int32_t FDIsSameFace(const FDDetection* a, const FDDetection* b);
 // Output mapping of a face list into an output record (detection pixels).
 void fpqf_qfFDExpSmooth(FDState* state, FDFaceList* list, QFD_FACERES* out);
 MRECT ResizeRectangle(MRECT rect, float factor);
+// Detection-image rectangle in the caller's pixels at zoom factor f.
+MRECT FDScaleToCaller(MRECT rect, float zoom);
 int32_t FDOrientCodeOfPose(int32_t pose);
 // Centre region of a w x h image.
 MRECT FDCentreRegion(int32_t w, int32_t h);

@@ -349,7 +349,7 @@ void FDDataAssociation(FDSearch* q, qfSeq* cls) {
       int32_t best = -1;
       int64_t best_value = 0;
       for (int32_t i = 0; i < m; ++i) {
-        if (!*FlagAt(q->flags, i)) continue;
+        if (*FlagAt(q->flags, i) != 1) continue;
         const FDDetection& d = *FDAt(cls, i);
         int64_t v = s->outPriority == 2 ? d.width : d.score;
         if (s->outPriority == 1)

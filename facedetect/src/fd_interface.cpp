@@ -248,6 +248,11 @@ MRECT FDCentreRegion(int32_t w, int32_t h) {
   return {(32 * w + 80) / 160, (35 * h + 60) / 120, (127 * w + 80) / 160, (85 * h + 60) / 120};
 }
 
+MRECT FDScaleToCaller(MRECT r, float zoom) {
+  const int32_t F = static_cast<int32_t>(zoom * 1024.0f);
+  return {(r.left * F) >> 10, (r.top * F) >> 10, (r.right * F) >> 10, (r.bottom * F) >> 10};
+}
+
 MRECT ResizeRectangle(MRECT r, float factor) {
   const int32_t cx = (r.left + r.right + 1) >> 1;
   const int32_t cy = (r.top + r.bottom + 1) >> 1;
@@ -466,15 +471,11 @@ MERR_CODE QFD_StillImageFaceDetection(MMEM_POOL pool, QFD_ENGINE engine, QSVL_OF
       rc = fpqf_qfHaarDetectObjects(pool, h, s->storage, callback, userData);
       if (s->storage) fpqf_qfReleaseMemStorage(&s->storage, pool);
       fpqf_qfFDExpSmooth(s, cur, &s->out);
-      const int32_t F = static_cast<int32_t>(f * 1024.0f);
       int32_t n = std::min(s->out.i32FaceCount, s->faceCap);
       n = std::max(n, 0);
       for (int32_t i = 0; i < n; ++i) {
         MRECT& r = s->out.prtFaces[i];
-        r.left = (r.left * F) >> 10;
-        r.top = (r.top * F) >> 10;
-        r.right = (r.right * F) >> 10;
-        r.bottom = (r.bottom * F) >> 10;
+        r = FDScaleToCaller(r, f);
         result->prtFaces[i] = r;
         result->pi32Orient[i] = s->out.pi32Orient[i];
         result->pi32Score[i] = s->out.pi32Score[i];
