@@ -60,7 +60,10 @@ void ExpectFaceAt(const Faces& f, int x0, int y0, int side, int orient) {
   const MRECT& r = f.rects[i];
   EXPECT_NEAR((r.left + r.right) / 2, x0 + side / 2, side / 5);
   EXPECT_NEAR((r.top + r.bottom) / 2, y0 + side / 2, side / 5);
-  EXPECT_NEAR(r.right - r.left + 1, side, side / 4);
+  // The pattern tables also accept windows one or two ladder steps (x 1.2)
+  // larger than the planted one, and the face is their mean.
+  EXPECT_GE(r.right - r.left + 1, side * 4 / 5);
+  EXPECT_LE(r.right - r.left + 1, side * 3 / 2);
   EXPECT_EQ(f.orient[i], orient);
 }
 
@@ -74,6 +77,179 @@ TEST_F(DriverTest, FindsPlantedUprightPattern) {
   ExpectFaceAt(f, 100, 60, 60, 1);
   EXPECT_GT(f.score[0], 0);
   EXPECT_GE(f.neighbours[0], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Rotation classes come from turning the features: a pattern turned by a
+// quarter or a half turn is found with its class's orientation code.
+struct RotationCase {
+  int priority;
+  int cls;
+  int orient;
+};
+
+class DriverRotationTest : public DriverTest, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(DriverRotationTest, FindsTurnedPatternWithItsCode) {
+  const RotationCase c = GetParam();
+  Create(c.priority);
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, c.cls);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 150, 80, 64, c.orient);
+  // A multi-class priority locks the engine to the class found first.
+  if (c.priority == 2 || c.priority == 8) {
+    EXPECT_EQ(State()->lockPriority, c.cls + 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DriverRotationTest,
+                         ::testing::Values(RotationCase{2, 1, 1}, RotationCase{2, 2, 2}, RotationCase{2, 3, 3},
+                                           RotationCase{8, 4, 4}, RotationCase{6, 4, 4}, RotationCase{4, 2, 2}));
+
+TEST_F(DriverTest, SingleClassPrioritiesSearchOnlyTheirClass) {
+  Create(3);  // class 1 alone
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, 2);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, PriorityTwoDoesNotSearchUpsideDown) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, 4);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, RollPatternGetsTheTiltCode) {
+  Create(2, /*roll=*/true);
+  Scene sc(320, 240);
+  sc.Plant(60, 50, 70);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 60, 50, 70, 5);
+  // Score and neighbours are passed on only for codes 1 to 4.
+  EXPECT_EQ(f.score[0], 0);
+  EXPECT_EQ(f.neighbours[0], 0);
+}
+
+TEST_F(DriverTest, TwoPatternsGiveTwoFacesWithoutDuplicates) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(30, 40, 56);
+  sc.Plant(200, 100, 80);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 2);
+  ExpectFaceAt(f, 30, 40, 56, 1);
+  ExpectFaceAt(f, 200, 100, 80, 1);
+}
+
+TEST_F(DriverTest, NoSkinNoFaces) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(100, 60, 60);
+  std::fill(sc.u.begin(), sc.u.end(), 128);
+  std::fill(sc.v.begin(), sc.v.end(), 128);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, CallerCoordinatesAtZoomTwo) {
+  Create(2);
+  Scene sc(640, 480);
+  sc.Plant(200, 120, 128);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_FLOAT_EQ(State()->zoom, 2.0f);
+  EXPECT_EQ(State()->detW, 320);
+  EXPECT_EQ(State()->detH, 240);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 200, 120, 128, 1);
+}
+
+TEST_F(DriverTest, TracksFaceFromCallToCall) {
+  Create(2);
+  Faces f;
+  int x = 100;
+  for (int call = 0; call < 10; ++call, x += 4) {
+    Scene sc(320, 240);
+    sc.Plant(x, 60, 60);
+    ASSERT_EQ(Detect(sc, f), 0u) << call;
+    const bool full = call == 0 || call == 8;
+    EXPECT_EQ(State()->trackingCall, full ? 0 : 1) << call;
+    ASSERT_EQ(f.res.i32FaceCount, 1) << call;
+    ExpectFaceAt(f, x, 60, 60, 1);
+  }
+}
+
+TEST_F(DriverTest, TrackingLosesAFaceThatLeftAndFindsItAgainAtTheNextFullSearch) {
+  Create(2);
+  Faces f;
+  Scene with(320, 240);
+  with.Plant(100, 60, 60);
+  Scene without(320, 240);
+  ASSERT_EQ(Detect(with, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ASSERT_EQ(Detect(without, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+  // After a miss the call still tracks, with a widened mask.
+  ASSERT_EQ(Detect(without, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 1);
+  EXPECT_EQ(static_cast<facedetect::FDHandle*>(engine_)->previous->state[0], 2);
+}
+
+TEST_F(DriverTest, SizeChangeForcesFullSearchAndNullIntervalKeepsMode) {
+  Create(2);
+  Faces f;
+  Scene a(320, 240), b(318, 240);
+  a.Plant(100, 60, 60);
+  b.Plant(100, 60, 60);
+  ASSERT_EQ(Detect(a, f), 0u);
+  ASSERT_EQ(Detect(a, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 1);
+  ASSERT_EQ(Detect(b, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 0);
+  EXPECT_EQ(State()->frameCounter, 1);
+  // A null interval leaves the mode as the last call left it.
+  b.Refresh();
+  ASSERT_EQ(QFD_StillImageFaceDetection(pool_, engine_, &b.img, &f.res, nullptr, nullptr, 0, nullptr), 0u);
+  EXPECT_EQ(State()->trackingCall, 0);
+  EXPECT_EQ(State()->frameCounter, 2);
+  EXPECT_EQ(f.res.i32FaceCount, 1);
+}
+
+TEST_F(DriverTest, CallbackGetsFacesInCallerPixels) {
+  Create(2);
+  Scene sc(640, 480);
+  sc.Plant(200, 120, 128);
+  sc.Refresh();
+  struct Seen {
+    int calls = 0;
+    MRECT last{};
+  } seen;
+  auto cb = [](QFD_FACERES* faces, void* user) -> int32_t {
+    Seen* s = static_cast<Seen*>(user);
+    ++s->calls;
+    if (faces->i32FaceCount > 0) s->last = faces->prtFaces[0];
+    return 0;
+  };
+  Faces f;
+  int32_t r = 8;
+  ASSERT_EQ(QFD_StillImageFaceDetection(pool_, engine_, &sc.img, &f.res, cb, &seen, 0, &r), 0u);
+  EXPECT_GT(seen.calls, 0);
+  EXPECT_NEAR((seen.last.left + seen.last.right) / 2, 264, 30);
 }
 
 }  // namespace
