@@ -1,10 +1,9 @@
-// Helpers of the detector tests: cascade tables that accept a drawn face
+// Helpers of the detector tests and benchmark: cascade tables that accept a drawn face
 // pattern (written with the table writer and put in place of the embedded
 // tables), I420 scenes with planted patterns, and an engine fixture.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
