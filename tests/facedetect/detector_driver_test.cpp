@@ -253,3 +253,47 @@ TEST_F(DriverTest, CallbackGetsFacesInCallerPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SameFace, CentreDistanceAndWidthRatio) {
+  using facedetect::FDDetection;
+  // Centres 6 apart (x), widths 24 and 30: same face; 20 and 30: not.
+  FDDetection a{0, 0, 100, 100, 24, 24, 1}, b{0, 0, 103, 100, 30, 30, 1};
+  EXPECT_EQ(facedetect::FDIsSameFace(&a, &b), 1);
+  FDDetection c{0, 0, 100, 100, 20, 20, 1}, d{0, 0, 101, 96, 30, 30, 1};
+  EXPECT_EQ(facedetect::FDIsSameFace(&c, &d), 0);
+  FDDetection e{0, 0, 100, 100, 30, 30, 1}, g{0, 0, 108, 100, 30, 30, 1};  // 8 > 30 >> 2
+  EXPECT_EQ(facedetect::FDIsSameFace(&e, &g), 0);
+}
+
+TEST_F(DriverTest, LockUnderPriorityEightKeepsTheFirstClass) {
+  Create(8);
+  Faces f;
+  Scene up(320, 240);
+  up.Plant(100, 60, 60);
+  ASSERT_EQ(Detect(up, f, 1), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  EXPECT_EQ(State()->lockPriority, 3);
+  // Later full searches scan class 1 only: a turned pattern is not found.
+  Scene turned(320, 240);
+  turned.Plant(100, 60, 60, 2);
+  ASSERT_EQ(Detect(turned, f, 1), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+  ASSERT_EQ(Detect(up, f, 1), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 1);
+}
+
+TEST_F(DriverTest, SmallImageSearchedOnFramedLevels) {
+  Create(2);
+  Scene sc(48, 48);
+  sc.Plant(2, 2, 44);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  EXPECT_EQ(f.orient[0], 1);
+  EXPECT_GE(f.rects[0].left, 0);
+  EXPECT_LE(f.rects[0].right, 47);
+}
+
+}  // namespace
