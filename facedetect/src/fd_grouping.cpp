@@ -92,6 +92,45 @@ void GroupLeftovers(FDSearch* q, qfSeq* seq, qfSeq* reps, int32_t num, int32_t k
   }
 }
 
+// Flags of representatives (in q->flags): 1 eligible, 0 not, 2 placed.
+// Clears the flag of each representative that lies inside one of more
+// than four times its area (the bottom test adds the larger one's width).
+void DropContained(FDSearch* q, qfSeq* reps) {
+  const int32_t m = reps->total;
+  for (int32_t a = 0; a < m; ++a) {
+    const FDDetection& da = *FDAt(reps, a);
+    for (int32_t b = 0; b < m; ++b) {
+      if (b == a) continue;
+      const FDDetection& db = *FDAt(reps, b);
+      if (Area(db) > 4 * Area(da) && da.x > db.x && da.y > db.y && da.x + da.width < db.x + db.width &&
+          da.y + da.height < db.y + db.height + db.width) {
+        *FlagAt(q->flags, a) = 0;
+        break;
+      }
+    }
+  }
+}
+
+// The eligible representative chosen by the output priority (0 highest
+// score, 1 nearest (cx, cy) by city-block distance, 2 largest); the first
+// of equals; -1 when none is left.
+int32_t ChooseEligible(FDSearch* q, qfSeq* reps, int32_t priority, int32_t cx, int32_t cy) {
+  int32_t best = -1;
+  int64_t best_value = 0;
+  for (int32_t i = 0; i < reps->total; ++i) {
+    if (*FlagAt(q->flags, i) != 1) continue;
+    const FDDetection& d = *FDAt(reps, i);
+    int64_t v = priority == 2 ? d.width : d.score;
+    if (priority == 1)
+      v = -(static_cast<int64_t>(std::abs(d.x + (d.width >> 1) - cx)) + std::abs(d.y + (d.width >> 1) - cy));
+    if (best < 0 || v > best_value) {
+      best = i;
+      best_value = v;
+    }
+  }
+  return best;
+}
+
 void AppendFace(FDFaceList* list, const FDDetection& d) {
   const int32_t i = list->count++;
   list->state[i] = 1;
@@ -331,35 +370,10 @@ void FDDataAssociation(FDSearch* q, qfSeq* cls) {
     fpqf_qfClearSeq(q->work);
     const int32_t m = cls->total;
     ResetFlags(q, m);
-    for (int32_t a = 0; a < m; ++a) *FlagAt(q->flags, a) = 1;
-    for (int32_t a = 0; a < m; ++a) {
-      const FDDetection& da = *FDAt(cls, a);
-      for (int32_t b = 0; b < m; ++b) {
-        if (b == a) continue;
-        const FDDetection& db = *FDAt(cls, b);
-        if (Area(db) > 4 * Area(da) && da.x > db.x && da.y > db.y && da.x + da.width < db.x + db.width &&
-            da.y + da.height < db.y + db.height + db.width) {
-          *FlagAt(q->flags, a) = 0;
-          break;
-        }
-      }
-      if (k != 1 && da.neighbours < 2) *FlagAt(q->flags, a) = 0;
-    }
+    for (int32_t a = 0; a < m; ++a) *FlagAt(q->flags, a) = (k == 1 || FDAt(cls, a)->neighbours >= 2) ? 1 : 0;
+    DropContained(q, cls);
     while (list->count < s->faceCap && list->count < list->capacity) {
-      int32_t best = -1;
-      int64_t best_value = 0;
-      for (int32_t i = 0; i < m; ++i) {
-        if (*FlagAt(q->flags, i) != 1) continue;
-        const FDDetection& d = *FDAt(cls, i);
-        int64_t v = s->outPriority == 2 ? d.width : d.score;
-        if (s->outPriority == 1)
-          v = -(static_cast<int64_t>(std::abs(d.x + (d.width >> 1) - (s->detW >> 1))) +
-                std::abs(d.y + (d.width >> 1) - (s->detH >> 1)));
-        if (best < 0 || v > best_value) {
-          best = i;
-          best_value = v;
-        }
-      }
+      const int32_t best = ChooseEligible(q, cls, s->outPriority, s->detW >> 1, s->detH >> 1);
       if (best < 0) break;
       AppendFace(list, *FDAt(cls, best));
       *FlagAt(q->flags, best) = 2;  // placed
@@ -475,33 +489,9 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
     const int32_t m = q->work->total;
     ResetFlags(q, m);
     for (int32_t a = 0; a < m; ++a) *FlagAt(q->flags, a) = FDAt(q->work, a)->score >= 101 ? 1 : 0;
-    for (int32_t a = 0; a < m; ++a) {
-      const FDDetection& da = *FDAt(q->work, a);
-      for (int32_t b = 0; b < m; ++b) {
-        if (b == a) continue;
-        const FDDetection& db = *FDAt(q->work, b);
-        if (Area(db) > 4 * Area(da) && da.x > db.x && da.y > db.y && da.x + da.width < db.x + db.width &&
-            da.y + da.height < db.y + db.height + db.width) {
-          *FlagAt(q->flags, a) = 0;
-          break;
-        }
-      }
-    }
+    DropContained(q, q->work);
     while (list->count < s->faceCap && list->count < list->capacity) {
-      int32_t best = -1;
-      int64_t best_value = 0;
-      for (int32_t i = 0; i < m; ++i) {
-        if (*FlagAt(q->flags, i) != 1) continue;
-        const FDDetection& d = *FDAt(q->work, i);
-        int64_t v = s->outPriority == 2 ? d.width : d.score;
-        if (s->outPriority == 1)
-          v = -(static_cast<int64_t>(std::abs(d.x + (d.width >> 1) - (s->D >> 1))) +
-                std::abs(d.y + (d.width >> 1) - (s->D >> 1)));
-        if (best < 0 || v > best_value) {
-          best = i;
-          best_value = v;
-        }
-      }
+      const int32_t best = ChooseEligible(q, q->work, s->outPriority, s->D >> 1, s->D >> 1);
       if (best < 0) break;
       FDDetection d = *FDAt(q->work, best);
       AppendFace(list, d);
