@@ -219,7 +219,9 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
         }
       }
     }
-    if (multi) s->curClass = 1;
+    // Under a lock the current class stays the locked one, so that the final
+    // grouping works on its windows.
+    if (multi && s->lockState == 0) s->curClass = 1;
   }
   return FDFinishSearch(&q);
 }
