@@ -148,3 +148,59 @@ TEST(CutOut, EdgesKeepEarlierPixelsAndStayInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Noise images of awkward sizes in every accepted layout, each plane sized
+// exactly to what its descriptor describes, so that the sanitizer lane
+// catches any read outside them.
+TEST_F(InputTest, NoiseImagesOfAwkwardSizesStayInsideTheirPlanes) {
+  struct Size {
+    int w, h;
+  };
+  const uint32_t formats[] = {QSVL_FORMAT_I420, QSVL_FORMAT_NV12, QSVL_FORMAT_NV21, QSVL_FORMAT_0x803,
+                              QSVL_FORMAT_I422H, QSVL_FORMAT_YUYV, QSVL_FORMAT_RGB24_BGR};
+  uint32_t seed = 1;
+  auto rnd = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const Size sz : {Size{2, 2}, Size{22, 20}, Size{40, 280}, Size{97, 61}, Size{321, 241}, Size{700, 100}}) {
+    for (const uint32_t fmt : formats) {
+      const int w = sz.w & ~1, h = sz.h & ~1;
+      const bool half_rows = fmt == QSVL_FORMAT_I420 || fmt == QSVL_FORMAT_NV12 || fmt == QSVL_FORMAT_NV21;
+      const int ch = half_rows ? h / 2 : h;
+      std::vector<uint8_t> p0, p1, p2;
+      QSVL_OFFSCREEN img{};
+      img.u32PixelArrayFormat = fmt;
+      img.i32Width = sz.w;
+      img.i32Height = sz.h;
+      if (fmt == QSVL_FORMAT_YUYV) {
+        p0.resize(static_cast<size_t>(2 * w) * h);
+        img.pi32Pitch[0] = 2 * w;
+      } else if (fmt == QSVL_FORMAT_RGB24_BGR) {
+        p0.resize(static_cast<size_t>(3 * w) * h);
+        img.pi32Pitch[0] = 3 * w;
+      } else {
+        p0.resize(static_cast<size_t>(w) * h);
+        img.pi32Pitch[0] = w;
+        if (fmt == QSVL_FORMAT_I420 || fmt == QSVL_FORMAT_I422H) {
+          p1.resize(static_cast<size_t>(w / 2) * ch);
+          p2.resize(static_cast<size_t>(w / 2) * ch);
+          img.pi32Pitch[1] = img.pi32Pitch[2] = w / 2;
+        } else {
+          p1.resize(static_cast<size_t>(w) * ch);
+          img.pi32Pitch[1] = w;
+        }
+      }
+      for (auto* v : {&p0, &p1, &p2})
+        for (auto& b : *v) b = rnd();
+      img.ppu8Plane[0] = p0.data();
+      img.ppu8Plane[1] = p1.empty() ? nullptr : p1.data();
+      img.ppu8Plane[2] = p2.empty() ? nullptr : p2.data();
+      EXPECT_EQ(Run(&img), 0u) << sz.w << "x" << sz.h << " " << std::hex << fmt;
+    }
+  }
+}
+
+}  // namespace
