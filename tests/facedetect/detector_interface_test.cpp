@@ -4,31 +4,14 @@
 
 #include <cstring>
 
-#include "detector_test_support.h"
-#include "platform/mmem.h"
+#include "detector_fixture.h"
 
 namespace {
 
 using namespace detector_test;
 using facedetect::FDState;
 
-class InterfaceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    buffer_.resize(32 << 20);
-    pool_ = MMemMgrCreate(buffer_.data(), buffer_.size());
-    ASSERT_NE(pool_, nullptr);
-    free_before_ = GetMaxAllocMemSize(pool_);
-  }
-  void TearDown() override {
-    RemoveTables();
-    EXPECT_EQ(GetMaxAllocMemSize(pool_), free_before_) << "pool not balanced";
-    MMemMgrDestroy(pool_);
-  }
-  std::vector<uint8_t> buffer_;
-  MMEM_POOL pool_ = nullptr;
-  int64_t free_before_ = 0;
-};
+using InterfaceTest = EngineTest;
 
 TEST_F(InterfaceTest, VersionRecord) {
   const QFD_VERSION* v = Kelvora_Face_Detection_GetVersion();
@@ -88,21 +71,18 @@ TEST_F(InterfaceTest, PrioritiesAndScaleAtCreation) {
 }
 
 TEST_F(InterfaceTest, OutPriorityStoresOnlyKnownValues) {
-  InstallTables(false);
-  QFD_ENGINE e = nullptr;
-  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &e, 2, 16, 10), 0u);
+  Create(2);
+  QFD_ENGINE e = engine_;
   FDState* s = static_cast<facedetect::FDHandle*>(e)->state;
   for (const int p : {1, 2, 5, -1, 0}) {
     EXPECT_EQ(QFD_SetFaceOutPriority(e, p), 0u);
     EXPECT_EQ(s->outPriority, (p == 1 || p == 2) ? p : 0);
   }
-  EXPECT_EQ(QFD_UninitialFaceEngine(pool_, e), 0u);
 }
 
 TEST_F(InterfaceTest, DescriptorIsMadeEvenAndExtremeAspectGivesNoFaces) {
-  InstallTables(false);
-  QFD_ENGINE e = nullptr;
-  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &e, 2, 16, 10), 0u);
+  Create(2);
+  QFD_ENGINE e = engine_;
   Faces f;
   int32_t r = 8;
   Scene odd(101, 75);
@@ -116,13 +96,11 @@ TEST_F(InterfaceTest, DescriptorIsMadeEvenAndExtremeAspectGivesNoFaces) {
   f.res.i32FaceCount = 5;
   EXPECT_EQ(QFD_StillImageFaceDetection(pool_, e, &wide.img, &f.res, nullptr, nullptr, 0, &r), 0u);
   EXPECT_EQ(f.res.i32FaceCount, 0);
-  EXPECT_EQ(QFD_UninitialFaceEngine(pool_, e), 0u);
 }
 
 TEST_F(InterfaceTest, UnsupportedFormatIsReported) {
-  InstallTables(false);
-  QFD_ENGINE e = nullptr;
-  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &e, 2, 16, 10), 0u);
+  Create(2);
+  QFD_ENGINE e = engine_;
   Faces f;
   int32_t r = 8;
   Scene sc(320, 240);
@@ -133,31 +111,23 @@ TEST_F(InterfaceTest, UnsupportedFormatIsReported) {
     EXPECT_EQ(QFD_StillImageFaceDetection(pool_, e, &sc.img, &f.res, nullptr, nullptr, 0, &r), MERR_UNSUPPORTED);
     EXPECT_EQ(f.res.i32FaceCount, 0);
   }
-  EXPECT_EQ(QFD_UninitialFaceEngine(pool_, e), 0u);
 }
 
 TEST_F(InterfaceTest, RefreshScheduleRunsFullSearchEveryEighthCall) {
-  InstallTables(false);
-  QFD_ENGINE e = nullptr;
-  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &e, 2, 16, 10), 0u);
-  const FDState* s = static_cast<facedetect::FDHandle*>(e)->state;
+  Create(2);
+  const FDState* s = State();
   Scene sc(320, 240);
   sc.Plant(100, 60, 60);
   Faces f;
   for (int call = 0; call < 17; ++call) {
-    int32_t r = 8;
-    sc.Refresh();
-    ASSERT_EQ(QFD_StillImageFaceDetection(pool_, e, &sc.img, &f.res, nullptr, nullptr, 0, &r), 0u);
+    ASSERT_EQ(Detect(sc, f, 8), 0u);
     EXPECT_EQ(s->trackingCall, (call % 8) != 0 ? 1 : 0) << call;
   }
   // R = 1 makes every call a full search.
   for (int call = 0; call < 3; ++call) {
-    int32_t r = 1;
-    sc.Refresh();
-    ASSERT_EQ(QFD_StillImageFaceDetection(pool_, e, &sc.img, &f.res, nullptr, nullptr, 0, &r), 0u);
+    ASSERT_EQ(Detect(sc, f, 1), 0u);
     EXPECT_EQ(s->trackingCall, 0);
   }
-  EXPECT_EQ(QFD_UninitialFaceEngine(pool_, e), 0u);
 }
 
 TEST(OrientCodes, PoseTable) {
