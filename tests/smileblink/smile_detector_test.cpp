@@ -1,0 +1,427 @@
+// Smile detector: engine creation and its errors, the argument checks of
+// the still-image call, each branch of the smile decision with hand-made
+// cascades on drawn images, the mouth mapping under the four upright
+// orientation codes, cancellation and the engine's pool use.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "detector_fixtures.h"
+#include "platform/mmem.h"
+#include "pool_fixture.h"
+#include "smileblink/qsmbd_detectors.h"
+
+namespace {
+
+using sbtest::Fires;
+using sbtest::MakeStage;
+using sbtest::MakeTable;
+using namespace qsmbd;
+
+constexpr int kW = 20, kH = 14;
+
+std::vector<uint32_t> MouthTable(int stages, Fires first, Fires rest = Fires::kAll, int kind = 0) {
+  std::vector<smileblink_tools::CascadeStage> s;
+  for (int i = 0; i < stages; ++i) s.push_back(MakeStage(kW, kH, i == 0 ? first : rest, kind));
+  return MakeTable(kW, kH, s);
+}
+
+struct SmileSetup {
+  Fires smile = Fires::kAll;
+  Fires kid = Fires::kNone;
+  Fires yaw = Fires::kNone;
+  int32_t state = 50000000;  // state margin of every positive window
+  int kind = 0;
+};
+
+void Install(sbtest::InstalledTables& t, const SmileSetup& s) {
+  for (const char* name : {kTableSmile26, kTableSmile27, kTableSmile28, kTableSmile30})
+    t.Set(name, MouthTable(8, s.smile, Fires::kAll, s.kind));
+  t.Set(kTableKidSmile, MouthTable(8, s.kid, Fires::kAll, s.kind));
+  t.Set(kTableYawMouth, MouthTable(12, s.yaw, Fires::kAll, s.kind));
+  t.Set(kTableSmileState, MakeTable(kW, kH, {MakeStage(kW, kH, Fires::kAll, 0, s.state)}));
+}
+
+struct Engine {
+  explicit Engine(QSSD_PARAM p = {12, 1, 1}, MMEM_POOL pool = nullptr) {
+    status = QSSD_InitSmileEngine_ForTarmin(pool, &handle, &p);
+  }
+  ~Engine() {
+    if (handle) QSSD_UninitSmileEngine_ForTarmin(handle);
+  }
+  void* handle = nullptr;
+  MERR_CODE status;
+};
+
+// A horizontal ramp: every window has its left half darker than its right.
+sbtest::GreyImage Ramp(int w = 200, int h = 200) {
+  sbtest::GreyImage img(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.at(x, y) = static_cast<uint8_t>(20 + x * 200 / w);
+  return img;
+}
+
+struct Call {
+  MERR_CODE status;
+  QSMBD_RESULT result;
+};
+
+Call Detect(void* engine, sbtest::GreyImage& img, MRECT face, uint32_t code,
+            QSMBD_CancelCallback cb = nullptr, void* arg = nullptr) {
+  QSVL_OFFSCREEN view = img.View();
+  QSMBD_FACEINPUT in{&face, &code, 1};
+  Call c{};
+  c.status = QSSD_SmileDetect_STATICIMG_ForTarmin(engine, &view, &in, &c.result, cb, arg);
+  return c;
+}
+
+TEST(SmileEngine, CreationErrors) {
+  sbtest::InstalledTables tables;
+  Install(tables, {});
+  void* held = reinterpret_cast<void*>(16);
+  QSSD_PARAM good{12, 1, 1};
+  EXPECT_EQ(QSSD_InitSmileEngine_ForTarmin(nullptr, nullptr, &good), MERR_INVALID_PARAM);
+  EXPECT_EQ(QSSD_InitSmileEngine_ForTarmin(nullptr, &held, nullptr), MERR_ALREADY_INIT);
+  struct Case {
+    QSSD_PARAM p;
+    MERR_CODE want;
+  } cases[] = {{{16, 1, 1}, MERR_PARAM_SIZE}, {{12, 5, 0}, MERR_INVALID_PARAM},
+               {{12, 1, 2}, MERR_INVALID_PARAM}, {{12, 0, 1}, MERR_NONE},
+               {{12, 4, 1}, MERR_NONE}};
+  for (const Case& c : cases) {
+    QSSD_PARAM p = c.p;
+    void* h = nullptr;
+    EXPECT_EQ(QSSD_InitSmileEngine_ForTarmin(nullptr, &h, &p), c.want) << p.u32Size << " " << p.u32Level;
+    EXPECT_EQ(h != nullptr, c.want == MERR_NONE);
+    if (h) {
+      EXPECT_EQ(QSSD_UninitSmileEngine_ForTarmin(h), MERR_NONE);
+    }
+  }
+  void* h = nullptr;
+  EXPECT_EQ(QSSD_InitSmileEngine_ForTarmin(nullptr, &h, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(QSSD_UninitSmileEngine_ForTarmin(nullptr), MERR_INVALID_PARAM);
+}
+
+TEST(SmileEngine, TablesThatDoNotLoadFailCreation) {
+  {
+    // No trained tables compiled in: creation fails, no engine.
+    Engine e;
+    EXPECT_EQ(e.status, MERR_NO_MEMORY);
+    EXPECT_EQ(e.handle, nullptr);
+  }
+  const std::function<void(sbtest::InstalledTables&)> breaks[] = {
+      [](sbtest::InstalledTables& t) { sbtest::Tables().erase(kTableSmileState); },
+      [](sbtest::InstalledTables& t) {  // eye-sized window
+        t.Set(kTableYawMouth, MakeTable(19, 12, {MakeStage(19, 12, Fires::kAll)}));
+      },
+      [](sbtest::InstalledTables& t) {  // cut one byte short
+        sbtest::Tables()[kTableKidSmile].back() -= 4;
+      },
+  };
+  for (const auto& brk : breaks) {
+    sbtest::InstalledTables t;
+    Install(t, {});
+    brk(t);
+    Engine e;
+    EXPECT_EQ(e.status, MERR_NO_MEMORY);
+    EXPECT_EQ(e.handle, nullptr);
+  }
+  // Level 4 runs seven stages of its table: a six-stage table cannot serve.
+  sbtest::InstalledTables t;
+  Install(t, {});
+  t.Set(kTableSmile30, MouthTable(6, Fires::kAll));
+  EXPECT_EQ(Engine({12, 4, 0}).status, MERR_NO_MEMORY);
+  EXPECT_EQ(Engine({12, 3, 0}).status, MERR_NONE);
+}
+
+TEST(SmileEngine, ProbeNeedsOneBlockOf408576Bytes) {
+  sbtest::InstalledTables tables;
+  Install(tables, {});
+  TestPool pool(409600);
+  void* hog = MMemAlloc(pool.get(), static_cast<uint64_t>(pool.largest() - 408576 + 8));
+  ASSERT_NE(hog, nullptr);
+  ASSERT_LT(pool.largest(), 408576);
+  Engine small({12, 1, 1}, pool.get());
+  EXPECT_EQ(small.status, MERR_NO_MEMORY);
+  MMemFree(pool.get(), hog);
+  Engine fits({12, 1, 1}, pool.get());
+  EXPECT_EQ(fits.status, MERR_NONE);
+}
+
+TEST(SmileDetect, ArgumentChecksLeaveTheResultUntouched) {
+  sbtest::InstalledTables tables;
+  Install(tables, {});
+  Engine e;
+  ASSERT_EQ(e.status, MERR_NONE);
+  sbtest::GreyImage img = Ramp(100, 80);
+  struct Case {
+    const char* what;
+    std::function<void(QSVL_OFFSCREEN&, QSMBD_FACEINPUT&, MRECT*, uint32_t*)> mutate;
+    MERR_CODE want;
+  };
+  const Case cases[] = {
+      {"valid", [](auto&, auto&, auto*, auto*) {}, MERR_NONE},
+      {"width 0", [](auto& v, auto&, auto*, auto*) { v.i32Width = 0; }, MERR_INVALID_PARAM},
+      {"height 0", [](auto& v, auto&, auto*, auto*) { v.i32Height = 0; }, MERR_INVALID_PARAM},
+      {"no plane", [](auto& v, auto&, auto*, auto*) { v.ppu8Plane[0] = nullptr; }, MERR_INVALID_PARAM},
+      {"pitch 0", [](auto& v, auto&, auto*, auto*) { v.pi32Pitch[0] = 0; }, MERR_INVALID_PARAM},
+      {"format 0x602", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x602; }, MERR_INVALID_PARAM},
+      {"format 0x604", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x604; }, MERR_INVALID_PARAM},
+      {"format 0xB03", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0xB03; }, MERR_NONE},
+      {"count 0", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 0; }, MERR_INVALID_PARAM},
+      {"count 51", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 51; }, MERR_INVALID_PARAM},
+      {"count 50", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 50; }, MERR_NONE},
+      {"no rects", [](auto&, auto& f, auto*, auto*) { f.prtFaces = nullptr; }, MERR_INVALID_PARAM},
+      {"no codes", [](auto&, auto& f, auto*, auto*) { f.pu32Orient = nullptr; }, MERR_INVALID_PARAM},
+      {"code 0", [](auto&, auto&, auto*, auto* c) { c[7] = 0; }, MERR_INVALID_PARAM},
+      {"code 14", [](auto&, auto&, auto*, auto* c) { c[7] = 14; }, MERR_INVALID_PARAM},
+      {"code 13", [](auto&, auto&, auto*, auto* c) { c[7] = 13; }, MERR_NONE},
+      {"right = width", [](auto&, auto&, auto* r, auto*) { r[3].right = 100; }, MERR_INVALID_PARAM},
+      {"right = width - 1", [](auto&, auto&, auto* r, auto*) { r[3].right = 99; }, MERR_NONE},
+      {"bottom = height", [](auto&, auto&, auto* r, auto*) { r[3].bottom = 80; }, MERR_INVALID_PARAM},
+      {"left < 0", [](auto&, auto&, auto* r, auto*) { r[3].left = -1; }, MERR_INVALID_PARAM},
+      {"left = right", [](auto&, auto&, auto* r, auto*) { r[3].left = r[3].right; }, MERR_INVALID_PARAM},
+      {"top = bottom", [](auto&, auto&, auto* r, auto*) { r[3].top = r[3].bottom; }, MERR_INVALID_PARAM},
+  };
+  for (const Case& c : cases) {
+    MRECT rects[50];
+    uint32_t codes[50];
+    for (int i = 0; i < 50; ++i) {
+      rects[i] = {10, 10, 40, 40};
+      codes[i] = 1 + i % 12;
+    }
+    QSVL_OFFSCREEN view = img.View();
+    QSMBD_FACEINPUT in{rects, codes, 20};
+    c.mutate(view, in, rects, codes);
+    QSMBD_RESULT out;
+    std::memset(&out, 0xA5, sizeof out);
+    const MERR_CODE st = QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, &out, nullptr, nullptr);
+    EXPECT_EQ(st, c.want) << c.what;
+    if (st != MERR_NONE) {
+      QSMBD_RESULT untouched;
+      std::memset(&untouched, 0xA5, sizeof untouched);
+      EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0) << c.what;
+    } else {
+      EXPECT_EQ(out.i32FaceCount, static_cast<int32_t>(in.u32FaceCount)) << c.what;
+    }
+  }
+  sbtest::GreyImage other = Ramp(100, 80);
+  QSVL_OFFSCREEN view = other.View();
+  MRECT r{10, 10, 40, 40};
+  uint32_t code = 1;
+  QSMBD_FACEINPUT in{&r, &code, 1};
+  QSMBD_RESULT out{};
+  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(nullptr, &view, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, nullptr, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, nullptr, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, nullptr, nullptr, nullptr), MERR_INVALID_PARAM);
+}
+
+// Which runner finds the mouth, and the value it decides.
+TEST(SmileDetect, DecisionBranches) {
+  struct Case {
+    const char* what;
+    SmileSetup setup;
+    QSSD_PARAM param;
+    int32_t found;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"smile, strong state margins", {Fires::kAll, Fires::kNone, Fires::kNone, 50000000}, {12, 1, 1}, 1, 30},
+      {"smile, weak state margins", {Fires::kAll, Fires::kNone, Fires::kNone, 20000000}, {12, 1, 0}, 1, 80},
+      {"smile, state margins just below 30M", {Fires::kAll, Fires::kNone, Fires::kNone, 29999999}, {12, 1, 0}, 1, 80},
+      {"no smile anywhere", {Fires::kNone, Fires::kNone, Fires::kNone}, {12, 1, 1}, 0, 0},
+      {"children's smile", {Fires::kNone, Fires::kAll, Fires::kNone, 20000000}, {12, 1, 1}, 1, 80},
+      {"children's smile switched off", {Fires::kNone, Fires::kAll, Fires::kNone}, {12, 1, 0}, 0, 0},
+      {"children's smile never at level 4", {Fires::kNone, Fires::kAll, Fires::kNone}, {12, 4, 1}, 0, 0},
+      // The ramp makes every unmirrored window negative, every mirrored one positive.
+      {"turned face, wide crop", {Fires::kNone, Fires::kNone, Fires::kNegative}, {12, 1, 1}, 1, 30},
+      {"turned face, mirrored crop", {Fires::kNone, Fires::kNone, Fires::kPositive, 20000000}, {12, 1, 1}, 1, 80},
+  };
+  for (const Case& c : cases) {
+    sbtest::InstalledTables tables;
+    Install(tables, c.setup);
+    Engine e(c.param);
+    ASSERT_EQ(e.status, MERR_NONE) << c.what;
+    sbtest::GreyImage img = Ramp();
+    const MRECT face{50, 50, 149, 149};
+    const Call call = Detect(e.handle, img, face, 1);
+    ASSERT_EQ(call.status, MERR_NONE) << c.what;
+    EXPECT_EQ(call.result.i32FaceCount, 1) << c.what;
+    EXPECT_EQ(call.result.i32FoundCount, c.found) << c.what;
+    EXPECT_EQ(call.result.pi32Values[0], c.value) << c.what;
+    const MRECT r = call.result.prtResults[0];
+    if (c.found) {
+      EXPECT_LT(r.left, r.right) << c.what;
+      EXPECT_GE(r.left, 0);
+      EXPECT_LT(r.right, 200);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LT(r.bottom, 200);
+    } else {
+      EXPECT_EQ(r.left | r.top | r.right | r.bottom, 0) << c.what;
+    }
+  }
+}
+
+// One upright face with a dark mouth bar drawn under its centre, the same
+// scene turned for codes 2, 3 and 4: each code's mouth rectangle is the
+// upright one turned the same way (within the rounding of the crops).
+TEST(SmileDetect, MouthRectangleFollowsTheOrientation) {
+  sbtest::InstalledTables tables;
+  SmileSetup s;
+  s.smile = Fires::kPositive;  // top of the window brighter than its bottom
+  s.kind = 1;
+  Install(tables, s);
+  Engine e;
+  ASSERT_EQ(e.status, MERR_NONE);
+  constexpr int N = 200;
+  sbtest::GreyImage upright(N, N, 170);
+  upright.Fill(75, 128, 124, 140, 30);
+  auto turn = [&](uint32_t code, int x, int y) -> std::pair<int, int> {
+    switch (code) {
+      case 2: return {y, N - 1 - x};      // head towards the image's left
+      case 3: return {N - 1 - y, x};      // head towards the image's right
+      case 4: return {x, N - 1 - y};      // upside down
+      default: return {x, y};
+    }
+  };
+  auto turnRect = [&](uint32_t code, MRECT r) {
+    auto a = turn(code, r.left, r.top);
+    auto b = turn(code, r.right, r.bottom);
+    return MRECT{std::min(a.first, b.first), std::min(a.second, b.second),
+                 std::max(a.first, b.first), std::max(a.second, b.second)};
+  };
+  const MRECT face{50, 50, 149, 149};
+  MRECT reference{};
+  for (uint32_t code : {1u, 2u, 3u, 4u}) {
+    sbtest::GreyImage img(N, N, 0);
+    for (int y = 0; y < N; ++y)
+      for (int x = 0; x < N; ++x) {
+        auto p = turn(code, x, y);
+        img.at(p.first, p.second) = upright.at(x, y);
+      }
+    const Call call = Detect(e.handle, img, turnRect(code, face), code);
+    ASSERT_EQ(call.status, MERR_NONE);
+    ASSERT_EQ(call.result.i32FoundCount, 1) << code;
+    const MRECT got = call.result.prtResults[0];
+    if (code == 1) {
+      reference = got;
+      // The mouth found overlaps the drawn bar.
+      EXPECT_LT(got.top, 140);
+      EXPECT_GT(got.bottom, 128);
+      EXPECT_LT(got.left, 124);
+      EXPECT_GT(got.right, 75);
+      continue;
+    }
+    const MRECT want = turnRect(code, reference);
+    EXPECT_NEAR(got.left, want.left, 3) << code;
+    EXPECT_NEAR(got.top, want.top, 3) << code;
+    EXPECT_NEAR(got.right, want.right, 3) << code;
+    EXPECT_NEAR(got.bottom, want.bottom, 3) << code;
+  }
+}
+
+TEST(SmileDetect, TurnedCodesAndSkippedFaces) {
+  sbtest::InstalledTables tables;
+  Install(tables, {});
+  Engine e;
+  ASSERT_EQ(e.status, MERR_NONE);
+  sbtest::GreyImage img = Ramp();
+  for (uint32_t code = 5; code <= 12; ++code) {
+    const Call call = Detect(e.handle, img, {50, 50, 149, 149}, code);
+    ASSERT_EQ(call.status, MERR_NONE);
+    EXPECT_EQ(call.result.i32FoundCount, 1) << code;
+    EXPECT_EQ(call.result.pi32Values[0], 30) << code;
+    const MRECT r = call.result.prtResults[0];
+    EXPECT_LT(r.left, r.right) << code;
+    EXPECT_GT(r.right, 40) << code;
+    EXPECT_LT(r.left, 160) << code;
+  }
+  // Code 13 is skipped; a 2 x 2 face at the left edge has no mouth crop.
+  for (auto [face, code] : {std::pair<MRECT, uint32_t>{{50, 50, 149, 149}, 13},
+                            {{0, 60, 1, 61}, 1}}) {
+    const Call call = Detect(e.handle, img, face, code);
+    ASSERT_EQ(call.status, MERR_NONE);
+    EXPECT_EQ(call.result.i32FoundCount, 0);
+    EXPECT_EQ(call.result.pi32Values[0], 0);
+  }
+}
+
+struct Counter {
+  int calls = 0;
+  int stopAt = 0;  // 0: never
+  MMEM_POOL pool = nullptr;
+  int64_t leastFree = INT64_MAX;
+};
+
+int32_t Count(int32_t first, void* arg) {
+  Counter* c = static_cast<Counter*>(arg);
+  EXPECT_EQ(first, 0);
+  ++c->calls;
+  if (c->pool) c->leastFree = std::min<int64_t>(c->leastFree, GetMaxAllocMemSize(c->pool));
+  return c->stopAt && c->calls >= c->stopAt ? 1 : 0;
+}
+
+TEST(SmileDetect, CancelAndEarlyStop) {
+  sbtest::InstalledTables tables;
+  Install(tables, {});
+  Engine e;
+  ASSERT_EQ(e.status, MERR_NONE);
+  sbtest::GreyImage img = Ramp();
+  Counter first{0, 1};
+  const Call cancelled = Detect(e.handle, img, {50, 50, 149, 149}, 1, Count, &first);
+  EXPECT_EQ(cancelled.status, MERR_USER_CANCEL);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(cancelled.result.pi32Values[0], 0);
+  // Inside the runner (the poll after the first resize).
+  Counter second{0, 2};
+  EXPECT_EQ(Detect(e.handle, img, {50, 50, 149, 149}, 1, Count, &second).status, MERR_USER_CANCEL);
+  // Five positive windows at the first scale end the search there: the
+  // polls are the crop's, the first resize's, the face's and the call's.
+  Counter none;
+  const Call done = Detect(e.handle, img, {50, 50, 149, 149}, 1, Count, &none);
+  EXPECT_EQ(done.status, MERR_NONE);
+  EXPECT_EQ(done.result.pi32Values[0], 30);
+  EXPECT_EQ(none.calls, 4);
+}
+
+TEST(SmileEngine, PoolUseStaysInside409600Bytes) {
+  // Nothing is ever found, so every pass runs all five scales.
+  sbtest::InstalledTables tables;
+  Install(tables, {Fires::kNone, Fires::kNone, Fires::kNone});
+  std::vector<uint8_t> buffer(409600);
+  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
+  Engine e({12, 1, 1}, pool);
+  ASSERT_EQ(e.status, MERR_NONE);
+  sbtest::GreyImage img = Ramp(640, 480);
+  Counter watch;
+  watch.pool = pool;
+  MRECT faces[3] = {{100, 100, 299, 299}, {300, 150, 500, 400}, {10, 10, 60, 60}};
+  uint32_t codes[3] = {1, 7, 3};
+  QSVL_OFFSCREEN view = img.View();
+  QSMBD_FACEINPUT in{faces, codes, 3};
+  QSMBD_RESULT out{};
+  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, &out, Count, &watch), MERR_NONE);
+  EXPECT_GT(watch.leastFree, 0);
+  RecordProperty("least_free_block_bytes", std::to_string(watch.leastFree));
+  std::printf("smile engine: least free block during detection %lld bytes\n",
+              static_cast<long long>(watch.leastFree));
+  ASSERT_EQ(QSSD_UninitSmileEngine_ForTarmin(e.handle), MERR_NONE);
+  e.handle = nullptr;
+  MMemMgrDestroy(pool);
+}
+
+TEST(SmileVersion, Record) {
+  const QSMBD_VERSION* v = Kelvora_Smile_Detection_GetVersion_ForTarmin();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->i32Major, 2);
+  EXPECT_EQ(v->i32Minor, 4);
+  EXPECT_EQ(v->i32Build, 12523);
+  EXPECT_EQ(v->i32Revision, 33);
+  EXPECT_STREQ(v->szVersion, "Kelvora_SmileDetection_2.4.12523.33");
+  EXPECT_STREQ(v->szDate, "12/25/2015");
+  EXPECT_LT(std::strlen(v->szNotice), sizeof v->szNotice);
+}
+
+}  // namespace
