@@ -6,8 +6,12 @@
 // only on one sign of the drawn pattern.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "app/qsvl_offscreen.h"
 #include "cascade_table_writer.h"
 #include "cascade_tables.h"
+#include "platform/mmem.h"
+#include "smileblink/qsmbd_types.h"
 
 namespace sbtest {
 
@@ -104,5 +110,99 @@ struct GreyImage {
   int width, height;
   std::vector<uint8_t> px;
 };
+
+// A callback that counts its calls, asks to stop from call stopAt on (0:
+// never) and samples the pool's largest free block.
+struct Counter {
+  int calls = 0;
+  int stopAt = 0;
+  MMEM_POOL pool = nullptr;
+  int64_t leastFree = INT64_MAX;
+};
+
+inline int32_t Count(int32_t first, void* arg) {
+  Counter* c = static_cast<Counter*>(arg);
+  EXPECT_EQ(first, 0);
+  ++c->calls;
+  if (c->pool) c->leastFree = std::min<int64_t>(c->leastFree, GetMaxAllocMemSize(c->pool));
+  return c->stopAt && c->calls >= c->stopAt ? 1 : 0;
+}
+
+typedef MERR_CODE (*DetectFn)(void*, QSVL_OFFSCREEN*, QSMBD_FACEINPUT*, QSMBD_RESULT*,
+                              QSMBD_CancelCallback, void*);
+
+// The argument checks both detection calls share: every refused call
+// returns MERR_INVALID_PARAM and leaves the result record as it was.
+inline void CheckDetectionArguments(DetectFn detect, void* engine) {
+  GreyImage img(100, 80, 0);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x) img.at(x, y) = static_cast<uint8_t>(x * 2 + y);
+  using Mutate = std::function<void(QSVL_OFFSCREEN&, QSMBD_FACEINPUT&, MRECT*, uint32_t*)>;
+  struct Case {
+    const char* what;
+    Mutate mutate;
+    MERR_CODE want;
+  };
+  const Case cases[] = {
+      {"valid", [](auto&, auto&, auto*, auto*) {}, MERR_NONE},
+      {"width 0", [](auto& v, auto&, auto*, auto*) { v.i32Width = 0; }, MERR_INVALID_PARAM},
+      {"height 0", [](auto& v, auto&, auto*, auto*) { v.i32Height = 0; }, MERR_INVALID_PARAM},
+      {"no plane", [](auto& v, auto&, auto*, auto*) { v.ppu8Plane[0] = nullptr; }, MERR_INVALID_PARAM},
+      {"pitch 0", [](auto& v, auto&, auto*, auto*) { v.pi32Pitch[0] = 0; }, MERR_INVALID_PARAM},
+      {"format 0x602", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x602; }, MERR_INVALID_PARAM},
+      {"format 0x604", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x604; }, MERR_INVALID_PARAM},
+      {"format 0x204", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x204; }, MERR_INVALID_PARAM},
+      {"format 0xB03", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0xB03; }, MERR_NONE},
+      {"format NV21", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x802; }, MERR_NONE},
+      {"count 0", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 0; }, MERR_INVALID_PARAM},
+      {"count 51", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 51; }, MERR_INVALID_PARAM},
+      {"count 50", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 50; }, MERR_NONE},
+      {"no rects", [](auto&, auto& f, auto*, auto*) { f.prtFaces = nullptr; }, MERR_INVALID_PARAM},
+      {"no codes", [](auto&, auto& f, auto*, auto*) { f.pu32Orient = nullptr; }, MERR_INVALID_PARAM},
+      {"code 0", [](auto&, auto&, auto*, auto* c) { c[7] = 0; }, MERR_INVALID_PARAM},
+      {"code 14", [](auto&, auto&, auto*, auto* c) { c[7] = 14; }, MERR_INVALID_PARAM},
+      {"code 13", [](auto&, auto&, auto*, auto* c) { c[7] = 13; }, MERR_NONE},
+      {"right = width", [](auto&, auto&, auto* r, auto*) { r[3].right = 100; }, MERR_INVALID_PARAM},
+      {"right = width - 1", [](auto&, auto&, auto* r, auto*) { r[3].right = 99; }, MERR_NONE},
+      {"bottom = height", [](auto&, auto&, auto* r, auto*) { r[3].bottom = 80; }, MERR_INVALID_PARAM},
+      {"bottom = height - 1", [](auto&, auto&, auto* r, auto*) { r[3].bottom = 79; }, MERR_NONE},
+      {"left < 0", [](auto&, auto&, auto* r, auto*) { r[3].left = -1; }, MERR_INVALID_PARAM},
+      {"top < 0", [](auto&, auto&, auto* r, auto*) { r[3].top = -1; }, MERR_INVALID_PARAM},
+      {"left = right", [](auto&, auto&, auto* r, auto*) { r[3].left = r[3].right; }, MERR_INVALID_PARAM},
+      {"top = bottom", [](auto&, auto&, auto* r, auto*) { r[3].top = r[3].bottom; }, MERR_INVALID_PARAM},
+  };
+  for (const Case& c : cases) {
+    MRECT rects[50];
+    uint32_t codes[50];
+    for (int i = 0; i < 50; ++i) {
+      rects[i] = {10 + i % 5, 10, 40 + i % 7, 40 + i % 3};
+      codes[i] = 1 + i % 12;
+    }
+    QSVL_OFFSCREEN view = img.View();
+    QSMBD_FACEINPUT in{rects, codes, 20};
+    c.mutate(view, in, rects, codes);
+    QSMBD_RESULT out;
+    std::memset(&out, 0xA5, sizeof out);
+    const MERR_CODE st = detect(engine, &view, &in, &out, nullptr, nullptr);
+    EXPECT_EQ(st, c.want) << c.what;
+    if (st != MERR_NONE) {
+      QSMBD_RESULT untouched;
+      std::memset(&untouched, 0xA5, sizeof untouched);
+      EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0) << c.what;
+    } else {
+      EXPECT_EQ(out.i32FaceCount, static_cast<int32_t>(in.u32FaceCount)) << c.what;
+      EXPECT_LE(out.i32FoundCount, out.i32FaceCount) << c.what;
+    }
+  }
+  MRECT r{10, 10, 40, 40};
+  uint32_t code = 1;
+  QSVL_OFFSCREEN view = img.View();
+  QSMBD_FACEINPUT in{&r, &code, 1};
+  QSMBD_RESULT out{};
+  EXPECT_EQ(detect(nullptr, &view, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(detect(engine, nullptr, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(detect(engine, &view, nullptr, &out, nullptr, nullptr), MERR_INVALID_PARAM);
+  EXPECT_EQ(detect(engine, &view, &in, nullptr, nullptr, nullptr), MERR_INVALID_PARAM);
+}
 
 }  // namespace sbtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "detector_fixtures.h"
@@ -154,68 +155,7 @@ TEST(SmileDetect, ArgumentChecksLeaveTheResultUntouched) {
   Install(tables, {});
   Engine e;
   ASSERT_EQ(e.status, MERR_NONE);
-  sbtest::GreyImage img = Ramp(100, 80);
-  struct Case {
-    const char* what;
-    std::function<void(QSVL_OFFSCREEN&, QSMBD_FACEINPUT&, MRECT*, uint32_t*)> mutate;
-    MERR_CODE want;
-  };
-  const Case cases[] = {
-      {"valid", [](auto&, auto&, auto*, auto*) {}, MERR_NONE},
-      {"width 0", [](auto& v, auto&, auto*, auto*) { v.i32Width = 0; }, MERR_INVALID_PARAM},
-      {"height 0", [](auto& v, auto&, auto*, auto*) { v.i32Height = 0; }, MERR_INVALID_PARAM},
-      {"no plane", [](auto& v, auto&, auto*, auto*) { v.ppu8Plane[0] = nullptr; }, MERR_INVALID_PARAM},
-      {"pitch 0", [](auto& v, auto&, auto*, auto*) { v.pi32Pitch[0] = 0; }, MERR_INVALID_PARAM},
-      {"format 0x602", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x602; }, MERR_INVALID_PARAM},
-      {"format 0x604", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0x604; }, MERR_INVALID_PARAM},
-      {"format 0xB03", [](auto& v, auto&, auto*, auto*) { v.u32PixelArrayFormat = 0xB03; }, MERR_NONE},
-      {"count 0", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 0; }, MERR_INVALID_PARAM},
-      {"count 51", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 51; }, MERR_INVALID_PARAM},
-      {"count 50", [](auto&, auto& f, auto*, auto*) { f.u32FaceCount = 50; }, MERR_NONE},
-      {"no rects", [](auto&, auto& f, auto*, auto*) { f.prtFaces = nullptr; }, MERR_INVALID_PARAM},
-      {"no codes", [](auto&, auto& f, auto*, auto*) { f.pu32Orient = nullptr; }, MERR_INVALID_PARAM},
-      {"code 0", [](auto&, auto&, auto*, auto* c) { c[7] = 0; }, MERR_INVALID_PARAM},
-      {"code 14", [](auto&, auto&, auto*, auto* c) { c[7] = 14; }, MERR_INVALID_PARAM},
-      {"code 13", [](auto&, auto&, auto*, auto* c) { c[7] = 13; }, MERR_NONE},
-      {"right = width", [](auto&, auto&, auto* r, auto*) { r[3].right = 100; }, MERR_INVALID_PARAM},
-      {"right = width - 1", [](auto&, auto&, auto* r, auto*) { r[3].right = 99; }, MERR_NONE},
-      {"bottom = height", [](auto&, auto&, auto* r, auto*) { r[3].bottom = 80; }, MERR_INVALID_PARAM},
-      {"left < 0", [](auto&, auto&, auto* r, auto*) { r[3].left = -1; }, MERR_INVALID_PARAM},
-      {"left = right", [](auto&, auto&, auto* r, auto*) { r[3].left = r[3].right; }, MERR_INVALID_PARAM},
-      {"top = bottom", [](auto&, auto&, auto* r, auto*) { r[3].top = r[3].bottom; }, MERR_INVALID_PARAM},
-  };
-  for (const Case& c : cases) {
-    MRECT rects[50];
-    uint32_t codes[50];
-    for (int i = 0; i < 50; ++i) {
-      rects[i] = {10, 10, 40, 40};
-      codes[i] = 1 + i % 12;
-    }
-    QSVL_OFFSCREEN view = img.View();
-    QSMBD_FACEINPUT in{rects, codes, 20};
-    c.mutate(view, in, rects, codes);
-    QSMBD_RESULT out;
-    std::memset(&out, 0xA5, sizeof out);
-    const MERR_CODE st = QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, &out, nullptr, nullptr);
-    EXPECT_EQ(st, c.want) << c.what;
-    if (st != MERR_NONE) {
-      QSMBD_RESULT untouched;
-      std::memset(&untouched, 0xA5, sizeof untouched);
-      EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0) << c.what;
-    } else {
-      EXPECT_EQ(out.i32FaceCount, static_cast<int32_t>(in.u32FaceCount)) << c.what;
-    }
-  }
-  sbtest::GreyImage other = Ramp(100, 80);
-  QSVL_OFFSCREEN view = other.View();
-  MRECT r{10, 10, 40, 40};
-  uint32_t code = 1;
-  QSMBD_FACEINPUT in{&r, &code, 1};
-  QSMBD_RESULT out{};
-  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(nullptr, &view, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
-  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, nullptr, &in, &out, nullptr, nullptr), MERR_INVALID_PARAM);
-  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, nullptr, &out, nullptr, nullptr), MERR_INVALID_PARAM);
-  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, nullptr, nullptr, nullptr), MERR_INVALID_PARAM);
+  sbtest::CheckDetectionArguments(QSSD_SmileDetect_STATICIMG_ForTarmin, e.handle);
 }
 
 // Which runner finds the mouth, and the value it decides.
@@ -348,20 +288,8 @@ TEST(SmileDetect, TurnedCodesAndSkippedFaces) {
   }
 }
 
-struct Counter {
-  int calls = 0;
-  int stopAt = 0;  // 0: never
-  MMEM_POOL pool = nullptr;
-  int64_t leastFree = INT64_MAX;
-};
-
-int32_t Count(int32_t first, void* arg) {
-  Counter* c = static_cast<Counter*>(arg);
-  EXPECT_EQ(first, 0);
-  ++c->calls;
-  if (c->pool) c->leastFree = std::min<int64_t>(c->leastFree, GetMaxAllocMemSize(c->pool));
-  return c->stopAt && c->calls >= c->stopAt ? 1 : 0;
-}
+using sbtest::Count;
+using sbtest::Counter;
 
 TEST(SmileDetect, CancelAndEarlyStop) {
   sbtest::InstalledTables tables;
