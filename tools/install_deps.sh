@@ -10,7 +10,7 @@ packages=(
   cmake g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-aarch64-linux-gnu qemu-user clang-14 libclang-rt-14-dev
   openjdk-17-jdk-headless
-  libjpeg-turbo-progs libimage-exiftool-perl exiv2
+  libjpeg-turbo-progs libjpeg62-turbo-dev libturbojpeg0-dev libimage-exiftool-perl exiv2
   python3-opencv opencv-data python3-numpy libyuv-dev ffmpeg imagemagick
 )
 

@@ -4,6 +4,7 @@
 #include "engine/action_selection.h"
 #include "engine/change_masks.h"
 #include "pending_stages.h"
+#include "face_analysis.h"
 #include "scorer_run.h"
 
 namespace opta_engine {
@@ -21,7 +22,7 @@ constexpr EngineStages kRealStages = {
     PendingFaceDetectorVersion,
     PendingFaceEngineInit,
     PendingFaceEngineUninit,
-    PendingFaceInfoArray,
+    FaceInfoArray,
     PendingInitProcessFrame,
     PendingAlignScaleImageArray,
     PendingAlignScaleImage,
@@ -34,6 +35,15 @@ constexpr EngineStages kRealStages = {
     PendingHalvexPrivateDataSize,
     SetMoveObjectInfo,
     RunScorer,
+    PendingDetectFaces,
+    PendingDetectorVersion,
+    PendingBlinkInit,
+    PendingDetectorCall,
+    PendingDetectorUninit,
+    PendingDetectorVersion,
+    PendingSmileInit,
+    PendingDetectorCall,
+    PendingDetectorUninit,
 };
 
 const EngineStages*& Active() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine_context.h"
+#include "facedetect/qfd_face_detector.h"
+#include "smileblink/qsmbd_types.h"
 
 namespace opta_engine {
 
@@ -44,6 +46,20 @@ struct EngineStages {
   // Moving-object info for the scorer, and the scorer run itself.
   MERR_CODE (*setMoveObjectInfo)(PreprocessorContext* c);
   MERR_CODE (*runScorer)(PreprocessorContext* c, const ScorerCall* call);
+  // One frame through a face engine.
+  MERR_CODE (*detectFaces)(MMEM_POOL pool, void* engine, QSVL_OFFSCREEN* image, QFD_FACERES* result,
+                           int32_t* refreshInterval);
+  // Blink and smile detectors.
+  const QSMBD_VERSION* (*blinkVersion)();
+  MERR_CODE (*blinkInit)(MMEM_POOL pool, void** engine);
+  MERR_CODE (*blinkDetect)(void* engine, QSVL_OFFSCREEN* frame, QSMBD_FACEINPUT* faces, QSMBD_RESULT* result,
+                           QSMBD_CancelCallback cancel, void* arg);
+  MERR_CODE (*blinkUninit)(void* engine);
+  const QSMBD_VERSION* (*smileVersion)();
+  MERR_CODE (*smileInit)(MMEM_POOL pool, void** engine, QSSD_PARAM* param);
+  MERR_CODE (*smileDetect)(void* engine, QSVL_OFFSCREEN* frame, QSMBD_FACEINPUT* faces, QSMBD_RESULT* result,
+                           QSMBD_CancelCallback cancel, void* arg);
+  MERR_CODE (*smileUninit)(void* engine);
 };
 
 // The table in force.

@@ -15,9 +15,28 @@ MERR_CODE PendingFaceEngineInit(MMEM_POOL, void** engine, int32_t, int32_t, int3
 
 MERR_CODE PendingFaceEngineUninit(MMEM_POOL, void*) { return MERR_NONE; }
 
-MERR_CODE PendingFaceInfoArray(PreprocessorContext*, QSVL_OFFSCREEN**, int32_t, int32_t) {
+MERR_CODE PendingDetectFaces(MMEM_POOL, void*, QSVL_OFFSCREEN*, QFD_FACERES* result, int32_t*) {
+  if (result) result->i32FaceCount = 0;
   return MERR_UNSUPPORTED;
 }
+
+const QSMBD_VERSION* PendingDetectorVersion() { return nullptr; }
+
+MERR_CODE PendingBlinkInit(MMEM_POOL, void** engine) {
+  if (engine) *engine = nullptr;
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingSmileInit(MMEM_POOL, void** engine, QSSD_PARAM*) {
+  if (engine) *engine = nullptr;
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingDetectorCall(void*, QSVL_OFFSCREEN*, QSMBD_FACEINPUT*, QSMBD_RESULT*, QSMBD_CancelCallback, void*) {
+  return MERR_UNSUPPORTED;
+}
+
+MERR_CODE PendingDetectorUninit(void*) { return MERR_NONE; }
 
 MERR_CODE PendingInitProcessFrame(PreprocessorContext*, QSVL_OFFSCREEN*, int32_t, int32_t, uint32_t) {
   return MERR_UNSUPPORTED;

@@ -193,11 +193,31 @@ MERR_CODE FakeScorer(PreprocessorContext* c, const ScorerCall* call) {
   return g_script->scorerResult;
 }
 
-const EngineStages kDoubles = {
-    FakeVersion,   FakeFaceInit,   FakeFaceUninit, FakeFaces,      FakeInitFrame, FakeAlign,
-    FakeAlignOne,  FakeFreeTrack,  FakeBackground, FakeFreeCodeBook, FakeMask,    FakeActionSize,
-    FakeAction,    FakeHalvexSize, FakeMoveInfo,   FakeScorer,
-};
+// The real table with the doubles in place of the stages under test.
+const EngineStages& Doubles() {
+  static EngineStages d = [] {
+    opta_engine::SetStagesForTesting(nullptr);
+    EngineStages t = opta_engine::Stages();
+    t.faceDetectorVersion = FakeVersion;
+    t.faceEngineInit = FakeFaceInit;
+    t.faceEngineUninit = FakeFaceUninit;
+    t.faceInfoArray = FakeFaces;
+    t.initProcessFrame = FakeInitFrame;
+    t.alignScaleImageArray = FakeAlign;
+    t.alignScaleImage = FakeAlignOne;
+    t.freeTrack = FakeFreeTrack;
+    t.backImageBatch = FakeBackground;
+    t.freeCodeBook = FakeFreeCodeBook;
+    t.getMaskI444 = FakeMask;
+    t.actionPrivateDataSize = FakeActionSize;
+    t.actionSelect = FakeAction;
+    t.halvexPrivateDataSize = FakeHalvexSize;
+    t.setMoveObjectInfo = FakeMoveInfo;
+    t.runScorer = FakeScorer;
+    return t;
+  }();
+  return d;
+}
 
 // An independent reader of the output buffer, from the record's description.
 struct ParsedOutput {
@@ -263,7 +283,7 @@ class RequestPipeline : public ::testing::Test {
  protected:
   void SetUp() override {
     g_script = &script;
-    opta_engine::SetStagesForTesting(&kDoubles);
+    opta_engine::SetStagesForTesting(&Doubles());
     arena.resize((uint64_t{0x3d00000} + (12u << 20)) / 8);
     param = PREPROCESSOR_INIT_PARAM{arena.data(), static_cast<int64_t>(arena.size() * 8), 0, 0};
   }

@@ -1,0 +1,164 @@
+// The JPEG decoder's context: frame and scan geometry, component records,
+// tables, the bit reader and the state of the decoding pipeline.
+#pragma once
+
+#include <cstdint>
+
+#include "bit_reader.h"
+#include "idct.h"
+#include "jpeg/qjl_jpeg_decoder.h"
+#include "jpg_memory.h"
+
+namespace qjl {
+
+constexpr int kMaxBlocksPerMcu = 48;
+constexpr int kHuffTableEntries = 576;
+
+enum DecodeState : uint32_t {
+  kStateReadHeader = 0,
+  kStateHeaderRead = 1,
+  kStateDecoding = 2,
+  kStateEnd = 3,
+  kStateBuffered = 4,
+};
+
+enum DecodeMode : uint32_t {
+  kModeSequential = 0,
+  kModeProgressive = 1,
+  kModeMultiScan = 2,
+  kModeUnsupported = 3,
+};
+
+enum McuStage : uint32_t { kStageStream = 0, kStageCoefs = 1, kStagePixels = 2, kStageNone = 3 };
+
+struct JpgComponent {
+  uint8_t* plane = nullptr;
+  int32_t pitch = 0;
+  int32_t step = 1;
+  uint32_t width = 0, height = 0;  // samples: ceil(W h / hmax), ceil(H v / vmax)
+  uint8_t id = 0;
+  uint8_t index = 0;
+  uint8_t h = 1, v = 1;
+  uint8_t tq = 0, td = 0, ta = 0;
+  int32_t dcPred = 0;
+  int32_t lastNz = 0;
+  uint32_t hBlocks = 1, vBlocks = 1;  // blocks across and down per MCU of the current scan
+  uint32_t firstBlock = 0;
+  const int32_t* dq = nullptr;
+  int32_t rowDouble = 0;
+};
+
+struct JpgBlockRef {
+  uint8_t comp;  // component index
+  uint8_t x, y;  // offset in component samples within the MCU
+};
+
+// Huffman specification: counts of codes of length 1..16, then the symbols.
+struct JpgHuffSpec {
+  uint8_t counts[16];
+  uint8_t values[256];
+  bool defined;
+};
+
+// Beside each AC decode table: a 10-bit look-up of the short codes whose
+// coefficient bits fit too (run, value, bits used; 0 bits: not here).
+constexpr int kFastAcBits = 10;
+struct FastAc {
+  int16_t value;
+  uint8_t run;
+  uint8_t bits;
+};
+constexpr uint32_t kHuffBlockBytes = kHuffTableEntries * sizeof(uint16_t) + (1u << kFastAcBits) * sizeof(FastAc);
+inline const FastAc* FastAcOf(const uint16_t* table) {
+  return reinterpret_cast<const FastAc*>(table + kHuffTableEntries);
+}
+
+struct HuffNode {
+  uint16_t* table;
+  HuffNode* next;
+};
+
+}  // namespace qjl
+
+struct qjlJpgDecoderContext {
+  qjl::MemoryAdapter mem;
+  uint32_t precision = 8;
+  uint32_t width = 0, height = 0;
+  uint32_t rowsDelivered = 0;
+  uint32_t layerMode = 0;
+  uint32_t colorFormat = 0;
+  uint32_t mcuStage = qjl::kStagePixels;
+  uint32_t hmax = 1, vmax = 1;
+  uint32_t numComps = 0;
+  uint32_t blocksPerMcu = 0;
+
+  qjl::JpgComponent* comps = nullptr;  // four records
+  qjl::JpgBitReader* reader = nullptr;
+
+  // Frame and scan geometry.
+  uint32_t mcusPerRow = 0, mcuRows = 0;  // frame MCU grid
+  uint32_t scanVmax = 1, scanMcuWidth = 8, scanMcuHeight = 8;
+  uint32_t scanMcusPerRow = 0, scanMcuRows = 0;
+  uint32_t partialCol = 0, partialRow = 0;
+  uint32_t mcuCol = 0, mcuRow = 0;  // current position
+  uint32_t scanNumComps = 0;
+  uint32_t scanBlocks = 0;
+  uint8_t scanComps[4] = {};
+  qjl::JpgBlockRef blockTable[qjl::kMaxBlocksPerMcu] = {};
+
+  int16_t* block = nullptr;    // 64 coefficients (natural order)
+  uint8_t* temp = nullptr;     // 8x8 samples for edge blocks
+  int32_t* dq[4] = {};         // dequantisation tables
+  uint16_t* qt[4] = {};        // quantisation tables (natural order)
+  bool qtDefined[4] = {};
+  qjl::JpgHuffSpec* dcSpec = nullptr;  // four each
+  qjl::JpgHuffSpec* acSpec = nullptr;
+  uint16_t* dcTable[4] = {};
+  uint16_t* acTable[4] = {};
+  qjl::HuffNode* huffList = nullptr;
+  uint32_t tablesPerClass = 2;
+
+  uint32_t state = qjl::kStateReadHeader;
+  uint32_t mode = qjl::kModeSequential;
+  bool sawSOI = false, sawSOF = false, sawDQT = false, sawDHT = false, sawSOS = false;
+  bool progressive = false;
+  uint32_t scaleShift = 0;
+  uint32_t rgb = 0;
+  uint32_t reserved = 0;
+  qjlJpgProgressFn progress = {nullptr, nullptr};
+  qjlJpgStreamFn streamFn = nullptr;
+
+  // Rows of the current output call that may be written (component k:
+  // ceil(lines x vk / vmax) from the call's first MCU row); the MCU row
+  // within the call that the limit cuts, or UINT32_MAX.
+  uint32_t callFirstRow = 0;
+  uint32_t callLines = 0;
+  uint32_t callClipRow = UINT32_MAX;
+
+  alignas(16) uint8_t scratch[256] = {};
+};
+
+namespace qjl {
+
+using Decoder = qjlJpgDecoderContext;
+
+// Marker parsing (marker_parser.cpp).
+qjlJpgResult JpgDecReadHeader(Decoder* d);
+void JpgDecSetDeQuantScale(Decoder* d, int32_t id);
+
+// Entropy decoding (entropy_decoder.cpp).
+qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls);
+qjlJpgResult BuildHuffDecodeTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table);
+qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp);
+qjlJpgResult JpgDecRestart(Decoder* d);
+
+// Pipeline (sequential_pipeline.cpp).
+qjlJpgResult JpgDecImage(Decoder* d, uint32_t width, uint32_t lines);
+qjlJpgResult RunMcuStage(Decoder* d, uint32_t stage, uint32_t column, uint32_t row);
+void SetOutputLayer(Decoder* d, uint8_t* const planes[3], const int32_t pitches[3]);
+
+// Natural order of the zigzag positions, with 16 entries of 63 after.
+extern const uint8_t kNaturalOrder[80];
+extern const uint8_t kScaleStoreLimit[4];
+
+}  // namespace qjl

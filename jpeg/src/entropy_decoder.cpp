@@ -1,0 +1,254 @@
+// Entropy decoding of sequential JPEG data: two-level Huffman decode
+// tables built from DHT specifications, the block decoder that fills one
+// coefficient block, and resynchronisation at restart markers.
+#include <cstring>
+
+#include "decoder_context.h"
+
+namespace qjl {
+
+const uint8_t kNaturalOrder[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+const uint8_t kScaleStoreLimit[4] = {63, 24, 4, 0};
+
+namespace {
+
+// 1 - 2^s: added to an s-bit value whose top bit is 0.
+constexpr int32_t kExtend[16] = {0,     -1,    -3,    -7,     -15,    -31,    -63,    -127,
+                                 -255,  -511,  -1023, -2047,  -4095,  -8191,  -16383, -32767};
+
+}  // namespace
+
+qjlJpgResult BuildHuffDecodeTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table) {
+  uint8_t lengths[256];
+  uint32_t codes[256];
+  uint32_t n = 0;
+  for (uint32_t len = 1; len <= 16; ++len) {
+    for (uint32_t i = 0; i < spec.counts[len - 1]; ++i) {
+      if (n >= 256) return JPG_ERR_PARAM;
+      lengths[n++] = static_cast<uint8_t>(len);
+    }
+  }
+  uint32_t code = 0;
+  uint32_t k = 0;
+  for (uint32_t len = 1; len <= 16; ++len) {
+    for (; k < n && lengths[k] == len; ++k) {
+      if (code >= (1u << len)) return JPG_ERR_PARAM;  // over-full
+      codes[k] = code++;
+    }
+    code <<= 1;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    // A DC category above 15 has no meaning and would read past the
+    // sign-extension table.
+    if (isDC && spec.values[i] > 15) return JPG_ERR_PARAM;
+  }
+  std::memset(table, 0, kHuffTableEntries * sizeof(uint16_t));
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t len = lengths[i], c = codes[i];
+    if (len <= 8) {
+      uint32_t first = c << (8 - len), count = 1u << (8 - len);
+      for (uint32_t j = 0; j < count; ++j) table[first + j] = static_cast<uint16_t>(spec.values[i] * 64 + len);
+    } else {
+      uint32_t prefix = c >> (len - 8);
+      if (table[prefix] < len - 8) table[prefix] = static_cast<uint16_t>(len - 8);
+    }
+  }
+  uint32_t next = 256;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t len = lengths[i], c = codes[i];
+    if (len <= 8) continue;
+    uint32_t prefix = c >> (len - 8);
+    if (table[prefix] < 64) {
+      uint32_t bits = table[prefix];
+      if (next + (1u << bits) > kHuffTableEntries) return JPG_ERR_PARAM;
+      table[prefix] = static_cast<uint16_t>(next * 64 + bits);
+      next += 1u << bits;
+    }
+    uint32_t base = table[prefix] >> 6, bits = table[prefix] & 63, extra = len - 8;
+    uint32_t first = base + ((c << (bits - extra)) & ((1u << bits) - 1)), count = 1u << (bits - extra);
+    if (first + count > kHuffTableEntries) return JPG_ERR_PARAM;
+    for (uint32_t j = 0; j < count; ++j) table[first + j] = static_cast<uint16_t>(spec.values[i] * 64 + extra);
+  }
+  return JPG_OK;
+}
+
+namespace {
+
+// Fills the fast look-up from the first level of a built AC table.
+void BuildFastAc(const uint16_t* table, FastAc* fast) {
+  for (uint32_t idx = 0; idx < (1u << kFastAcBits); ++idx) {
+    fast[idx] = FastAc{0, 0, 0};
+    uint32_t e = table[idx >> (kFastAcBits - 8)];
+    uint32_t len = e & 63, sym = e >> 6, size = sym & 15;
+    if (e >= 0x4000 || len == 0 || size == 0 || len + size > uint32_t(kFastAcBits)) continue;
+    int32_t v = static_cast<int32_t>((idx >> (kFastAcBits - len - size)) & ((1u << size) - 1));
+    if (v < (1 << (size - 1))) v += kExtend[size];
+    fast[idx] = FastAc{static_cast<int16_t>(v), static_cast<uint8_t>(sym >> 4), static_cast<uint8_t>(len + size)};
+  }
+}
+
+}  // namespace
+
+qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
+  if (number > 3) return JPG_ERR_STREAM;
+  auto* node = static_cast<HuffNode*>(AllocZeroed(d->mem, sizeof(HuffNode)));
+  auto* table = static_cast<uint16_t*>(AllocZeroed(d->mem, kHuffBlockBytes));
+  if (node == nullptr || table == nullptr) {
+    Free(d->mem, node);
+    Free(d->mem, table);
+    return JPG_ERR_NO_MEMORY;
+  }
+  node->table = table;
+  node->next = d->huffList;
+  d->huffList = node;
+  const JpgHuffSpec& spec = cls == 0 ? d->dcSpec[number] : d->acSpec[number];
+  qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
+  if (res != JPG_OK) return res;
+  if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
+  if (cls == 0) {
+    d->dcTable[number] = table;
+    d->reader->dcTable[number] = table;
+  } else {
+    d->acTable[number] = table;
+    d->reader->acTable[number] = table;
+  }
+  return JPG_OK;
+}
+
+namespace {
+
+inline uint32_t DecodeSymbol(JpgBitReader* r, const uint16_t* t) {
+  uint32_t e = t[(r->acc >> (r->nbits - 8)) & 0xFF];
+  if (e < 0x4000) {
+    r->nbits -= static_cast<int32_t>(e & 63);
+    return e >> 6;
+  }
+  r->nbits -= 8;
+  uint32_t n = e & 63;
+  uint32_t e2 = t[(e >> 6) + ((r->acc >> (r->nbits - int32_t(n))) & ((1u << n) - 1))];
+  r->nbits -= static_cast<int32_t>(e2 & 63);
+  return e2 >> 6;
+}
+
+inline int32_t ReceiveExtend(JpgBitReader* r, uint32_t s) {
+  if (s == 0) return 0;
+  int32_t v = static_cast<int32_t>((r->acc >> (r->nbits - int32_t(s))) & ((1u << s) - 1));
+  r->nbits -= static_cast<int32_t>(s);
+  if (v < (1 << (s - 1))) v += kExtend[s];
+  return v;
+}
+
+// True when the last symbol took bits that lie beyond the entropy data.
+inline bool RanOut(JpgBitReader* r) {
+  if (r->nbits >= r->pad) return false;
+  r->dataEnded = true;
+  return true;
+}
+
+}  // namespace
+
+qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
+  comp->lastNz = 0;
+  if (r->dataEnded) return JPG_OK;
+  const uint16_t* dct = r->dcTable[comp->td & 3];
+  const uint16_t* act = r->acTable[comp->ta & 3];
+  if (dct == nullptr || act == nullptr) return JPG_ERR_STREAM;
+
+  if (r->nbits < 32) FillBits(r);
+  uint32_t t = DecodeSymbol(r, dct);
+  int32_t v = ReceiveExtend(r, t);
+  if (RanOut(r)) return JPG_OK;
+  comp->dcPred = static_cast<int16_t>(static_cast<uint16_t>(comp->dcPred + v));
+  coef[0] = static_cast<int16_t>(comp->dcPred);
+
+  const uint32_t limit = r->se;
+  const FastAc* fast = FastAcOf(act);
+  uint32_t k = 1, last = 0;
+  // Coefficients up to the store limit are stored (a run past 63 lands
+  // on the extra entries of the natural order and stores at 63).
+  while (k <= limit) {
+    if (r->nbits < 32) FillBits(r);
+    const FastAc f = fast[(r->acc >> (r->nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
+    if (f.bits != 0) {
+      r->nbits -= f.bits;
+      if (RanOut(r)) goto done;
+      k += f.run;
+      coef[kNaturalOrder[k]] = f.value;
+      last = k;
+      ++k;
+      continue;
+    }
+    uint32_t rs = DecodeSymbol(r, act);
+    uint32_t run = rs >> 4, s = rs & 15;
+    int32_t val = ReceiveExtend(r, s);
+    if (RanOut(r)) goto done;
+    if (s == 0) {
+      if (run != 15) goto done;
+      k += 16;
+      continue;
+    }
+    k += run;
+    coef[kNaturalOrder[k]] = static_cast<int16_t>(val);
+    last = k;
+    ++k;
+  }
+  // The rest of the block is parsed to stay in step, and not stored.
+  while (k <= 63) {
+    if (r->nbits < 32) FillBits(r);
+    uint32_t rs = DecodeSymbol(r, act);
+    uint32_t run = rs >> 4, s = rs & 15;
+    ReceiveExtend(r, s);
+    if (RanOut(r)) break;
+    if (s == 0) {
+      if (run != 15) break;
+      k += 16;
+      continue;
+    }
+    k += run + 1;
+  }
+done:
+  comp->lastNz = static_cast<int32_t>(last > 63 ? 63 : last);
+  return JPG_OK;
+}
+
+qjlJpgResult JpgDecRestart(Decoder* d) {
+  JpgBitReader* r = d->reader;
+  AlignToByte(r);
+  const uint32_t n = r->expectedRst;
+  uint32_t code = r->pendingMarker;
+  r->pendingMarker = 0;
+  bool found = code != 0 || JpgDecNextMarker(r, &code) == JPG_OK;
+  bool advance = false;
+  while (found) {
+    if (code == 0xD0 + n) {
+      advance = true;
+      break;
+    }
+    bool isRst = code >= 0xD0 && code <= 0xD7;
+    uint32_t delta = isRst ? (code - 0xD0 + 8 - n) & 7 : 0;
+    if (code < 0xC0 || delta == 7 || delta == 6) {
+      // Stray bytes, or a marker of an interval already past: look further.
+      found = JpgDecNextMarker(r, &code) == JPG_OK;
+      continue;
+    }
+    if (!isRst || delta == 1 || delta == 2) {
+      // The data of this interval is missing: keep the marker for later.
+      r->pendingMarker = code;
+    }
+    advance = true;
+    break;
+  }
+  if (advance) r->expectedRst = (n + 1) & 7;
+  r->dataEnded = r->pendingMarker != 0;
+  for (uint32_t i = 0; i < d->scanNumComps; ++i) d->comps[d->scanComps[i]].dcPred = 0;
+  r->mcusLeft = r->restartInterval;
+  r->eobRun = 0;
+  return JPG_OK;
+}
+
+}  // namespace qjl

@@ -1,0 +1,224 @@
+// Dequantisation tables and the scalar inverse transforms at the four
+// output scales. Every step is fixed 32-bit arithmetic (idct_arith.h) so
+// that the vector twins in idct_neon.cpp write the same bytes.
+#include "idct.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "idct_arith.h"
+
+namespace qjl {
+
+// Outer products of the one-dimensional weights, x 16384, rounded: scale 1
+// takes the weights of the Arai-Agui-Nakajima transform; 1/2 and 1/4 the
+// box-averaged weights of the reduced transforms; 1/8 only the DC (64).
+const int16_t kIdctScaleTable[4][64] = {
+    {16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,  22725, 31521, 29692, 26722, 22725,
+     17855, 12299, 6270,  21407, 29692, 27969, 25172, 21407, 16819, 11585, 5906,  19266, 26722,
+     25172, 22654, 19266, 15137, 10426, 5315,  16384, 22725, 21407, 19266, 16384, 12873, 8867,
+     4520,  12873, 17855, 16819, 15137, 12873, 10114, 6967,  3552,  8867,  12299, 11585, 10426,
+     8867,  6967,  4799,  2446,  4520,  6270,  5906,  5315,  4520,  3552,  2446,  1247},
+    {16384, 20995, 15137, 7373, 0, 0, 0, 0, 20995, 26905, 19397, 9448, 0, 0, 0, 0,
+     15137, 19397, 13985, 6811, 0, 0, 0, 0, 7373,  9448,  6811,  3318, 0, 0, 0, 0,
+     0,     0,     0,     0,    0, 0, 0, 0, 0,     0,     0,     0,    0, 0, 0, 0,
+     0,     0,     0,     0,    0, 0, 0, 0, 0,     0,     0,     0,    0, 0, 0, 0},
+    {16384, 14846, 0, 0, 0, 0, 0, 0, 14846, 13452, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+     0,     0,     0, 0, 0, 0, 0, 0, 0,     0,     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+     0,     0,     0, 0, 0, 0, 0, 0, 0,     0,     0, 0, 0, 0, 0, 0, 0, 0},
+    {64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+     0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+void BuildDequantTable(int32_t* dq, const uint16_t* q, int shift) {
+  const int16_t* f = kIdctScaleTable[shift & 3];
+  for (int k = 0; k < 64; ++k) dq[k] = WMul(q[k], f[k]);
+}
+
+void PlaceSamples(uint8_t* out, const uint8_t* samples, int n, int32_t step, int32_t pitch, int32_t dup) {
+  const ptrdiff_t copy = pitch / 2;
+  for (int y = 0; y < n; ++y) {
+    uint8_t* row = out + ptrdiff_t(y) * pitch;
+    const uint8_t* src = samples + y * n;
+    if (step == 1) {
+      std::memcpy(row, src, size_t(n));
+      if (dup) std::memcpy(row + copy, src, size_t(n));
+    } else {
+      for (int x = 0; x < n; ++x) {
+        row[ptrdiff_t(x) * step] = src[x];
+        if (dup) row[copy + ptrdiff_t(x) * step] = src[x];
+      }
+    }
+  }
+}
+
+void ClearCorner(int16_t* block, int n) {
+  if (n >= 8) {
+    std::memset(block, 0, 64 * sizeof(int16_t));
+    return;
+  }
+  for (int u = 0; u < n; ++u) std::memset(block + 8 * u, 0, size_t(n) * sizeof(int16_t));
+}
+
+namespace {
+
+// The odd part and the output butterflies of the Arai-Agui-Nakajima
+// inverse DCT, shared by the full kernel and its four-input form.
+inline void AanFinish(int32_t e10, int32_t e11, int32_t e12, int32_t e13, int32_t z10, int32_t z11, int32_t z12,
+                      int32_t z13, int32_t* o) {
+  int32_t t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
+  int32_t t7 = WAdd(z11, z13);
+  int32_t t11 = M8(WSub(z11, z13), 362);
+  int32_t z5 = M8(WAdd(z10, z12), 473);
+  int32_t t10 = WSub(M8(z12, 277), z5);
+  int32_t t12 = WAdd(M8(z10, -669), z5);
+  int32_t t6 = WSub(t12, t7), t5 = WSub(t11, t6), t4 = WAdd(t10, t5);
+  o[0] = WAdd(t0, t7); o[7] = WSub(t0, t7);
+  o[1] = WAdd(t1, t6); o[6] = WSub(t1, t6);
+  o[2] = WAdd(t2, t5); o[5] = WSub(t2, t5);
+  o[4] = WAdd(t3, t4); o[3] = WSub(t3, t4);
+}
+
+// Arai-Agui-Nakajima inverse DCT on eight inputs (8-bit constants).
+inline void K8(const int32_t* i, int32_t* o) {
+  int32_t e13 = WAdd(i[2], i[6]);
+  AanFinish(WAdd(i[0], i[4]), WSub(i[0], i[4]), WSub(M8(WSub(i[2], i[6]), 362), e13), e13, WSub(i[5], i[3]),
+            WAdd(i[1], i[7]), WSub(i[1], i[7]), WAdd(i[5], i[3]), o);
+}
+
+// K8 with inputs 4..7 zero and the shortcut form of e12.
+inline void K4(const int32_t* i, int32_t* o) {
+  AanFinish(i[0], i[0], M8(i[2], 106), i[2], WSub(0, i[3]), i[1], i[1], i[3], o);
+}
+
+// Two-input kernel: the exact one-input gains of K8 with one rounding.
+inline void K2(int32_t a, int32_t b, int32_t* o) {
+  int32_t p = M8(b, 217), q = M8(b, 145), r = M8(b, -51);
+  o[0] = WAdd(a, b); o[1] = WAdd(a, p); o[2] = WAdd(a, q); o[3] = WSub(a, r);
+  o[4] = WAdd(a, r); o[5] = WSub(a, q); o[6] = WSub(a, p); o[7] = WSub(a, b);
+}
+
+// Four-point kernel of the 4x4 transform.
+inline void K4x4(const int32_t* i, int32_t* o) {
+  int32_t e0 = WAdd(i[0], i[2]), e1 = WSub(i[0], i[2]);
+  int32_t o0 = WAdd(i[1], i[3]);
+  int32_t o1 = WSub(M8(i[1], 106), M8(i[3], 618));
+  o[0] = WAdd(e0, o0); o[1] = WAdd(e1, o1); o[2] = WSub(e1, o1); o[3] = WSub(e0, o0);
+}
+
+}  // namespace
+
+namespace {
+
+// Both passes of the 8x8 transform for the class that reads the first
+// kCols columns and rows (2: K2, 4: K4, 8: K8).
+template <int kCols>
+void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
+  int32_t w[8][8];
+  for (int v = 0; v < kCols; ++v) {
+    int32_t in[8] = {}, o[8];
+    for (int u = 0; u < kCols; ++u) in[u] = Dequant(block[8 * u + v], dq[8 * u + v]);
+    if (kCols == 2) K2(in[0], in[1], o);
+    else if (kCols == 4) K4(in, o);
+    else K8(in, o);
+    for (int y = 0; y < 8; ++y) w[y][v] = o[y];
+  }
+  for (int y = 0; y < 8; ++y) {
+    int32_t o[8];
+    w[y][0] = WAdd(w[y][0], kLevelShift);
+    if (kCols == 2) K2(w[y][0], w[y][1], o);
+    else if (kCols == 4) K4(w[y], o);
+    else K8(w[y], o);
+    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x]);
+  }
+}
+
+}  // namespace
+
+void JpgDQIDCT8_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                  int32_t nz, void* scratch) {
+  (void)scratch;
+  uint8_t s[64];
+  if (nz <= 0) {
+    std::memset(s, FinalSample(WAdd(Dequant(block[0], dq[0]), kLevelShift)), sizeof(s));
+    block[0] = 0;
+  } else if (nz <= 2) {
+    Idct8Passes<2>(block, dq, s);
+    ClearCorner(block, 2);
+  } else if (nz <= 9) {
+    Idct8Passes<4>(block, dq, s);
+    ClearCorner(block, 4);
+  } else {
+    Idct8Passes<8>(block, dq, s);
+    std::memset(block, 0, 64 * sizeof(int16_t));
+  }
+  // Steps outside 1..4 write nothing (the coefficients are still consumed).
+  if (step >= 1 && step <= 4) PlaceSamples(out, s, 8, step, pitch, dup);
+}
+
+void JpgDQIDCT4_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                  int32_t nz, void* scratch) {
+  (void)scratch;
+  int32_t w[4][4];
+  for (int v = 0; v < 4; ++v) {
+    int32_t in[4], o[4];
+    for (int u = 0; u < 4; ++u) in[u] = Dequant(block[8 * u + v], dq[8 * u + v]);
+    K4x4(in, o);
+    for (int y = 0; y < 4; ++y) w[y][v] = o[y];
+  }
+  uint8_t s[16];
+  for (int y = 0; y < 4; ++y) {
+    int32_t in[4] = {WAdd(w[y][0], kLevelShift), w[y][1], w[y][2], w[y][3]}, o[4];
+    K4x4(in, o);
+    for (int x = 0; x < 4; ++x) s[4 * y + x] = FinalSample(o[x]);
+  }
+  // The reduced classes give the full result; only what is cleared differs.
+  if (nz <= 0) block[0] = 0;
+  else ClearCorner(block, nz <= 2 ? 2 : 4);
+  PlaceSamples(out, s, 4, step, pitch, dup);
+}
+
+void JpgDQIDCT2(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                int32_t nz, void* scratch) {
+  (void)scratch;
+  uint8_t s[4];
+  int32_t a = WAdd(Dequant(block[0], dq[0]), kLevelShift);
+  if (nz <= 0) {
+    s[0] = s[1] = s[2] = s[3] = Clamp32(a >> 11);
+    block[0] = 0;
+  } else {
+    int32_t b = Dequant(block[8], dq[8]), c = Dequant(block[1], dq[1]), d = Dequant(block[9], dq[9]);
+    int32_t ab = WAdd(a, b), amb = WSub(a, b), cd = WAdd(c, d), cmd = WSub(c, d);
+    s[0] = Clamp32(WAdd(ab, cd) >> 11);
+    s[1] = Clamp32(WSub(ab, cd) >> 11);
+    s[2] = Clamp32(WAdd(amb, cmd) >> 11);
+    s[3] = Clamp32(WSub(amb, cmd) >> 11);
+    ClearCorner(block, 2);
+  }
+  PlaceSamples(out, s, 2, step, pitch, dup);
+}
+
+void JpgDQIDCT1(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                int32_t nz, void* scratch) {
+  (void)step; (void)nz; (void)scratch;
+  uint8_t v = Clamp32(WAdd(WMul(block[0], dq[0]) >> 9, 128));
+  block[0] = 0;
+  out[0] = v;
+  if (dup) out[pitch / 2] = v;
+}
+
+IdctFn IdctForShift(int shift) {
+  switch (shift) {
+#if QJL_HAVE_NEON_IDCT
+    case 0: return JpgDQIDCT8_Neon;
+    case 1: return JpgDQIDCT4_Neon;
+#else
+    case 0: return JpgDQIDCT8_C;
+    case 1: return JpgDQIDCT4_C;
+#endif
+    case 2: return JpgDQIDCT2;
+    default: return JpgDQIDCT1;
+  }
+}
+
+}  // namespace qjl

@@ -1,0 +1,350 @@
+// Sequential decoding pipeline: the image driver over MCU rows, the MCU
+// stages (stream, coefficients, pixels, none), edge MCUs clipped to the
+// image and to the rows asked for, the grey fill of blocks after the data
+// ended, and the scanline, default-table and MCU-read entry points.
+#include <cstring>
+
+#include "decoder_context.h"
+
+namespace qjl {
+
+namespace {
+
+constexpr uint8_t kMcuModeTable[9] = {0, 1, 4, 2, 3, 4, 4, 4, 4};
+
+uint32_t CeilDiv(uint64_t a, uint64_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
+
+inline uint8_t* BlockDest(const JpgComponent& c, const JpgBlockRef& b, uint32_t column, uint32_t row, uint32_t s) {
+  uint64_t y = (uint64_t(b.y) + uint64_t(c.vBlocks) * row * 8) >> s;
+  uint64_t x = (uint64_t(b.x) + uint64_t(c.hBlocks) * column * 8) >> s;
+  return c.plane + ptrdiff_t(y) * c.pitch + ptrdiff_t(x) * c.step;
+}
+
+// Paints n x n samples mid-grey.
+void JpgDecStuff(uint8_t* dest, int32_t step, int32_t pitch, uint32_t cols, uint32_t rows) {
+  for (uint32_t y = 0; y < rows; ++y)
+    for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * pitch + ptrdiff_t(x) * step] = 128;
+}
+
+qjlJpgResult RestartStep(Decoder* d) {
+  JpgBitReader* r = d->reader;
+  if (r->restartInterval == 0) return JPG_OK;
+  if (r->mcusLeft == 0) {
+    qjlJpgResult res = JpgDecRestart(d);
+    if (res != JPG_OK) return res;
+  }
+  --r->mcusLeft;
+  return JPG_OK;
+}
+
+// Component rows that the current call may write (its first MCU row's
+// top counted from the top of the component).
+uint32_t RowLimit(const Decoder* d, const JpgComponent& c) {
+  uint32_t h = c.height;
+  if (d->callClipRow != UINT32_MAX) {
+    uint64_t limit = uint64_t(d->callFirstRow) * c.vBlocks * 8 + CeilDiv(uint64_t(d->callLines) * c.v, d->vmax);
+    if (limit < h) h = static_cast<uint32_t>(limit);
+  }
+  return h;
+}
+
+qjlJpgResult JpgDecYCbCrLastMCU(Decoder* d, uint32_t column, uint32_t row) {
+  JpgBitReader* r = d->reader;
+  const uint32_t s = d->scaleShift;
+  const uint32_t unit = 1u << s;
+  IdctFn idct = IdctForShift(int(s));
+  for (uint32_t i = 0; i < d->scanBlocks; ++i) {
+    const JpgBlockRef& b = d->blockTable[i];
+    JpgComponent& c = d->comps[b.comp];
+    qjlJpgResult res = JpgDecBlock(r, d->block, &c);
+    if (res != JPG_OK) return res;
+    uint32_t wc = c.width, hc = RowLimit(d, c);
+    if ((wc >> s) == 0) wc = unit;
+    if ((hc >> s) == 0 && hc == c.height) hc = unit;
+    uint64_t x0 = uint64_t(b.x) + uint64_t(c.hBlocks) * d->mcuCol * 8;
+    uint64_t y0 = uint64_t(b.y) + uint64_t(c.vBlocks) * d->mcuRow * 8;
+    uint32_t across = wc > x0 + 8 ? 0 : (wc > x0 ? 1 : 2);
+    uint32_t down = hc > y0 + 8 ? 0 : (hc > y0 ? 1 : 2);
+    uint32_t mode = kMcuModeTable[across + 3 * down];
+    if (mode == 4) {
+      std::memset(d->block, 0, 64 * sizeof(int16_t));
+      continue;
+    }
+    uint8_t* dest = BlockDest(c, b, column, row, s);
+    const uint32_t full = 8 >> s;
+    if (mode == 0) {
+      idct(dest, d->block, c.step, c.pitch, c.dq, 0, c.lastNz, d->scratch);
+      if (r->dataEnded) JpgDecStuff(dest, c.step, c.pitch, full, full);
+      continue;
+    }
+    // Partial block: transform into the temporary (which also clears the
+    // coefficients) and copy the inside part, or grey after the data ended.
+    idct(d->temp, d->block, 1, int32_t(full), c.dq, 0, c.lastNz, d->scratch);
+    uint32_t cols = across == 1 ? CeilDiv(wc - x0, unit) : full;
+    uint32_t rows = down == 1 ? CeilDiv(hc - y0, unit) : full;
+    if (r->dataEnded) {
+      JpgDecStuff(dest, c.step, c.pitch, cols, rows);
+      continue;
+    }
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * c.pitch + ptrdiff_t(x) * c.step] = d->temp[y * full + x];
+  }
+  return JPG_OK;
+}
+
+qjlJpgResult JpgDecYCbCrMCU(Decoder* d, uint32_t column, uint32_t row) {
+  qjlJpgResult res = RestartStep(d);
+  if (res != JPG_OK) return res;
+  if (d->mcuCol == d->partialCol || d->mcuRow == d->partialRow || row == d->callClipRow)
+    return JpgDecYCbCrLastMCU(d, column, row);
+  JpgBitReader* r = d->reader;
+  const uint32_t s = d->scaleShift;
+  IdctFn idct = IdctForShift(int(s));
+  for (uint32_t i = 0; i < d->scanBlocks; ++i) {
+    const JpgBlockRef& b = d->blockTable[i];
+    JpgComponent& c = d->comps[b.comp];
+    uint8_t* dest = BlockDest(c, b, column, row, s);
+    res = JpgDecBlock(r, d->block, &c);
+    if (res != JPG_OK) return res;
+    idct(dest, d->block, c.step, c.pitch, c.dq, 0, c.lastNz, d->scratch);
+    if (r->dataEnded) JpgDecStuff(dest, c.step, c.pitch, 8 >> s, 8 >> s);
+  }
+  return JPG_OK;
+}
+
+qjlJpgResult JpgDecStreamMCU(Decoder* d) {
+  qjlJpgResult res = RestartStep(d);
+  if (res != JPG_OK) return res;
+  JpgBitReader* r = d->reader;
+  uint32_t saved = r->se;
+  r->se = 1;
+  for (uint32_t i = 0; i < d->scanBlocks && res == JPG_OK; ++i)
+    res = JpgDecBlock(r, d->block, &d->comps[d->blockTable[i].comp]);
+  r->se = saved;
+  std::memset(d->block, 0, 64 * sizeof(int16_t));
+  return res;
+}
+
+qjlJpgResult JpgDecCoefMCU(Decoder* d, uint32_t column, uint32_t row) {
+  qjlJpgResult res = RestartStep(d);
+  if (res != JPG_OK) return res;
+  JpgBitReader* r = d->reader;
+  const JpgComponent& first = d->comps[d->scanComps[0]];
+  uint8_t* base = first.plane + 2 * (uint64_t(first.firstBlock) * 64 + uint64_t(d->blocksPerMcu) * 64 * column +
+                                     uint64_t(int64_t(first.pitch)) * row);
+  uint32_t saved = r->se;
+  r->se = 63;
+  for (uint32_t i = 0; i < d->scanBlocks && res == JPG_OK; ++i) {
+    std::memset(d->block, 0, 64 * sizeof(int16_t));
+    res = JpgDecBlock(r, d->block, &d->comps[d->blockTable[i].comp]);
+    std::memcpy(base + 128 * i, d->block, 128);
+  }
+  r->se = saved;
+  std::memset(d->block, 0, 64 * sizeof(int16_t));
+  return res;
+}
+
+void AdvanceMcu(Decoder* d) {
+  if (++d->mcuCol >= d->scanMcusPerRow) {
+    d->mcuCol = 0;
+    ++d->mcuRow;
+  }
+}
+
+}  // namespace
+
+qjlJpgResult RunMcuStage(Decoder* d, uint32_t stage, uint32_t column, uint32_t row) {
+  switch (stage) {
+    case kStageStream: return JpgDecStreamMCU(d);
+    case kStageCoefs: return JpgDecCoefMCU(d, column, row);
+    case kStagePixels: return JpgDecYCbCrMCU(d, column, row);
+    default: return JPG_OK;
+  }
+}
+
+void SetOutputLayer(Decoder* d, uint8_t* const planes[3], const int32_t pitches[3]) {
+  static constexpr uint32_t kLayerByFormat[6] = {1, 2, 3, 4, 0, 18};
+  d->layerMode = kLayerByFormat[d->colorFormat < 6 ? d->colorFormat : 5];
+  uint32_t n = d->colorFormat == QJL_COLOR_GREY ? 1 : d->numComps;
+  for (uint32_t k = 0; k < n; ++k) {
+    d->comps[k].plane = planes[k];
+    d->comps[k].pitch = pitches[k];
+    d->comps[k].step = 1;
+  }
+}
+
+qjlJpgResult JpgDecImage(Decoder* d, uint32_t width, uint32_t lines) {
+  (void)width;
+  for (;;) {
+    switch (d->state) {
+      case kStateReadHeader: {
+        qjlJpgResult res = JpgDecReadHeader(d);
+        if (res != JPG_OK) return res;
+        if (d->state == kStateReadHeader) return JPG_ERR_STREAM;
+        continue;
+      }
+      case kStateHeaderRead:
+        d->state = kStateDecoding;
+        continue;
+      case kStateDecoding:
+        break;
+      case kStateEnd:
+        return JPG_OK;
+      default:
+        return d->state == kStateBuffered ? JPG_ERR_UNSUPPORTED : JPG_ERR_STREAM;
+    }
+    break;
+  }
+  if (lines == 0) return JPG_OK;
+  uint32_t n = CeilDiv(uint64_t(lines) * d->scanVmax, uint64_t(d->vmax) * d->scanMcuHeight);
+  uint32_t rowsLeft = d->scanMcuRows > d->mcuRow ? d->scanMcuRows - d->mcuRow : 0;
+  if (n > rowsLeft) n = rowsLeft;
+  d->callFirstRow = d->mcuRow;
+  d->callLines = lines;
+  d->callClipRow = (uint64_t(lines) * d->scanVmax) % (uint64_t(d->vmax) * d->scanMcuHeight) != 0 ? n - 1 : UINT32_MAX;
+  qjlJpgResult res = JPG_OK;
+  for (uint32_t row = 0; row < n; ++row) {
+    for (uint32_t col = 0; col < d->scanMcusPerRow; ++col) {
+      res = RunMcuStage(d, kStagePixels, col, row);
+      if (res != JPG_OK) break;
+      AdvanceMcu(d);
+    }
+    if (res != JPG_OK) break;
+    if (d->mcuRow >= d->scanMcuRows) {
+      d->state = kStateReadHeader;
+      res = JpgDecReadHeader(d);
+      break;
+    }
+    if (d->progress.fn != nullptr && d->progress.fn((row + 1) * 100 / n, d->progress.user) != 0) {
+      res = JPG_ERR_CANCELLED;
+      break;
+    }
+  }
+  d->callClipRow = UINT32_MAX;
+  return res;
+}
+
+}  // namespace qjl
+
+using qjl::Decoder;
+
+extern "C" qjlJpgResult qjlJpgDecoderScanlines(qjlJpgDecoder decoder, uint8_t* planes[3], int32_t pitches[3],
+                                               void* reserved, uint32_t* lines) {
+  (void)reserved;
+  if (decoder == nullptr || planes == nullptr || pitches == nullptr || lines == nullptr) return JPG_ERR_PARAM;
+  Decoder* d = decoder;
+  if (d->mode != qjl::kModeSequential) return JPG_ERR_UNSUPPORTED;
+  uint32_t n = d->colorFormat == QJL_COLOR_GREY ? 1 : d->numComps;
+  for (uint32_t k = 0; k < n; ++k)
+    if (planes[k] == nullptr) return JPG_ERR_PARAM;
+  qjl::SetOutputLayer(d, planes, pitches);
+  uint32_t left = d->height > d->rowsDelivered ? d->height - d->rowsDelivered : 0;
+  if (*lines > left) *lines = left;
+  qjlJpgResult res = qjl::JpgDecImage(d, d->width, *lines);
+  d->rowsDelivered += *lines;
+  return res;
+}
+
+extern "C" qjlJpgResult qjlJpgDecoderDefaultScanlines(qjlJpgDecoder decoder, uint8_t* planes[3],
+                                                      int32_t pitches[3], void* reserved, uint32_t* lines,
+                                                      void* stream) {
+  if (decoder == nullptr || stream == nullptr) return JPG_ERR_PARAM;
+  Decoder* d = decoder;
+  if (d->mode != qjl::kModeSequential) return JPG_ERR_UNSUPPORTED;
+  d->state = qjl::kStateReadHeader;
+  d->sawSOF = false;
+  d->sawSOS = false;
+  qjl::JpgDecHufInit(d->reader, stream, d->streamFn);
+  qjlJpgResult res = qjl::JpgDecReadHeader(d);
+  if (res != JPG_OK) return res;
+  if (d->state != qjl::kStateHeaderRead) return JPG_ERR_STREAM;
+  for (uint32_t i = 0; i < d->numComps; ++i) {
+    const qjl::JpgComponent& c = d->comps[i];
+    if (d->dcTable[c.td] == nullptr || d->acTable[c.ta] == nullptr || !d->qtDefined[c.tq]) return JPG_ERR_STREAM;
+    d->comps[i].dcPred = 0;
+  }
+  // The new image is delivered from its first row.
+  uint32_t before = d->rowsDelivered;
+  d->rowsDelivered = 0;
+  res = qjlJpgDecoderScanlines(decoder, planes, pitches, reserved, lines);
+  if (res == JPG_OK) d->rowsDelivered = before;
+  return res;
+}
+
+extern "C" qjlJpgResult qjlJpgDecoderReadMCUs(qjlJpgDecoder decoder, qjlJpgMcuRequest* request) {
+  using namespace qjl;
+  if (decoder == nullptr || request == nullptr) return JPG_ERR_PARAM;
+  Decoder* d = decoder;
+  if (request->kind > QJL_MCU_NONE) return JPG_ERR_UNSUPPORTED;
+  if (d->mode != kModeSequential) return JPG_ERR_UNSUPPORTED;
+  const auto* out = static_cast<const qjlJpgMcuPlanes*>(request->output);
+  if ((request->kind == QJL_MCU_COEFS || request->kind == QJL_MCU_PIXELS) && out == nullptr) return JPG_ERR_PARAM;
+  if (request->column >= d->scanMcusPerRow || request->row >= d->scanMcuRows) return JPG_ERR_PARAM;
+  d->rowsDelivered = 0;
+  if (request->kind == QJL_MCU_COEFS) {
+    for (uint32_t k = 0; k < d->numComps; ++k) {
+      d->comps[k].plane = out->planes[0];
+      d->comps[k].pitch = out->pitches[0];
+      d->comps[k].step = 1;
+    }
+  } else if (request->kind == QJL_MCU_PIXELS) {
+    uint32_t n = d->colorFormat == QJL_COLOR_GREY ? 1 : d->numComps;
+    for (uint32_t k = 0; k < n; ++k)
+      if (out->planes[k] == nullptr) return JPG_ERR_PARAM;
+    SetOutputLayer(d, out->planes, out->pitches);
+  }
+  if (d->state == kStateReadHeader) return JPG_ERR_STREAM;
+  JpgBitReader* r = d->reader;
+  const uint64_t per = d->scanMcusPerRow;
+  const uint64_t target = uint64_t(request->row) * per + request->column;
+  uint64_t current = uint64_t(d->mcuRow) * per + d->mcuCol;
+  if (target != current || d->state == kStateEnd) {
+    if (target < current || d->state == kStateEnd) {
+      qjlJpgResult res = JpgHufReset(r, r->scanStartBit);
+      if (res != JPG_OK) return res;
+      d->mcuCol = d->mcuRow = 0;
+      for (uint32_t i = 0; i < d->numComps; ++i) d->comps[i].dcPred = 0;
+      current = 0;
+    }
+    // Restart state at the position reached.
+    if (r->restartInterval != 0) {
+      uint32_t nr = r->restartInterval;
+      if (current == 0) {
+        r->expectedRst = 0;
+        r->mcusLeft = nr;
+      } else {
+        r->expectedRst = static_cast<uint32_t>(((current - 1) / nr) & 7);
+        r->mcusLeft = current % nr != 0 ? static_cast<uint32_t>(nr - current % nr) : 0;
+      }
+    }
+  }
+  d->state = kStateDecoding;
+  for (; current < target; ++current) {
+    qjlJpgResult res = RunMcuStage(d, kStageStream, 0, 0);
+    if (res != JPG_OK) return res;
+    AdvanceMcu(d);
+  }
+  if (request->kind == QJL_MCU_STREAM) {
+    request->output = d;
+    request->count = 0;
+    return JPG_OK;
+  }
+  // No more MCUs than the scan holds after the target.
+  const uint64_t total = per * d->scanMcuRows;
+  if (request->count > total - target) request->count = static_cast<uint32_t>(total - target);
+  uint32_t col = 0, row = 0;
+  const uint32_t stage = request->kind;
+  while (request->count > 0) {
+    qjlJpgResult res = RunMcuStage(d, stage, col, row);
+    if (res != JPG_OK) return res;
+    --request->count;
+    AdvanceMcu(d);
+    if (d->mcuCol == 0) {
+      col = 0;
+      ++row;
+    } else {
+      ++col;
+    }
+  }
+  return JPG_OK;
+}

@@ -1,0 +1,197 @@
+// Inverse transforms: dequantisation factors, DC-only blocks at every
+// scale, the shortcut classes chosen by the last non-zero index, which
+// coefficients each transform clears, placement with step and row
+// doubling; and, on AArch64, the vector twins byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "idct.h"
+
+namespace {
+
+using qjl::IdctFn;
+
+struct Block {
+  alignas(16) int16_t c[64] = {};
+};
+
+std::vector<int32_t> Dequant(uint16_t q, int shift) {
+  std::vector<uint16_t> qt(64, q);
+  std::vector<int32_t> dq(64);
+  qjl::BuildDequantTable(dq.data(), qt.data(), shift);
+  return dq;
+}
+
+IdctFn ScalarFor(int shift) {
+  switch (shift) {
+    case 0: return qjl::JpgDQIDCT8_C;
+    case 1: return qjl::JpgDQIDCT4_C;
+    case 2: return qjl::JpgDQIDCT2;
+    default: return qjl::JpgDQIDCT1;
+  }
+}
+
+TEST(Dequantisation, ScaleFactorsAreRoundedOuterProductsOfTheWeights) {
+  const double pi = std::acos(-1.0);
+  auto w8 = [&](int k) { return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * pi / 16); };
+  auto w4 = [&](int k) { return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * pi / 8) * std::cos(k * pi / 16); };
+  double w2 = 0;
+  for (int m = 0; m < 4; ++m) w2 += std::cos((2 * m + 1) * pi / 16);
+  w2 *= std::sqrt(2.0) / 4;
+  for (int u = 0; u < 8; ++u)
+    for (int v = 0; v < 8; ++v) {
+      EXPECT_EQ(qjl::kIdctScaleTable[0][8 * u + v], std::lround(w8(u) * w8(v) * 16384)) << u << "," << v;
+      if (u < 4 && v < 4) {
+        EXPECT_EQ(qjl::kIdctScaleTable[1][8 * u + v], std::lround(w4(u) * w4(v) * 16384)) << u << "," << v;
+      }
+    }
+  EXPECT_EQ(qjl::kIdctScaleTable[2][1], std::lround(w2 * 16384));
+  EXPECT_EQ(qjl::kIdctScaleTable[2][9], std::lround(w2 * w2 * 16384));
+  EXPECT_EQ(qjl::kIdctScaleTable[3][0], 64);
+  // Sixteen-bit quantisers times the largest factor still fit.
+  EXPECT_EQ(Dequant(65535, 0)[9], 65535 * 31521);
+}
+
+// floor(DC x Q / 8) + 128, clamped, at every scale and in every sample.
+TEST(InverseTransform, DcOnlyBlockGivesTheBlockMeanAtEveryScale) {
+  struct Case {
+    int16_t dc;
+    uint16_t q;
+    int expect;
+  } cases[] = {{0, 8, 128},  {1, 8, 129},   {-1, 8, 127},   {15, 8, 143}, {-16, 8, 112}, {127, 8, 255},
+               {-128, 8, 0}, {-1025, 1, 0}, {-1024, 1, 0},  {-1023, 1, 0}, {1016, 1, 255}, {1015, 1, 254},
+               {3, 5, 129},  {-3, 5, 126}};
+  for (const Case& t : cases) {
+    for (int shift = 0; shift < 4; ++shift) {
+      std::vector<int32_t> dq = Dequant(t.q, shift);
+      Block b;
+      b.c[0] = t.dc;
+      uint8_t out[64];
+      std::memset(out, 0xEE, sizeof(out));
+      ScalarFor(shift)(out, b.c, 1, 8, dq.data(), 0, 0, nullptr);
+      int n = 8 >> shift;
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) EXPECT_EQ(out[8 * y + x], t.expect) << t.dc << " x " << t.q << " at 1/" << (1 << shift);
+      EXPECT_EQ(b.c[0], 0);
+    }
+  }
+}
+
+// With nz 1..2 the two-input kernel is used even where the full kernel
+// would give another byte, and likewise the four-input kernel for 3..9.
+TEST(InverseTransform, ShortcutClassFollowsTheLastNonZeroIndex) {
+  std::vector<int32_t> dq = Dequant(1, 0);
+  int differing = 0;
+  for (int a = -1000; a <= 1000; a += 1) {
+    Block b1, b2;
+    b1.c[0] = b2.c[0] = int16_t(a / 3);
+    b1.c[1] = b2.c[1] = int16_t(a);
+    b1.c[8] = b2.c[8] = int16_t(a / 7);
+    uint8_t k2[64], k8[64];
+    qjl::JpgDQIDCT8_C(k2, b1.c, 1, 8, dq.data(), 0, 1, nullptr);
+    qjl::JpgDQIDCT8_C(k8, b2.c, 1, 8, dq.data(), 0, 63, nullptr);
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_LE(std::abs(k2[i] - k8[i]), 1);
+      differing += k2[i] != k8[i];
+    }
+  }
+  EXPECT_GT(differing, 0) << "the two-input kernel should round differently somewhere";
+}
+
+TEST(InverseTransform, EachClassClearsExactlyWhatItReads) {
+  struct Case {
+    int shift;
+    int nz;
+    int zone;  // coefficients with u, v < zone are cleared (0: only DC)
+  } cases[] = {{0, 0, 0}, {0, 2, 2}, {0, 9, 4}, {0, 10, 8}, {1, 0, 0}, {1, 2, 2},
+               {1, 3, 4}, {2, 0, 0}, {2, 1, 2}, {3, 0, 0}, {3, 5, 0}};
+  for (const Case& t : cases) {
+    std::vector<int32_t> dq = Dequant(3, t.shift);
+    Block b;
+    for (int i = 0; i < 64; ++i) b.c[i] = int16_t(i + 1);
+    uint8_t out[64];
+    ScalarFor(t.shift)(out, b.c, 1, 8, dq.data(), 0, t.nz, nullptr);
+    for (int u = 0; u < 8; ++u)
+      for (int v = 0; v < 8; ++v) {
+        bool cleared = t.zone == 0 ? (u == 0 && v == 0) : (u < t.zone && v < t.zone);
+        EXPECT_EQ(b.c[8 * u + v], cleared ? 0 : 8 * u + v + 1) << "shift " << t.shift << " nz " << t.nz << " at " << u
+                                                               << "," << v;
+      }
+  }
+}
+
+TEST(InverseTransform, StepAndRowDoublingTouchOnlyTheirBytes) {
+  std::vector<int32_t> dq = Dequant(10, 0);
+  Block b;
+  for (int i = 0; i < 64; ++i) b.c[i] = int16_t((i * 37) % 21 - 10);
+  Block ref = b;
+  uint8_t plain[64];
+  qjl::JpgDQIDCT8_C(plain, ref.c, 1, 8, dq.data(), 0, 63, nullptr);
+  // Step 3 into rows of pitch 2 x 24 with their copies: 128 bytes change.
+  std::vector<uint8_t> buf(16 * 24, 0xA5);
+  qjl::JpgDQIDCT8_C(buf.data(), b.c, 3, 48, dq.data(), 1, 63, nullptr);
+  int changed = 0;
+  for (int line = 0; line < 16; ++line)
+    for (int i = 0; i < 24; ++i) {
+      uint8_t v = buf[size_t(line) * 24 + i];
+      if (i % 3 == 0) {
+        EXPECT_EQ(v, plain[8 * (line / 2) + i / 3]) << line << " " << i;
+        ++changed;
+      } else {
+        EXPECT_EQ(v, 0xA5);
+      }
+    }
+  EXPECT_EQ(changed, 128);
+  // A step of 8 writes nothing but still consumes the coefficients.
+  for (int i = 0; i < 64; ++i) b.c[i] = int16_t(i);
+  std::vector<uint8_t> none(512, 0x5A);
+  qjl::JpgDQIDCT8_C(none.data(), b.c, 8, 64, dq.data(), 0, 63, nullptr);
+  for (uint8_t v : none) EXPECT_EQ(v, 0x5A);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(b.c[i], 0);
+}
+
+#if QJL_HAVE_NEON_IDCT
+// The vector twins against the scalar ones over random, extreme and
+// DC-only blocks, every class, steps 1..4 and row doubling.
+TEST(InverseTransformTwins, VectorWritesTheSameBytesAsScalar) {
+  std::mt19937 rng(12345);
+  const uint16_t qs[] = {1, 2, 16, 99, 255, 1000, 65535};
+  long blocks = 0;
+  for (int shift = 0; shift < 2; ++shift) {
+    IdctFn scalar = shift == 0 ? qjl::JpgDQIDCT8_C : qjl::JpgDQIDCT4_C;
+    IdctFn vector = shift == 0 ? qjl::JpgDQIDCT8_Neon : qjl::JpgDQIDCT4_Neon;
+    for (int trial = 0; trial < 4000; ++trial) {
+      uint16_t qt[64];
+      for (int i = 0; i < 64; ++i) qt[i] = (trial % 3 == 0) ? qs[rng() % 7] : uint16_t(1 + rng() % 255);
+      int32_t dq[64];
+      qjl::BuildDequantTable(dq, qt, shift);
+      Block b;
+      int kind = trial % 4;
+      for (int i = 0; i < 64; ++i) {
+        if (kind == 0) b.c[i] = int16_t(int(rng() % 2047) - 1023);                        // random
+        else if (kind == 1) b.c[i] = (rng() & 1) ? 32767 : -32768;                      // extreme
+        else if (kind == 2) b.c[i] = i == 0 ? int16_t(int(rng() % 65536) - 32768) : 0;  // DC only
+        else b.c[i] = (rng() % 4 == 0) ? int16_t(int(rng() % 65536) - 32768) : 0;       // sparse, wide
+      }
+      int nz = kind == 2 ? 0 : int(rng() % 64);
+      int step = 1 + int(rng() % 4);
+      int dup = int(rng() % 2);
+      int pitch = 8 * step * (dup ? 2 : 1);
+      Block bs = b, bv = b;
+      std::vector<uint8_t> os(size_t(pitch) * 8, 0x33), ov(size_t(pitch) * 8, 0x33);
+      scalar(os.data(), bs.c, step, pitch, dq, dup, nz, nullptr);
+      vector(ov.data(), bv.c, step, pitch, dq, dup, nz, nullptr);
+      ASSERT_EQ(os, ov) << "shift " << shift << " trial " << trial << " nz " << nz << " step " << step;
+      ASSERT_EQ(0, std::memcmp(bs.c, bv.c, sizeof(bs.c))) << "coefficients left differ, trial " << trial;
+      ++blocks;
+    }
+  }
+  EXPECT_EQ(blocks, 8000);
+}
+#endif
+
+}  // namespace

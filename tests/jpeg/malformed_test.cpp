@@ -1,0 +1,63 @@
+// Hostile input: every file of the malformed set and truncations of a
+// valid file create and decode to an error code or a defined result,
+// without a memory fault (checked in the sanitizer lane) or a hang (the
+// test's time limit).
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "jpeg_test_util.h"
+#include "test_data.h"
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  DIR* dp = opendir(dir.c_str());
+  if (dp == nullptr) return out;
+  while (dirent* e = readdir(dp)) {
+    std::string n = e->d_name;
+    if (e->d_type != DT_DIR && n != "README.md") out.push_back(dir + "/" + n);
+  }
+  closedir(dp);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool KnownCode(qjlJpgResult r) {
+  return r == JPG_OK || r == JPG_ERR_PARAM || r == JPG_ERR_NO_MEMORY || r == JPG_ERR_UNSUPPORTED ||
+         r == JPG_ERR_STREAM;
+}
+
+TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
+  OPTA_REQUIRE_DATA("jpeg/malformed");
+  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
+  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
+  files.insert(files.end(), more.begin(), more.end());
+  int ok = 0, refused = 0;
+  for (const std::string& f : files) {
+    std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
+    for (uint32_t scale : {1u, 8u}) {
+      qjlJpgResult r = jpeg_test::DecodeInBands(bytes.data(), bytes.size(), scale, 8192);
+      EXPECT_TRUE(KnownCode(r)) << f << " gave " << std::hex << r;
+      (r == JPG_OK ? ok : refused) += scale == 1;
+    }
+  }
+  std::printf("%zu malformed files: %d decoded to a defined result, %d refused\n", files.size(), ok, refused);
+  EXPECT_GT(files.size(), 100u);
+}
+
+// Every prefix of a small file (headers and data cut at each byte).
+TEST(DecoderMalformed, EveryTruncationOfAValidFile) {
+  std::vector<uint8_t> bytes = jpeg_test::ReadFile(opta_test::SourcePath("tests/jpeg/fixtures/restart_3mcu_64x48.jpg"));
+  ASSERT_FALSE(bytes.empty());
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    qjlJpgResult r = jpeg_test::DecodeInBands(bytes.data(), n, 1, 1000);
+    EXPECT_TRUE(r == JPG_OK || r == JPG_ERR_STREAM) << n << " bytes: " << std::hex << r;
+  }
+}
+
+}  // namespace
