@@ -83,48 +83,47 @@ struct Scene {
   uint32_t code = 1;
 };
 
-void BM_SmileOneFace(benchmark::State& state) {
+typedef MERR_CODE (*InitFn)(MMEM_POOL, void**);
+typedef MERR_CODE (*DetectFn)(void*, QSVL_OFFSCREEN*, QSMBD_FACEINPUT*, QSMBD_RESULT*,
+                              QSMBD_CancelCallback, void*);
+typedef MERR_CODE (*UninitFn)(void*);
+
+// One engine in the pool the selection engine gives it; the face's code is
+// the benchmark's argument.
+void OneFace(benchmark::State& state, InitFn init, DetectFn detect, UninitFn uninit) {
   qsmbd::QSMBD_SetCascadeTableSource(Source);
   std::vector<uint8_t> buffer(409600);
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
   void* engine = nullptr;
-  QSSD_PARAM param{12, 1, 1};
-  if (QSSD_InitSmileEngine_ForTarmin(pool, &engine, &param) != MERR_NONE) {
-    state.SkipWithError("smile engine");
-    return;
+  if (init(pool, &engine) != MERR_NONE) {
+    state.SkipWithError("engine creation");
+  } else {
+    Scene s;
+    s.code = static_cast<uint32_t>(state.range(0));
+    QSMBD_FACEINPUT in{&s.face, &s.code, 1};
+    for (auto _ : state) {
+      QSMBD_RESULT out{};
+      benchmark::DoNotOptimize(detect(engine, &s.view, &in, &out, nullptr, nullptr));
+    }
+    uninit(engine);
   }
-  Scene s;
-  s.code = static_cast<uint32_t>(state.range(0));
-  QSMBD_FACEINPUT in{&s.face, &s.code, 1};
-  for (auto _ : state) {
-    QSMBD_RESULT out{};
-    benchmark::DoNotOptimize(QSSD_SmileDetect_STATICIMG_ForTarmin(engine, &s.view, &in, &out, nullptr, nullptr));
-  }
-  QSSD_UninitSmileEngine_ForTarmin(engine);
   MMemMgrDestroy(pool);
   qsmbd::QSMBD_SetCascadeTableSource(nullptr);
+}
+
+MERR_CODE SmileInit(MMEM_POOL pool, void** engine) {
+  QSSD_PARAM param{12, 1, 1};
+  return QSSD_InitSmileEngine_ForTarmin(pool, engine, &param);
+}
+
+void BM_SmileOneFace(benchmark::State& state) {
+  OneFace(state, SmileInit, QSSD_SmileDetect_STATICIMG_ForTarmin, QSSD_UninitSmileEngine_ForTarmin);
 }
 BENCHMARK(BM_SmileOneFace)->Arg(1)->Arg(5);
 
 void BM_BlinkOneFace(benchmark::State& state) {
-  qsmbd::QSMBD_SetCascadeTableSource(Source);
-  std::vector<uint8_t> buffer(409600);
-  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
-  void* engine = nullptr;
-  if (QSBD_InitBlinkEngine_ForTarmin(pool, &engine) != MERR_NONE) {
-    state.SkipWithError("blink engine");
-    return;
-  }
-  Scene s;
-  s.code = static_cast<uint32_t>(state.range(0));
-  QSMBD_FACEINPUT in{&s.face, &s.code, 1};
-  for (auto _ : state) {
-    QSMBD_RESULT out{};
-    benchmark::DoNotOptimize(QSBD_BlinkDetect_ForTarmin(engine, &s.view, &in, &out, nullptr, nullptr));
-  }
-  QSBD_UninitBlinkEngine_ForTarmin(engine);
-  MMemMgrDestroy(pool);
-  qsmbd::QSMBD_SetCascadeTableSource(nullptr);
+  OneFace(state, QSBD_InitBlinkEngine_ForTarmin, QSBD_BlinkDetect_ForTarmin,
+          QSBD_UninitBlinkEngine_ForTarmin);
 }
 BENCHMARK(BM_BlinkOneFace)->Arg(1)->Arg(5);
 

@@ -56,12 +56,6 @@ void DestroyEngine(BlinkEngine* e) {
   QSMBD_qfFree(&e, pool);
 }
 
-qfImage* ClearedImage(int32_t w, int32_t h, int32_t depth, MMEM_POOL pool) {
-  qfImage* img = QSMBD_qfCreateImage({w, h}, depth, 1, pool);
-  if (img) std::memset(img->data, 0, static_cast<size_t>(img->widthStep) * h);
-  return img;
-}
-
 int32_t LevelSize(int32_t k) { return ScaleQ24(kEyePatch, negfactorTable115[k]); }
 
 // ---- eye searches --------------------------------------------------------------
@@ -481,10 +475,10 @@ MERR_CODE QSBD_InitBlinkEngine_ForTarmin(MMEM_POOL pool, void** handle) {
   // closed-eye cascade beyond stage 7; the pre-filter takes its first two.
   e->open = QSMBD_LoadNamedCascade(kTableEyeOpen, kBlinkScales, kOpenW, kOpenH, 1, pool);
   e->closed = QSMBD_LoadNamedCascade(kTableEyeClose, kBlinkScales, kClosedW, kClosedH, 2, pool);
-  e->resized = ClearedImage(kEyePatch, kEyePatch, kDepth8U, pool);
-  e->sum16 = ClearedImage(64, 63, kDepth16S, pool);
-  e->sq32 = ClearedImage(61, 61, kDepth32S, pool);
-  e->patch = ClearedImage(kEyePatch, kEyePatch, kDepth8U, pool);
+  e->resized = CreateClearedImage(kEyePatch, kEyePatch, kDepth8U, pool);
+  e->sum16 = CreateClearedImage(64, 63, kDepth16S, pool);
+  e->sq32 = CreateClearedImage(61, 61, kDepth32S, pool);
+  e->patch = CreateClearedImage(kEyePatch, kEyePatch, kDepth8U, pool);
   e->rects = static_cast<MRECT*>(QSMBD_qfAlloc(sizeof(MRECT) * kResultRoom, pool));
   e->values = static_cast<int32_t*>(QSMBD_qfAlloc(sizeof(int32_t) * kResultRoom, pool));
   e->storage = QSMBD_qfCreateMemStorage(0, pool);
@@ -495,12 +489,7 @@ MERR_CODE QSBD_InitBlinkEngine_ForTarmin(MMEM_POOL pool, void** handle) {
     DestroyEngine(e);
     return MERR_NO_MEMORY;
   }
-  for (qfHidCascade* c : {e->open, e->closed}) {
-    c->sum = *e->sum16;
-    c->sqSum = *e->sq32;
-    QSMBD_qfOneTimeForSetImages_SaveMem_ResizeImage(c);
-    QSMBD_qfSetImagesForHaarClassifierCascade_SaveMem_ResizeImage(c);
-  }
+  for (qfHidCascade* c : {e->open, e->closed}) BindCascade(c, e->sum16, e->sq32);
   std::memset(e->rects, 0, sizeof(MRECT) * kResultRoom);
   std::memset(e->values, 0, sizeof(int32_t) * kResultRoom);
   *handle = e;

@@ -1,5 +1,8 @@
-// The argument check of the smile and blink detection calls.
+// The argument check of the smile and blink detection calls and the
+// engines' image and cascade set-up.
 #include "detector_calls.h"
+
+#include <cstring>
 
 namespace qsmbd {
 
@@ -35,6 +38,19 @@ MERR_CODE CheckDetectionInput(const void* engine, const QSVL_OFFSCREEN* image,
       return MERR_INVALID_PARAM;
   }
   return MERR_NONE;
+}
+
+qfImage* CreateClearedImage(int32_t w, int32_t h, int32_t depth, MMEM_POOL pool) {
+  qfImage* img = QSMBD_qfCreateImage({w, h}, depth, 1, pool);
+  if (img) std::memset(img->data, 0, static_cast<size_t>(img->widthStep) * h);
+  return img;
+}
+
+void BindCascade(qfHidCascade* c, const qfImage* sum16, const qfImage* sq32) {
+  c->sum = *sum16;
+  c->sqSum = *sq32;
+  QSMBD_qfOneTimeForSetImages_SaveMem_ResizeImage(c);
+  QSMBD_qfSetImagesForHaarClassifierCascade_SaveMem_ResizeImage(c);
 }
 
 }  // namespace qsmbd

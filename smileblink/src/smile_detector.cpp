@@ -87,18 +87,6 @@ void DestroyEngine(SmileEngine* e) {
   QSMBD_qfFree(&e, pool);
 }
 
-qfImage* ClearedImage(int32_t w, int32_t h, int32_t depth, MMEM_POOL pool) {
-  qfImage* img = QSMBD_qfCreateImage({w, h}, depth, 1, pool);
-  if (img) std::memset(img->data, 0, static_cast<size_t>(img->widthStep) * h);
-  return img;
-}
-
-void Bind(qfHidCascade* c, const SmileEngine* e) {
-  c->sum = *e->sum16;
-  c->sqSum = *e->sq32;
-  QSMBD_qfOneTimeForSetImages_SaveMem_ResizeImage(c);
-  QSMBD_qfSetImagesForHaarClassifierCascade_SaveMem_ResizeImage(c);
-}
 
 // ---- mouth crop --------------------------------------------------------------
 
@@ -472,10 +460,10 @@ MERR_CODE QSSD_InitSmileEngine_ForTarmin(MMEM_POOL pool, void** handle, QSSD_PAR
   cfg.yawGroupMin = row.yawGroupMin;
   cfg.yawStageLimit = e->yaw->stageCount - row.yawLimitLess;
 
-  e->patch = ClearedImage(kPatchW, kPatchH, kDepth8U, pool);
-  e->resized = ClearedImage(kPatchW, kPatchH, kDepth8U, pool);
-  e->sum16 = ClearedImage(64, 41, kDepth16S, pool);
-  e->sq32 = ClearedImage(49, 39, kDepth32S, pool);
+  e->patch = CreateClearedImage(kPatchW, kPatchH, kDepth8U, pool);
+  e->resized = CreateClearedImage(kPatchW, kPatchH, kDepth8U, pool);
+  e->sum16 = CreateClearedImage(64, 41, kDepth16S, pool);
+  e->sq32 = CreateClearedImage(49, 39, kDepth32S, pool);
   e->rects = static_cast<MRECT*>(QSMBD_qfAlloc(sizeof(MRECT) * kResultRoom, pool));
   e->values = static_cast<int32_t*>(QSMBD_qfAlloc(sizeof(int32_t) * kResultRoom, pool));
   e->storage = QSMBD_qfCreateMemStorage(0, pool);
@@ -484,7 +472,7 @@ MERR_CODE QSSD_InitSmileEngine_ForTarmin(MMEM_POOL pool, void** handle, QSSD_PAR
     DestroyEngine(e);
     return MERR_NO_MEMORY;
   }
-  for (qfHidCascade* c : {e->smile, e->kid, e->yaw, e->state}) Bind(c, e);
+  for (qfHidCascade* c : {e->smile, e->kid, e->yaw, e->state}) BindCascade(c, e->sum16, e->sq32);
   std::memset(e->rects, 0, sizeof(MRECT) * kResultRoom);
   std::memset(e->values, 0, sizeof(int32_t) * kResultRoom);
   *handle = e;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,44 @@ struct GreyImage {
   std::vector<uint8_t> px;
 };
 
+// A horizontal ramp: every unmirrored window has its left half darker
+// than its right, every mirrored one the other way round.
+inline GreyImage Ramp(int w = 200, int h = 200) {
+  GreyImage img(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.at(x, y) = static_cast<uint8_t>(20 + x * 200 / w);
+  return img;
+}
+
+// Point (x, y) of an upright N x N scene as it lies once the scene is
+// turned for the orientation code: 2 head towards the image's left, 3
+// towards its right, 4 upside down (scenes are symmetric left-right).
+inline std::pair<int, int> Turn(int n, uint32_t code, int x, int y) {
+  switch (code) {
+    case 2: return {y, n - 1 - x};
+    case 3: return {n - 1 - y, x};
+    case 4: return {x, n - 1 - y};
+    default: return {x, y};
+  }
+}
+
+inline MRECT TurnRect(int n, uint32_t code, MRECT r) {
+  const auto a = Turn(n, code, r.left, r.top);
+  const auto b = Turn(n, code, r.right, r.bottom);
+  return MRECT{std::min(a.first, b.first), std::min(a.second, b.second),
+               std::max(a.first, b.first), std::max(a.second, b.second)};
+}
+
+inline GreyImage TurnScene(const GreyImage& upright, uint32_t code) {
+  GreyImage img(upright.width, upright.height, 0);
+  for (int y = 0; y < upright.height; ++y)
+    for (int x = 0; x < upright.width; ++x) {
+      const auto p = Turn(upright.width, code, x, y);
+      img.at(p.first, p.second) = upright.px[size_t(y) * upright.width + x];
+    }
+  return img;
+}
+
 // A callback that counts its calls, asks to stop from call stopAt on (0:
 // never) and samples the pool's largest free block.
 struct Counter {
@@ -130,6 +169,36 @@ inline int32_t Count(int32_t first, void* arg) {
 
 typedef MERR_CODE (*DetectFn)(void*, QSVL_OFFSCREEN*, QSMBD_FACEINPUT*, QSMBD_RESULT*,
                               QSMBD_CancelCallback, void*);
+
+struct Call {
+  MERR_CODE status;
+  QSMBD_RESULT result;
+};
+
+// One face through a detection call.
+inline Call DetectOne(DetectFn detect, void* engine, GreyImage& img, MRECT face, uint32_t code,
+                      QSMBD_CancelCallback cb = nullptr, void* arg = nullptr) {
+  QSVL_OFFSCREEN view = img.View();
+  QSMBD_FACEINPUT in{&face, &code, 1};
+  Call c{};
+  c.status = detect(engine, &view, &in, &c.result, cb, arg);
+  return c;
+}
+
+// Three faces of a 640 x 480 ramp through one call whose callback samples
+// the pool; returns the least free block seen.
+inline int64_t LeastFreeDuringDetection(DetectFn detect, void* engine, MMEM_POOL pool,
+                                        QSMBD_RESULT* out) {
+  GreyImage img = Ramp(640, 480);
+  Counter watch;
+  watch.pool = pool;
+  MRECT faces[3] = {{100, 100, 299, 299}, {300, 150, 500, 400}, {10, 10, 60, 60}};
+  uint32_t codes[3] = {1, 7, 3};
+  QSVL_OFFSCREEN view = img.View();
+  QSMBD_FACEINPUT in{faces, codes, 3};
+  EXPECT_EQ(detect(engine, &view, &in, out, Count, &watch), MERR_NONE);
+  return watch.leastFree;
+}
 
 // The argument checks both detection calls share: every refused call
 // returns MERR_INVALID_PARAM and leaves the result record as it was.

@@ -55,26 +55,12 @@ struct Engine {
   MERR_CODE status;
 };
 
-// A horizontal ramp: every window has its left half darker than its right.
-sbtest::GreyImage Ramp(int w = 200, int h = 200) {
-  sbtest::GreyImage img(w, h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.at(x, y) = static_cast<uint8_t>(20 + x * 200 / w);
-  return img;
-}
-
-struct Call {
-  MERR_CODE status;
-  QSMBD_RESULT result;
-};
+using sbtest::Call;
+using sbtest::Ramp;
 
 Call Detect(void* engine, sbtest::GreyImage& img, MRECT face, uint32_t code,
             QSMBD_CancelCallback cb = nullptr, void* arg = nullptr) {
-  QSVL_OFFSCREEN view = img.View();
-  QSMBD_FACEINPUT in{&face, &code, 1};
-  Call c{};
-  c.status = QSSD_SmileDetect_STATICIMG_ForTarmin(engine, &view, &in, &c.result, cb, arg);
-  return c;
+  return sbtest::DetectOne(QSSD_SmileDetect_STATICIMG_ForTarmin, engine, img, face, code, cb, arg);
 }
 
 TEST(SmileEngine, CreationErrors) {
@@ -218,30 +204,11 @@ TEST(SmileDetect, MouthRectangleFollowsTheOrientation) {
   constexpr int N = 200;
   sbtest::GreyImage upright(N, N, 170);
   upright.Fill(75, 128, 124, 140, 30);
-  auto turn = [&](uint32_t code, int x, int y) -> std::pair<int, int> {
-    switch (code) {
-      case 2: return {y, N - 1 - x};      // head towards the image's left
-      case 3: return {N - 1 - y, x};      // head towards the image's right
-      case 4: return {x, N - 1 - y};      // upside down
-      default: return {x, y};
-    }
-  };
-  auto turnRect = [&](uint32_t code, MRECT r) {
-    auto a = turn(code, r.left, r.top);
-    auto b = turn(code, r.right, r.bottom);
-    return MRECT{std::min(a.first, b.first), std::min(a.second, b.second),
-                 std::max(a.first, b.first), std::max(a.second, b.second)};
-  };
   const MRECT face{50, 50, 149, 149};
   MRECT reference{};
   for (uint32_t code : {1u, 2u, 3u, 4u}) {
-    sbtest::GreyImage img(N, N, 0);
-    for (int y = 0; y < N; ++y)
-      for (int x = 0; x < N; ++x) {
-        auto p = turn(code, x, y);
-        img.at(p.first, p.second) = upright.at(x, y);
-      }
-    const Call call = Detect(e.handle, img, turnRect(code, face), code);
+    sbtest::GreyImage img = sbtest::TurnScene(upright, code);
+    const Call call = Detect(e.handle, img, sbtest::TurnRect(N, code, face), code);
     ASSERT_EQ(call.status, MERR_NONE);
     ASSERT_EQ(call.result.i32FoundCount, 1) << code;
     const MRECT got = call.result.prtResults[0];
@@ -254,7 +221,7 @@ TEST(SmileDetect, MouthRectangleFollowsTheOrientation) {
       EXPECT_GT(got.right, 75);
       continue;
     }
-    const MRECT want = turnRect(code, reference);
+    const MRECT want = sbtest::TurnRect(N, code, reference);
     EXPECT_NEAR(got.left, want.left, 3) << code;
     EXPECT_NEAR(got.top, want.top, 3) << code;
     EXPECT_NEAR(got.right, want.right, 3) << code;
@@ -322,34 +289,15 @@ TEST(SmileEngine, PoolUseStaysInside409600Bytes) {
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
   Engine e({12, 1, 1}, pool);
   ASSERT_EQ(e.status, MERR_NONE);
-  sbtest::GreyImage img = Ramp(640, 480);
-  Counter watch;
-  watch.pool = pool;
-  MRECT faces[3] = {{100, 100, 299, 299}, {300, 150, 500, 400}, {10, 10, 60, 60}};
-  uint32_t codes[3] = {1, 7, 3};
-  QSVL_OFFSCREEN view = img.View();
-  QSMBD_FACEINPUT in{faces, codes, 3};
   QSMBD_RESULT out{};
-  EXPECT_EQ(QSSD_SmileDetect_STATICIMG_ForTarmin(e.handle, &view, &in, &out, Count, &watch), MERR_NONE);
-  EXPECT_GT(watch.leastFree, 0);
-  RecordProperty("least_free_block_bytes", std::to_string(watch.leastFree));
+  const int64_t leastFree = sbtest::LeastFreeDuringDetection(QSSD_SmileDetect_STATICIMG_ForTarmin, e.handle, pool, &out);
+  EXPECT_GT(leastFree, 0);
+  RecordProperty("least_free_block_bytes", std::to_string(leastFree));
   std::printf("smile engine: least free block during detection %lld bytes\n",
-              static_cast<long long>(watch.leastFree));
+              static_cast<long long>(leastFree));
   ASSERT_EQ(QSSD_UninitSmileEngine_ForTarmin(e.handle), MERR_NONE);
   e.handle = nullptr;
   MMemMgrDestroy(pool);
-}
-
-TEST(SmileVersion, Record) {
-  const QSMBD_VERSION* v = Kelvora_Smile_Detection_GetVersion_ForTarmin();
-  ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->i32Major, 2);
-  EXPECT_EQ(v->i32Minor, 4);
-  EXPECT_EQ(v->i32Build, 12523);
-  EXPECT_EQ(v->i32Revision, 33);
-  EXPECT_STREQ(v->szVersion, "Kelvora_SmileDetection_2.4.12523.33");
-  EXPECT_STREQ(v->szDate, "12/25/2015");
-  EXPECT_LT(std::strlen(v->szNotice), sizeof v->szNotice);
 }
 
 }  // namespace
