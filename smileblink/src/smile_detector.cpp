@@ -11,6 +11,7 @@
 #include "face_crop.h"
 #include "qf_numeric.h"
 #include "scale_ladder.h"
+#include "smile_decision.h"
 #include "smileblink/qsmbd_detectors.h"
 
 namespace qsmbd {
@@ -23,8 +24,6 @@ constexpr int32_t kPatchW = 48;
 constexpr int32_t kPatchH = 38;
 constexpr int32_t kWinW = 20;
 constexpr int32_t kWinH = 14;
-constexpr int64_t kStrongMargin = 30000000;
-constexpr int64_t kStrongAverage = 45000000;
 
 struct SmileConfig {
   int32_t smileStageLimit;
@@ -243,8 +242,7 @@ struct PositiveList {
 };
 
 int32_t Decide(const PositiveList& p) {
-  const int64_t average = p.list->total > 0 ? p.total / p.list->total : 0;
-  return (average > kStrongAverage || p.allStrong) ? 30 : 80;
+  return SmileValueFromStateMargins(p.total, p.list->total, p.allStrong);
 }
 
 enum class Step { kGoOn, kDecided, kCancelled };
@@ -387,7 +385,7 @@ class MouthRunner {
     QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(e_->state, {x, y}, &stateMargin, 0,
                                                               &stateFactor);
     p->total += stateMargin;
-    if (stateMargin < kStrongMargin) p->allStrong = false;
+    if (stateMargin < kStrongStateMargin) p->allStrong = false;
     if (p->list->total > above) {
       QSMBD_PatternRec_Mini(p->list, result_, groupMin, e_->pool);
       if (result_->total > 0) {

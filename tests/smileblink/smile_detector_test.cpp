@@ -11,6 +11,7 @@
 #include "detector_fixtures.h"
 #include "platform/mmem.h"
 #include "pool_fixture.h"
+#include "smile_decision.h"
 #include "smileblink/qsmbd_detectors.h"
 
 namespace {
@@ -188,6 +189,22 @@ TEST(SmileDetect, DecisionBranches) {
       EXPECT_EQ(r.left | r.top | r.right | r.bottom, 0) << c.what;
     }
   }
+}
+
+TEST(SmileDecision, StateMarginBoundaries) {
+  struct Case {
+    int64_t total;
+    int32_t count;
+    bool allStrong;
+    int32_t value;
+  } cases[] = {
+      {45000000LL * 2, 2, false, 80},            // average exactly 45M, one margin 29,999,999
+      {45000001LL * 2, 2, false, 30},            // average just above
+      {30000000LL * 5, 5, true, 30},             // every margin at least 30M
+      {45000000LL * 3 + 2, 3, false, 80},        // the average truncates to 45M
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SmileValueFromStateMargins(c.total, c.count, c.allStrong), c.value) << c.total;
 }
 
 // One upright face with a dark mouth bar drawn under its centre, the same
