@@ -196,28 +196,12 @@ TEST(BlinkDetect, FaceRectangleFollowsTheOrientation) {
   sbtest::GreyImage upright(N, N, 180);
   upright.Fill(65, 78, 80, 85, 30);
   upright.Fill(119, 78, 134, 85, 30);
-  const MRECT face{50, 50, 149, 149};
-  MRECT reference{};
-  for (uint32_t code : {1u, 2u, 3u, 4u}) {
-    sbtest::GreyImage img = sbtest::TurnScene(upright, code);
-    const Call call = Detect(e.handle, img, sbtest::TurnRect(N, code, face), code);
-    ASSERT_EQ(call.status, MERR_NONE);
-    ASSERT_EQ(call.result.pi32Values[0], 1) << code;
-    const MRECT got = call.result.prtResults[0];
-    if (code == 1) {
-      reference = got;
-      EXPECT_LT(got.left, 80);  // spans the drawn eyes
-      EXPECT_GT(got.right, 119);
-      EXPECT_LT(got.top, 85);
-      EXPECT_GT(got.bottom, 78);
-      continue;
-    }
-    const MRECT want = sbtest::TurnRect(N, code, reference);
-    EXPECT_NEAR(got.left, want.left, 3) << code;
-    EXPECT_NEAR(got.top, want.top, 3) << code;
-    EXPECT_NEAR(got.right, want.right, 3) << code;
-    EXPECT_NEAR(got.bottom, want.bottom, 3) << code;
-  }
+  const MRECT got =
+      sbtest::ExpectTurnsFollow(QSBD_BlinkDetect_ForTarmin, e.handle, upright, {50, 50, 149, 149}, 1);
+  EXPECT_LT(got.left, 80);  // spans the drawn eyes
+  EXPECT_GT(got.right, 119);
+  EXPECT_LT(got.top, 85);
+  EXPECT_GT(got.bottom, 78);
 }
 
 TEST(BlinkDetect, BorderWideAndTurnedFaces) {

@@ -185,6 +185,33 @@ inline Call DetectOne(DetectFn detect, void* engine, GreyImage& img, MRECT face,
   return c;
 }
 
+// Runs the upright scene and its turns for codes 2, 3 and 4: returns the
+// upright result rectangle (value checked by the caller's predicate) and
+// expects every turned rectangle to be the upright one turned the same way,
+// within the rounding of the crops.
+inline MRECT ExpectTurnsFollow(DetectFn detect, void* engine, const GreyImage& upright,
+                               MRECT face, int32_t wantValue) {
+  MRECT reference{};
+  for (uint32_t code : {1u, 2u, 3u, 4u}) {
+    GreyImage img = TurnScene(upright, code);
+    const Call call = DetectOne(detect, engine, img, TurnRect(img.width, code, face), code);
+    EXPECT_EQ(call.status, MERR_NONE);
+    EXPECT_EQ(call.result.i32FoundCount, 1) << code;
+    EXPECT_EQ(call.result.pi32Values[0], wantValue) << code;
+    const MRECT got = call.result.prtResults[0];
+    if (code == 1) {
+      reference = got;
+      continue;
+    }
+    const MRECT want = TurnRect(img.width, code, reference);
+    EXPECT_NEAR(got.left, want.left, 3) << code;
+    EXPECT_NEAR(got.top, want.top, 3) << code;
+    EXPECT_NEAR(got.right, want.right, 3) << code;
+    EXPECT_NEAR(got.bottom, want.bottom, 3) << code;
+  }
+  return reference;
+}
+
 // Three faces of a 640 x 480 ramp through one call whose callback samples
 // the pool; returns the least free block seen.
 inline int64_t LeastFreeDuringDetection(DetectFn detect, void* engine, MMEM_POOL pool,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "cascade_table_writer.h"
 #include "cascade_tables.h"
 #include "smileblink/qsmbd_detectors.h"
@@ -14,19 +15,6 @@
 using namespace qsmbd;
 
 namespace {
-
-struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint32_t Take(int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-      v = (v << 8) | (n ? *p : 0);
-      if (n) ++p, --n;
-    }
-    return v;
-  }
-};
 
 // Behaviour 0: every stage passes; 1: the first stage passes on a positive
 // left-minus-right value; 2: every stage passes but the last.
@@ -101,7 +89,7 @@ int32_t StopAfter(int32_t, void* arg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
+  FuzzBytes in{data, size};
   Behaviour() = static_cast<int>(in.Take(1) % 3);
   QSMBD_SetCascadeTableSource(Source);
   const bool smile = in.Take(1) & 1;

@@ -221,29 +221,13 @@ TEST(SmileDetect, MouthRectangleFollowsTheOrientation) {
   constexpr int N = 200;
   sbtest::GreyImage upright(N, N, 170);
   upright.Fill(75, 128, 124, 140, 30);
-  const MRECT face{50, 50, 149, 149};
-  MRECT reference{};
-  for (uint32_t code : {1u, 2u, 3u, 4u}) {
-    sbtest::GreyImage img = sbtest::TurnScene(upright, code);
-    const Call call = Detect(e.handle, img, sbtest::TurnRect(N, code, face), code);
-    ASSERT_EQ(call.status, MERR_NONE);
-    ASSERT_EQ(call.result.i32FoundCount, 1) << code;
-    const MRECT got = call.result.prtResults[0];
-    if (code == 1) {
-      reference = got;
-      // The mouth found overlaps the drawn bar.
-      EXPECT_LT(got.top, 140);
-      EXPECT_GT(got.bottom, 128);
-      EXPECT_LT(got.left, 124);
-      EXPECT_GT(got.right, 75);
-      continue;
-    }
-    const MRECT want = sbtest::TurnRect(N, code, reference);
-    EXPECT_NEAR(got.left, want.left, 3) << code;
-    EXPECT_NEAR(got.top, want.top, 3) << code;
-    EXPECT_NEAR(got.right, want.right, 3) << code;
-    EXPECT_NEAR(got.bottom, want.bottom, 3) << code;
-  }
+  const MRECT got = sbtest::ExpectTurnsFollow(QSSD_SmileDetect_STATICIMG_ForTarmin, e.handle,
+                                              upright, {50, 50, 149, 149}, 30);
+  // The mouth found overlaps the drawn bar.
+  EXPECT_LT(got.top, 140);
+  EXPECT_GT(got.bottom, 128);
+  EXPECT_LT(got.left, 124);
+  EXPECT_GT(got.right, 75);
 }
 
 TEST(SmileDetect, TurnedCodesAndSkippedFaces) {
