@@ -7,6 +7,8 @@
 #include "engine/change_masks.h"
 #include "pending_stages.h"
 #include "face_analysis.h"
+#include "facedetect/qfd_face_detector.h"
+#include "smileblink/qsmbd_detectors.h"
 #include "registration/feature_track.h"
 #include "scorer_run.h"
 
@@ -48,10 +50,16 @@ void FreeCodeBook(MMEM_POOL pool, CodeBook* codebook) {
   ImagePreprocess__FreeCodeBook(pool, reinterpret_cast<IMAGEPREPROCESS_CODEBOOK*>(codebook));
 }
 
+const void* FaceDetectorVersion() { return Kelvora_Face_Detection_GetVersion(); }
+
+MERR_CODE DetectFaces(MMEM_POOL pool, void* engine, QSVL_OFFSCREEN* image, QFD_FACERES* result, int32_t* refresh) {
+  return QFD_StillImageFaceDetection(pool, engine, image, result, nullptr, nullptr, 0, refresh);
+}
+
 constexpr EngineStages kRealStages = {
-    PendingFaceDetectorVersion,
-    PendingFaceEngineInit,
-    PendingFaceEngineUninit,
+    FaceDetectorVersion,
+    QFD_InitialFaceEngine,
+    QFD_UninitialFaceEngine,
     FaceInfoArray,
     InitProcessFrame,
     AlignScaleImageArray,
@@ -65,15 +73,15 @@ constexpr EngineStages kRealStages = {
     PendingHalvexPrivateDataSize,
     SetMoveObjectInfo,
     RunScorer,
-    PendingDetectFaces,
-    PendingDetectorVersion,
-    PendingBlinkInit,
-    PendingDetectorCall,
-    PendingDetectorUninit,
-    PendingDetectorVersion,
-    PendingSmileInit,
-    PendingDetectorCall,
-    PendingDetectorUninit,
+    DetectFaces,
+    Kelvora_Blink_Detection_GetVersion_ForTarmin,
+    QSBD_InitBlinkEngine_ForTarmin,
+    QSBD_BlinkDetect_ForTarmin,
+    QSBD_UninitBlinkEngine_ForTarmin,
+    Kelvora_Smile_Detection_GetVersion_ForTarmin,
+    QSSD_InitSmileEngine_ForTarmin,
+    QSSD_SmileDetect_STATICIMG_ForTarmin,
+    QSSD_UninitSmileEngine_ForTarmin,
 };
 
 const EngineStages*& Active() {
