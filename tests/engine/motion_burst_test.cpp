@@ -144,3 +144,49 @@ TEST_F(MotionBurst, ObjectMovingTopToBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real burst: eight frames of the talking-head clip (a man speaking on
+// the right, a dark room on the left), decoded to NV21 by ffmpeg.
+TEST_F(MotionBurst, RealBurstMasksCoverTheSpeakerNotTheRoom) {
+  OPTA_REQUIRE_DATA("bursts/talking_head_640x360.mp4");
+  const std::string raw = "/tmp/opta_talking_" + std::to_string(::getpid()) + ".nv21";
+  const std::string cmd = "ffmpeg -loglevel error -y -ss 1.5 -i " + opta_test::DataPath("bursts/talking_head_640x360.mp4") +
+                          " -vf \"select=not(mod(n\\,4))\" -vsync vfr -frames:v 8 -pix_fmt nv21 -f rawvideo " + raw;
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg is not available";
+  const int w = 640, ht = 360, n = 8;
+  std::ifstream in(raw, std::ios::binary);
+  Burst b{w, ht, n, {}, {}, {}};
+  for (int f = 0; f < n; ++f) {
+    std::vector<uint8_t> img(static_cast<size_t>(w) * ht * 3 / 2);
+    in.read(reinterpret_cast<char*>(img.data()), static_cast<std::streamsize>(img.size()));
+    ASSERT_TRUE(in.good()) << "frame " << f;
+    b.planes.push_back(std::move(img));
+  }
+  std::remove(raw.c_str());
+  for (int f = 0; f < n; ++f) {
+    uint8_t* y = b.planes[f].data();
+    b.descs.push_back(QSVL_OFFSCREEN{0x802, w, ht, {y, y + w * ht, nullptr, nullptr}, {w, w, 0, 0}});
+  }
+  for (auto& d : b.descs) b.ptrs.push_back(&d);
+  Run(b);
+  auto* c = static_cast<opta_engine::PreprocessorContext*>(h);
+  // Changed pixels over all frames, by column band of the mask.
+  long speaker = 0, room = 0;
+  for (int f = 1; f < n; ++f) {
+    const QSVL_OFFSCREEN* m = c->maskA[f];
+    ASSERT_NE(m, nullptr);
+    for (int y = 0; y < m->i32Height; ++y)
+      for (int x = 0; x < m->i32Width; ++x) {
+        if (!m->ppu8Plane[0][y * m->pi32Pitch[0] + x]) continue;
+        if (x >= m->i32Width * 2 / 5) ++speaker;
+        else if (x < m->i32Width / 4) ++room;
+      }
+  }
+  EXPECT_GT(speaker, 200) << "the speaker moves";
+  // The room's left quarter holds a seated listener who moves a little.
+  EXPECT_LT(room * 10, speaker) << "the room stays nearly still: " << room << " vs " << speaker;
+}
+
+}  // namespace
