@@ -201,7 +201,9 @@ qfHaarCascade* fpqf_LoadLUTHidCascade(MMEM_POOL pool, const qfHaarCascade* base,
           std::memcpy(&word, rec + 4 * r, 4);
           feat.rect[r] = word;
         }
-        st.bins[f].offset = 8192 - qfLoadI32(rec + 4 * rects);
+        // 8192 - w, wrapping in 32 bits as the evaluator's arithmetic does:
+        // a hostile table's w must not overflow the subtraction.
+        st.bins[f].offset = static_cast<int32_t>(8192u - static_cast<uint32_t>(qfLoadI32(rec + 4 * rects)));
         st.bins[f].scale = qfLoadI32(rec + 4 * rects + 4);
         rec += kHaarRecordBytes[k];
         offset_start += kHaarOffsetsPerKind[k];

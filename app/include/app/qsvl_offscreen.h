@@ -16,9 +16,13 @@
 #define QSVL_FORMAT_RGB32_0x303  0x303u
 #define QSVL_FORMAT_RGB32_0x304  0x304u
 #define QSVL_FORMAT_YUV444_PACKED 0x401u
+#define QSVL_FORMAT_YUV444_0x402 0x402u
+#define QSVL_FORMAT_YUV444_0x403 0x403u
+#define QSVL_FORMAT_YUV444_0x404 0x404u
 #define QSVL_FORMAT_YUYV         0x501u
 #define QSVL_FORMAT_YVYU         0x502u
 #define QSVL_FORMAT_UYVY         0x503u
+#define QSVL_FORMAT_YUV422_0x504 0x504u
 #define QSVL_FORMAT_I420         0x601u
 #define QSVL_FORMAT_I422V        0x602u
 #define QSVL_FORMAT_I422H        0x603u
@@ -28,6 +32,7 @@
 #define QSVL_FORMAT_NV12         0x801u
 #define QSVL_FORMAT_NV21         0x802u
 #define QSVL_FORMAT_0x803        0x803u
+#define QSVL_FORMAT_0xB03        0xB03u
 
 /* A planar image descriptor; it never owns its planes. Row y of plane p
    starts at ppu8Plane[p] + y * pi32Pitch[p]. */

@@ -1,6 +1,7 @@
 // Minimal test runner for the Java lane: runs every public static void
 // method whose name starts with "test" in the classes named on the
-// command line, prints "N passed, N failed" and exits non-zero on failure.
+// command line, prints "N passed, N failed, N skipped" and exits non-zero
+// on failure.
 package com.kelvora.optasnap.test;
 
 import java.lang.reflect.InvocationTargetException;
@@ -16,6 +17,7 @@ public final class TestRunner {
     public static void main(String[] args) throws Exception {
         int passed = 0;
         int failed = 0;
+        int skipped = 0;
         for (String className : args) {
             Class<?> cls = Class.forName(className);
             Method[] methods = cls.getDeclaredMethods();
@@ -31,13 +33,18 @@ public final class TestRunner {
                     passed++;
                     System.out.println("[ PASS ] " + name);
                 } catch (InvocationTargetException e) {
+                    if (e.getCause() instanceof Check.Skipped) {
+                        skipped++;
+                        System.out.println("[ SKIP ] " + name + ": " + e.getCause().getMessage());
+                        continue;
+                    }
                     failed++;
                     System.out.println("[ FAIL ] " + name + ": " + e.getCause());
                     e.getCause().printStackTrace(System.out);
                 }
             }
         }
-        System.out.println(passed + " passed, " + failed + " failed");
+        System.out.println(passed + " passed, " + failed + " failed, " + skipped + " skipped");
         System.exit(failed == 0 && passed > 0 ? 0 : 1);
     }
 }

@@ -1,0 +1,54 @@
+// The app host's diagnostics: the process-wide log and dump switches, the
+// Android log calls behind the log switch, wall-clock step timing and the
+// optional text log file.
+#pragma once
+
+#include <android/log.h>
+
+#include <cstdint>
+
+namespace opta_app {
+
+// Process-wide switches; zero when the library is loaded.
+extern uint8_t g_EnableLog;
+extern uint8_t g_EnableDump;
+extern char g_DumpPath[256];
+extern uint8_t g_writeLogFile;
+extern char g_writeLogPath[256];
+
+constexpr const char* kLogTag = "Kelvora_Optasnap_JNI";
+constexpr const char* kJniVersion = "JNI_3.0.0.15.20151230";
+
+// Wall clock in milliseconds: seconds * 1000 + microseconds / 1000.
+int64_t gettime();
+
+// Appends a formatted line (cut at 511 characters) and CR LF to the text
+// log file, when its switch is set and its path is not empty.
+void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Measures one named step; Done() logs "<name> cost time = <n>ms" when
+// logging is on.
+class StepTimer {
+ public:
+  explicit StepTimer(const char* name) : name_(name), start_(gettime()) {}
+  void Done() const;
+
+ private:
+  const char* name_;
+  int64_t start_;
+};
+
+}  // namespace opta_app
+
+// Progress lines (priority 3) and failures (priority 6), written only while
+// the log switch is on.
+#define OPTA_LOGD(...)                                                                          \
+  do {                                                                                          \
+    if (::opta_app::g_EnableLog) __android_log_print(ANDROID_LOG_DEBUG, ::opta_app::kLogTag, __VA_ARGS__); \
+  } while (0)
+#define OPTA_LOGE(...)                                                                          \
+  do {                                                                                          \
+    if (::opta_app::g_EnableLog) __android_log_print(ANDROID_LOG_ERROR, ::opta_app::kLogTag, __VA_ARGS__); \
+  } while (0)
+// The two version lines are written whatever the switch.
+#define OPTA_LOG_ALWAYS(...) __android_log_print(ANDROID_LOG_DEBUG, ::opta_app::kLogTag, __VA_ARGS__)

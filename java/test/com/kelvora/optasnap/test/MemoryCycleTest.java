@@ -1,0 +1,49 @@
+// A thousand instances in one JVM: init, request and release leave the
+// native heap as they found it, and refused set-ups allocate nothing.
+package com.kelvora.optasnap.test;
+
+import com.kelvora.optasnap.postprocess.brenwick.jni.InitParameter;
+
+public final class MemoryCycleTest {
+    private MemoryCycleTest() {
+    }
+
+    private static final long ARENA = 0x9600000L;
+
+    private static void cycle(BridgeTest.Burst one, BridgeTest.Burst three, int i) {
+        RecordingOptasnap jni = new RecordingOptasnap();
+        BridgeTest.Burst b = (i % 2 == 0) ? one : three;
+        Check.equal(0, jni.native_Init(BridgeTest.modeTwo(b, false)), "native_Init, cycle " + i);
+        jni.native_Process(jni.getGlobalPtr());
+        Check.equal(0, jni.native_Uninit(jni.getGlobalPtr()), "native_Uninit, cycle " + i);
+        if (i % 10 == 0) {
+            InitParameter bad = BridgeTest.modeTwo(b, false);
+            bad.mRawBlurPtr = 0;
+            Check.equal(2, new RecordingOptasnap().native_Init(bad), "refused set-up, cycle " + i);
+        }
+    }
+
+    public static void testThousandCyclesLeaveNoNativeMemory() {
+        NativeHelpers.setFaceAnalysis(false);
+        try (BridgeTest.Burst one = new BridgeTest.Burst(1); BridgeTest.Burst three = new BridgeTest.Burst(3)) {
+            for (int i = 0; i < 200; i++) {
+                cycle(one, three, i);
+            }
+            long before = NativeHelpers.nativeHeapInUse();
+            RecordingOptasnap live = new RecordingOptasnap();
+            Check.equal(0, live.native_Init(BridgeTest.modeTwo(three, false)), "live native_Init");
+            long during = NativeHelpers.nativeHeapInUse();
+            Check.isTrue(during - before >= ARENA, "a live instance holds its arena: " + (during - before));
+            Check.equal(0, live.native_Uninit(live.getGlobalPtr()), "live native_Uninit");
+            for (int i = 0; i < 1000; i++) {
+                cycle(one, three, i);
+            }
+            long after = NativeHelpers.nativeHeapInUse();
+            System.out.println("native heap in use: before " + before + ", after 1000 cycles " + after
+                    + " (growth " + (after - before) + " bytes)");
+            Check.isTrue(after - before < 1024 * 1024, "native heap growth " + (after - before) + " bytes");
+        } finally {
+            NativeHelpers.setFaceAnalysis(true);
+        }
+    }
+}
