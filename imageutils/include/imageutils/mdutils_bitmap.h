@@ -41,6 +41,10 @@ OPTA_API MERR_CODE MdUtilRGB2YUV_YCbCr(QMCM_HANDLE manager, uint32_t red, uint32
 /* 0 for 0; code when it is one of list's count entries; else list[0]. */
 OPTA_API MERR_CODE MdUtilConvertErrorCode(MERR_CODE code, const int64_t* list, uint32_t count);
 
+/* The old colour ID of a pixel-format code, or the code itself when it
+   has none (NV21 stays 0x70000002). */
+OPTA_API uint32_t MdUtilPixelFormatNew2Old(uint32_t code);
+
 /* Writes 4, 0, 1 through the non-null pointers and, with a text buffer,
    returns what the version formatting returns. */
 OPTA_API MERR_CODE MdUTILS_GetVersionInfo(uint32_t* major, uint32_t* minor, uint32_t* build,

@@ -70,6 +70,9 @@ OPTA_API MRECT* MdUtilFlipUpDownRect(int32_t height, MRECT* rect);
    allocated; 0x1006 or 0x1007 when a read or write stops short. */
 OPTA_API MERR_CODE MdUtilCopyStream(MStream* source, MStream* destination);
 
+/* Joins a JPEG stream and its tail into destination: not provided, 3. */
+OPTA_API MERR_CODE MdUtilsJpgAttachStream(MStream* destination, MStream* main, MStream* tail);
+
 /* 8-bit matte from an image rendered over colour A (mask 0) and over
    colour B (mask 255). Source 0x16000777, mask 0x64000000 of the same
    size. 0, 2 or 3. */

@@ -1,0 +1,372 @@
+// Image file information and loading into MBITMAPs through the codec
+// framework's decoders.
+#include <algorithm>
+
+#include "codec/mcodec.h"
+#include "codec/mcolor_ids.h"
+#include "codec/mimg_info.h"
+#include "imageutils/mdutils_bitmap.h"
+#include "imageutils/mdutils_load.h"
+#include "imageutils/mdutils_transform.h"
+#include "platform/mmem.h"
+#include "result_codes.h"
+
+namespace {
+
+using opta_imageutils::Narrow;
+
+// The frame record of a GIF decoder (48 bytes): placement at its start,
+// the line-by-line flag at byte 24 and the transparency flag at byte 32.
+struct FrameRecord {
+  uint16_t left, top, width, height;
+  uint8_t reserved[16];
+  uint64_t lineByLine;
+  uint64_t transparent;
+  uint64_t reserved2;
+};
+static_assert(sizeof(FrameRecord) == 48, "the frame record is 48 bytes");
+
+// Remembers a caller's stream position and puts it back on every exit.
+class StreamPosition {
+ public:
+  explicit StreamPosition(MStream* s) : stream_(s), pos_(MStreamTell(s)) {}
+  ~StreamPosition() { MStreamSeek(stream_, 0, pos_); }
+  StreamPosition(const StreamPosition&) = delete;
+  StreamPosition& operator=(const StreamPosition&) = delete;
+
+ private:
+  MStream* stream_;
+  int64_t pos_;
+};
+
+class Decoder {
+ public:
+  ~Decoder() {
+    if (handle_ != nullptr) MCodec_Destroy(handle_);
+  }
+  MERR_CODE Create(QMCM_HANDLE manager, MStream* stream) {
+    return MCodec_DecodeCreate(manager, stream, 0, &handle_);
+  }
+  MERR_CODE Get(uint32_t id, void* buffer, int32_t size) {
+    return MCodec_GetProp(handle_, id, buffer, size);
+  }
+  MERR_CODE Set(uint32_t id, const void* buffer, int32_t size) {
+    return MCodec_SetProp(handle_, id, const_cast<void*>(buffer), size);
+  }
+  MCODEC_HANDLE handle() const { return handle_; }
+
+ private:
+  MCODEC_HANDLE handle_ = nullptr;
+};
+
+bool IsYuvTarget(uint32_t code) {
+  const uint32_t family = code >> 28;
+  const uint32_t semi = code & ~0x3000u;
+  return family == 5 || semi == 0x70000002u || semi == 0x70000003u;
+}
+
+// One delivery pass: straight into the bitmap's planes, or row by row
+// through a one-row buffer placed at (left, top) of plane 0.
+MERR_CODE Deliver(Decoder* dec, MBITMAP* bm, int32_t left, int32_t top, int32_t width,
+                  int32_t height, bool lineByLine) {
+  if (!lineByLine && left == 0 && top == 0) {
+    uint32_t firstRow = 0;
+    int32_t lines = height;
+    return MCodec_DecodeScanlines(dec->handle(), bm->pPlane, bm->lPitch, &firstRow, &lines);
+  }
+  uint32_t bits = 0;
+  MERR_CODE res = MdUtilsFormatColorID(bm->dwPixelArrayFormat, nullptr, nullptr, &bits, nullptr);
+  if (res != MERR_NONE) return res;
+  const int64_t rowBytes = ((static_cast<int64_t>(width) * bits + 31) / 32) * 4;
+  if (width < 1 || rowBytes > INT32_MAX) return MERR_UNSUPPORTED;
+  uint8_t* row = static_cast<uint8_t*>(MMemAlloc(nullptr, static_cast<uint64_t>(rowBytes)));
+  if (row == nullptr) return MERR_NO_MEMORY;
+  // The frame's placement comes from the file: rows and columns outside
+  // the bitmap are decoded and dropped.
+  const int64_t bytesPerPixel = bits / 8;
+  const int64_t lastRow = std::min<int64_t>(height, static_cast<int64_t>(bm->lHeight) - top);
+  const int64_t copyPixels = std::min<int64_t>(width, static_cast<int64_t>(bm->lWidth) - left);
+  for (int32_t i = 0; i < height && res == MERR_NONE; ++i) {
+    uint8_t* planes[3] = {row, nullptr, nullptr};
+    int32_t pitches[3] = {static_cast<int32_t>(rowBytes), 0, 0};
+    uint32_t index = 0;
+    int32_t lines = 1;
+    res = MCodec_DecodeScanlines(dec->handle(), planes, pitches, &index, &lines);
+    if (res != MERR_NONE) break;
+    if (static_cast<int64_t>(index) < lastRow && copyPixels > 0 && left >= 0 && top >= 0) {
+      uint8_t* dst = bm->pPlane[0] + left * bytesPerPixel +
+                     (static_cast<int64_t>(top) + index) * bm->lPitch[0];
+      MMemCpy(dst, row, static_cast<uint64_t>(copyPixels * bytesPerPixel));
+    }
+  }
+  MMemFree(nullptr, row);
+  return res;
+}
+
+void FillWithFF(const MBITMAP* bm) {
+  uint32_t vf = 1;
+  if (MdUtilsFormatColorID(bm->dwPixelArrayFormat, nullptr, &vf, nullptr, nullptr) != MERR_NONE ||
+      vf == 0)
+    vf = 1;
+  if (bm->pPlane[0] != nullptr)
+    MMemSet(bm->pPlane[0], 0xFF, static_cast<uint64_t>(bm->lPitch[0]) * bm->lHeight);
+  for (int i = 1; i < 3; ++i) {
+    if (bm->pPlane[i] != nullptr && bm->lPitch[i] > 0)
+      MMemSet(bm->pPlane[i], 0xFF, static_cast<uint64_t>(bm->lHeight / vf) * bm->lPitch[i]);
+  }
+}
+
+MERR_CODE Load(QMCM_HANDLE manager, MStream* stream, uint32_t fileType, MBITMAP* bitmap,
+               bool withAlpha, uint32_t alpha) {
+  if (manager == nullptr || stream == nullptr || bitmap == nullptr ||
+      bitmap->dwPixelArrayFormat == 0)
+    return MERR_INVALID_PARAM;
+  if (fileType == 0) {
+    const MERR_CODE res = MdGetImgFileFormat(manager, stream, &fileType);
+    if (res != MERR_NONE) return res;
+  }
+  if (!MdUtils_bSupportedFileFormat(fileType)) return MERR_INVALID_PARAM;
+  if (fileType != MD_FILETYPE_JPEG && IsYuvTarget(bitmap->dwPixelArrayFormat))
+    return MERR_UNSUPPORTED;
+
+  StreamPosition keep(stream);
+  if (MStreamSeek(stream, 0, 0) != 0) return MERR_STREAM_SEEK;
+  Decoder dec;
+  MERR_CODE res = dec.Create(manager, stream);
+  if (res != MERR_NONE) return res;
+  if (withAlpha) {
+    res = dec.Set(MCODEC_PROP_ALPHA, &alpha, 4);
+    if (res != MERR_NONE) return res;
+  }
+  MCODEC_SIZE image{};
+  res = dec.Get(MCODEC_PROP_IMAGE_SIZE, &image, 8);
+  if (res != MERR_NONE) return res;
+
+  bool allocated = false;
+  if (bitmap->lWidth < 1 || bitmap->lHeight < 1) {
+    // Sizes from the file: anything beyond 32 bits or MdBitmapAlloc's cap
+    // is refused there.
+    if (image.width < 1 || image.height < 1 || image.width > INT32_MAX ||
+        image.height > INT32_MAX)
+      return MERR_UNSUPPORTED;
+    bitmap->lWidth = static_cast<int32_t>(image.width);
+    bitmap->lHeight = static_cast<int32_t>(image.height);
+  }
+  if (bitmap->pPlane[0] == nullptr) {
+    res = MdBitmapAlloc(bitmap);
+    if (res != MERR_NONE) {
+      MdBitmapFree(bitmap);
+      return res;
+    }
+    allocated = true;
+  }
+
+  MBITMAP temp{};
+  res = [&]() -> MERR_CODE {
+    const int32_t W = bitmap->lWidth, H = bitmap->lHeight;
+    MERR_CODE r = MERR_NONE;
+    if (fileType == MD_FILETYPE_JPEG) {
+      const MCODEC_RECT region{0, 0, W, H};
+      r = dec.Set(MCODEC_PROP_ZOOM_REGION, &region, 16);
+      if (r != MERR_NONE) return r;
+    }
+    MCODEC_SIZE out{static_cast<uint32_t>(W), static_cast<uint32_t>(H)};
+    r = dec.Set(MCODEC_PROP_OUTPUT_SIZE, &out, 8);
+    if (r != MERR_NONE) return r;
+    const bool gif = fileType == MD_FILETYPE_GIF;
+    if (gif && !withAlpha) FillWithFF(bitmap);
+    const uint32_t resample = MCODEC_RESAMPLE_BILINEAR;
+    r = dec.Set(MCODEC_PROP_RESAMPLE, &resample, 4);
+    if (r != MERR_NONE) return r;
+    const uint32_t colour = MdUtilPixelFormatNew2Old(bitmap->dwPixelArrayFormat);
+    r = dec.Set(MCODEC_PROP_COLOR, &colour, 4);
+    if (r != MERR_NONE) return r;
+
+    uint32_t passes = 1;
+    MCODEC_SIZE delivered = out;
+    if (fileType == MD_FILETYPE_PNG) {
+      r = dec.Get(MCODEC_PROP_INTERLACE_PASSES, &passes, 4);
+      if (r != MERR_NONE) return r;
+      const uint8_t index = 0xFF;
+      r = dec.Set(MCODEC_PROP_TRANS_INDEX, &index, 1);
+      if (r != MERR_NONE) return r;
+      r = dec.Get(MCODEC_PROP_OUTPUT_SIZE, &delivered, 8);
+      if (r != MERR_NONE) return r;
+    } else if (fileType == MD_FILETYPE_BMP) {
+      const uint8_t index = 0;
+      r = dec.Set(MCODEC_PROP_TRANS_INDEX, &index, 1);
+      if (r != MERR_NONE) return r;
+      const uint64_t option = 1;
+      r = dec.Set(MCODEC_PROP_BMP_DECODE_OPT, &option, 8);
+      if (r != MERR_NONE) return r;
+    }
+    passes = std::max<uint32_t>(passes, 1);
+    if (delivered.width < 1 || delivered.height < 1 || delivered.width > INT32_MAX ||
+        delivered.height > INT32_MAX)
+      return MERR_UNSUPPORTED;
+
+    int32_t left = 0, top = 0;
+    int32_t dw = static_cast<int32_t>(delivered.width), dh = static_cast<int32_t>(delivered.height);
+    bool lineByLine = false;
+    auto readFrame = [&](int32_t outW, int32_t outH) -> MERR_CODE {
+      FrameRecord frame{};
+      const MERR_CODE fr = dec.Get(MCODEC_PROP_FRAME_INFO, &frame, 48);
+      if (fr != MERR_NONE) return fr;
+      left = frame.left;
+      top = frame.top;
+      dw = frame.width;
+      dh = frame.height;
+      lineByLine = frame.lineByLine != 0;
+      if (!(outW > dw && outH > dh)) lineByLine = true;
+      return MERR_NONE;
+    };
+    MBITMAP* target = bitmap;
+    if (delivered.width == out.width && delivered.height == out.height) {
+      if (gif) {
+        r = readFrame(W, H);
+        if (r != MERR_NONE) return r;
+      }
+    } else {
+      temp.dwPixelArrayFormat = bitmap->dwPixelArrayFormat;
+      temp.lWidth = dw;
+      temp.lHeight = dh;
+      r = MdBitmapAlloc(&temp);
+      if (r != MERR_NONE) return r;
+      if (gif) {
+        r = readFrame(dw, dh);
+        if (r != MERR_NONE) return r;
+        if (!withAlpha) FillWithFF(&temp);
+      }
+      target = &temp;
+    }
+    if (dw < 1 || dh < 1) return MERR_UNSUPPORTED;
+    for (uint32_t pass = 0; pass < passes && r == MERR_NONE; ++pass)
+      r = Deliver(&dec, target, left, top, dw, dh, lineByLine);
+    if (r == MERR_NONE && target == &temp) r = MdBitmapResample(manager, &temp, bitmap);
+    return r;
+  }();
+  MdBitmapFree(&temp);
+  if (res != MERR_NONE && allocated) MdBitmapFree(bitmap);
+  return res;
+}
+
+MERR_CODE LoadPath(QMCM_HANDLE manager, const char* path, uint32_t fileType, MBITMAP* bitmap,
+                   bool withAlpha, uint32_t alpha) {
+  if (path == nullptr || bitmap == nullptr) return MERR_INVALID_PARAM;
+  if (withAlpha && alpha != 0 && alpha != 255) return MERR_INVALID_PARAM;
+  MStream* stream = MStreamOpenFromFileS(path, 1);
+  if (stream == nullptr) return MERR_FILE_OPEN;
+  const MERR_CODE res = Load(manager, stream, fileType, bitmap, withAlpha, alpha);
+  MStreamClose(stream);
+  return res;
+}
+
+MERR_CODE FileInfo(QMCM_HANDLE manager, MStream* stream, MD_IMGFILE_INFO* info) {
+  if (info == nullptr || stream == nullptr) return MERR_INVALID_PARAM;
+  StreamPosition keep(stream);
+  *info = MD_IMGFILE_INFO{};
+  if (MStreamSeek(stream, 0, 0) != 0) return MERR_STREAM_SEEK;
+  uint32_t type = 0, extra = 0, bits = 0;
+  int32_t size[2] = {0, 0};
+  MERR_CODE res = MdUtilsGetImgInfoEx(stream, &type, size, &extra, &bits);
+  if (res != MERR_NONE) return res;
+  if (type == MD_FILETYPE_SVG) res = MImgGetFileInfo(manager, stream, &type, size, &extra, &bits);
+  info->dwFileType = type;
+  info->dwWidth = static_cast<uint32_t>(size[0]);
+  info->dwHeight = static_cast<uint32_t>(size[1]);
+  info->dwBitCount = bits;
+  if (type == MD_FILETYPE_GIF) {
+    info->dwExtra = 1;
+    MStreamSeek(stream, 0, 0);
+    Decoder dec;
+    res = dec.Create(manager, stream);
+    if (res == MERR_NONE) {
+      uint32_t frames = 0;
+      res = dec.Get(MCODEC_PROP_FRAME_COUNT, &frames, 4);
+      if (res == MERR_NONE) info->dwExtra = frames < 2 ? 2 : 3;
+    }
+  } else {
+    info->dwExtra = extra;
+  }
+  return res;
+}
+
+}  // namespace
+
+MERR_CODE MdGetImgFileInfo(QMCM_HANDLE manager, MStream* stream, MD_IMGFILE_INFO* info) {
+  return Narrow(FileInfo(manager, stream, info), opta_imageutils::kFileInfoResults);
+}
+
+MERR_CODE MdGetImgFileFormat(QMCM_HANDLE /*manager*/, MStream* stream, uint32_t* fileType) {
+  if (fileType == nullptr || stream == nullptr) return MERR_INVALID_PARAM;
+  return Narrow(MdUtilsGetImgInfoEx(stream, fileType, nullptr, nullptr, nullptr),
+                opta_imageutils::kFileFormatResults);
+}
+
+MERR_CODE MdUtilsImgGetFileInfo(QMCM_HANDLE manager, MStream* stream, uint32_t* fileType,
+                                int32_t* size, uint32_t* extra, uint32_t* bits) {
+  return MImgGetFileInfo(manager, stream, fileType, size, extra, bits);
+}
+
+MERR_CODE MdUtilsImgIsTransparent(QMCM_HANDLE manager, MStream* stream, uint64_t* transparent) {
+  if (manager == nullptr || stream == nullptr || transparent == nullptr) return MERR_INVALID_PARAM;
+  *transparent = 0;
+  uint32_t type = 0, bits = 0;
+  MERR_CODE res = MdUtilsImgGetFileInfo(manager, stream, &type, nullptr, nullptr, &bits);
+  if (res != MERR_NONE) return res;
+  if (bits == 32) {
+    *transparent = 1;
+    return MERR_NONE;
+  }
+  if (type == MD_FILETYPE_ICO) {
+    *transparent = 1;
+    return MERR_NONE;
+  }
+  if (type != MD_FILETYPE_PNG && type != MD_FILETYPE_GIF) return MERR_NONE;
+  StreamPosition keep(stream);
+  MStreamSeek(stream, 0, 0);
+  Decoder dec;
+  res = dec.Create(manager, stream);
+  if (res != MERR_NONE) return res;
+  if (type == MD_FILETYPE_PNG) {
+    uint64_t record = 0;
+    res = dec.Get(MCODEC_PROP_TRANS_COLOR_REC, &record, 8);
+    if (res == MERR_NONE) *transparent = record != 0;
+  } else {
+    FrameRecord frame{};
+    res = dec.Get(MCODEC_PROP_FRAME_INFO, &frame, 48);
+    if (res == MERR_NONE) *transparent = frame.transparent != 0;
+  }
+  return res;
+}
+
+int32_t MdUtils_bSupportedFileFormat(uint32_t fileType) {
+  switch (fileType) {
+    case 1: case 2: case 4: case 8: case 32: case 1024: case 2048:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+MERR_CODE MdBitmapLoad(QMCM_HANDLE manager, MStream* stream, uint32_t fileType, MBITMAP* bitmap) {
+  return Narrow(Load(manager, stream, fileType, bitmap, false, 0), opta_imageutils::kLoadResults);
+}
+
+MERR_CODE MdBitmapLoadWithAlphaTrans(QMCM_HANDLE manager, MStream* stream, uint32_t fileType,
+                                     MBITMAP* bitmap, uint32_t alpha) {
+  return Narrow(Load(manager, stream, fileType, bitmap, true, alpha),
+                opta_imageutils::kLoadResults);
+}
+
+MERR_CODE MdBitmapLoad2(QMCM_HANDLE manager, const char* path, uint32_t fileType,
+                        MBITMAP* bitmap) {
+  return Narrow(LoadPath(manager, path, fileType, bitmap, false, 0),
+                opta_imageutils::kLoadResults);
+}
+
+MERR_CODE MdBitmapLoad2WithAlphaTrans(QMCM_HANDLE manager, const char* path, uint32_t fileType,
+                                      MBITMAP* bitmap, uint32_t alpha) {
+  return Narrow(LoadPath(manager, path, fileType, bitmap, true, alpha),
+                opta_imageutils::kLoadResults);
+}
