@@ -50,6 +50,15 @@ OPTA_API MERR_CODE MdBitmapLoad2(QMCM_HANDLE manager, const char* path, uint32_t
 OPTA_API MERR_CODE MdBitmapLoad2WithAlphaTrans(QMCM_HANDLE manager, const char* path,
                                                uint32_t fileType, MBITMAP* bitmap, uint32_t alpha);
 
+/* As MdBitmapLoad, but an image with transparency (GIF and PNG with a
+   transparent colour, ICO) is laid over the bitmap's pixels by its alpha;
+   targets 0x16000777, 0x16001777, 0x15000454, 0x15001454 (others: 2),
+   and the 32-bit alpha codes, which receive the image itself. */
+OPTA_API MERR_CODE MdBitmapLoadWithTransColor(QMCM_HANDLE manager, MStream* stream,
+                                              uint32_t fileType, MBITMAP* bitmap);
+OPTA_API MERR_CODE MdBitmapLoadWithTransColor2(QMCM_HANDLE manager, const char* path,
+                                               uint32_t fileType, MBITMAP* bitmap);
+
 OPTA_EXTERN_C_END
 
 #endif
