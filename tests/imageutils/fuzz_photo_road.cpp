@@ -5,36 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/mcodec_plugin.h"
-#include "exif/mexif.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "imageutils/mdutils_load.h"
-#include "jpeg/qjl2_decoder_plugin.h"
+#include "road_support.h"
 
 namespace {
-
-std::vector<uint8_t> Thumbnail(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out;
-  MStream* s = MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(data), static_cast<int64_t>(size));
-  if (s == nullptr) return out;
-  MEXIF_HANDLE ex = nullptr;
-  if (MExif_Create(nullptr, &ex) == 0) {
-    uint32_t n = 0;
-    if (MExif_InitFromStream(ex, s) == 0 &&
-        MExif_GetFieldData(ex, QME_EXIF_COMPRESSED_THUMBNAIL, nullptr, &n) == 0 && n > 0 &&
-        n <= 1u << 20) {
-      out.resize(n);
-      if (MExif_GetFieldData(ex, QME_EXIF_COMPRESSED_THUMBNAIL, out.data(), &n) != 0 ||
-          n > out.size())
-        out.clear();
-      else
-        out.resize(n);
-    }
-    MExif_Destroy(ex);
-  }
-  MStreamClose(s);
-  return out;
-}
 
 void Load(QMCM_HANDLE mgr, MStream* s, int32_t w, int32_t h) {
   MBITMAP bm{0x70000002u, w, h, {0, 0, 0}, {}};
@@ -46,11 +21,11 @@ void Load(QMCM_HANDLE mgr, MStream* s, int32_t w, int32_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QMCM_HANDLE mgr = nullptr;
-  if (QMCM_Create(nullptr, &mgr) != 0) return 0;
-  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3,
-                  MDecoder_QJL2Create);
-  std::vector<uint8_t> image = Thumbnail(data, size);
+  imageutils_test::JpegManager manager;
+  QMCM_HANDLE mgr = manager.h;
+  MStream* file = MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(data), static_cast<int64_t>(size));
+  std::vector<uint8_t> image = imageutils_test::ThumbnailBytes(file);
+  if (file != nullptr) MStreamClose(file);
   if (image.empty()) image.assign(data, data + size);
   MStream* s = MStreamOpenFromMemoryBlock(image.data(), static_cast<int64_t>(image.size()));
   if (s != nullptr) {
@@ -63,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MStreamClose(s);
   }
-  QMCM_Destroy(mgr);
   return 0;
 }

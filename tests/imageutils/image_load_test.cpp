@@ -13,26 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "codec/mcodec_plugin.h"
-#include "exif/mexif.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "imageutils/mdutils_load.h"
-#include "jpeg/qjl2_decoder_plugin.h"
 #include "libjpeg_oracle.h"
 #include "postprocess/mpp_process.h"
+#include "road_support.h"
 #include "test_data.h"
 
 namespace {
 
-struct Manager {
-  QMCM_HANDLE h = nullptr;
-  Manager() {
-    QMCM_Create(nullptr, &h);
-    QMCM_RegisterEx(h, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3,
-                    MDecoder_QJL2Create);
-  }
-  ~Manager() { QMCM_Destroy(h); }
-};
+using Manager = imageutils_test::JpegManager;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -53,25 +43,10 @@ std::vector<std::string> PhotoFiles() {
   return files;
 }
 
-// The thumbnail's JPEG bytes as the EXIF interface hands them out.
 std::vector<uint8_t> Thumbnail(const std::string& path) {
-  std::vector<uint8_t> out;
   MStream* s = MStreamOpenFromFileS(path.c_str(), 1);
-  if (s == nullptr) return out;
-  MEXIF_HANDLE ex = nullptr;
-  if (MExif_Create(nullptr, &ex) == 0) {
-    uint32_t size = 0;
-    if (MExif_InitFromStream(ex, s) == 0 &&
-        MExif_GetFieldData(ex, QME_EXIF_COMPRESSED_THUMBNAIL, nullptr, &size) == 0 && size > 0) {
-      out.resize(size);
-      if (MExif_GetFieldData(ex, QME_EXIF_COMPRESSED_THUMBNAIL, out.data(), &size) != 0)
-        out.clear();
-      else
-        out.resize(size);
-    }
-    MExif_Destroy(ex);
-  }
-  MStreamClose(s);
+  std::vector<uint8_t> out = imageutils_test::ThumbnailBytes(s);
+  if (s != nullptr) MStreamClose(s);
   return out;
 }
 

@@ -7,11 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "codec/mcodec_plugin.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "imageutils/mdutils_load.h"
-#include "jpeg/qjl2_decoder_plugin.h"
 #include "load_internals.h"
+#include "road_support.h"
 #include "test_data.h"
 
 namespace {
@@ -39,15 +38,7 @@ TEST(LayOverRow, AlphaMovesEachChannelByItsName) {
   EXPECT_EQ(opta_imageutils::LayOverRow(red, grey, 0x64000000u, 1), 2u);
 }
 
-struct Manager {
-  QMCM_HANDLE h = nullptr;
-  Manager() {
-    QMCM_Create(nullptr, &h);
-    QMCM_RegisterEx(h, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3,
-                    MDecoder_QJL2Create);
-  }
-  ~Manager() { QMCM_Destroy(h); }
-};
+using Manager = imageutils_test::JpegManager;
 
 TEST(LoadWithTransColor, OpaqueJpegMatchesThePlainLoad) {
   Manager mgr;
