@@ -1,11 +1,24 @@
 // MBITMAP plane layout, allocation and release.
 #include <cstdlib>
 
-#include "bitmap_layout.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "platform/mmem.h"
 
 namespace opta_imageutils {
+
+enum class PlaneKind : uint8_t { kSingle, kPlanar, kSemiPlanar };
+
+struct BitmapLayout {
+  PlaneKind kind;
+  uint8_t bits;          // single-plane: bits per pixel; otherwise 8
+  bool alignRows;        // plane-0 rows rounded up to a multiple of 16
+  uint8_t chromaPitchDiv;  // chroma pitch = P / this (planar codes)
+  uint8_t chromaRowDiv;    // chroma rows = plane-0 rows / this
+};
+
+// Largest block MdBitmapAlloc hands out; sizes derived from file headers
+// beyond it are refused rather than computed with overflow.
+constexpr int64_t kMaxBitmapBlock = int64_t{1} << 30;
 
 namespace {
 
@@ -44,8 +57,6 @@ int64_t A16(int64_t x) { return (x + 15) & ~int64_t{15}; }
 
 bool IsNv21(uint32_t code) { return code == 0x70000002u || code == 0x70001002u; }
 
-}  // namespace
-
 bool FindBitmapLayout(uint32_t code, BitmapLayout* out) {
   for (const LayoutRow& row : kLayouts) {
     if (row.code == code) {
@@ -56,6 +67,7 @@ bool FindBitmapLayout(uint32_t code, BitmapLayout* out) {
   return false;
 }
 
+}  // namespace
 }  // namespace opta_imageutils
 
 using opta_imageutils::BitmapLayout;
@@ -131,21 +143,4 @@ MERR_CODE MdBitmapFree(MBITMAP* bitmap) {
   if (bitmap->pPlane[0] != nullptr) MMemFree(nullptr, bitmap->pPlane[0]);
   *bitmap = MBITMAP{};
   return MERR_NONE;
-}
-
-bool opta_imageutils::DescribePlanes(uint32_t code, PlaneGeometry* out) {
-  BitmapLayout layout;
-  if (!FindBitmapLayout(code, &layout)) return false;
-  switch (layout.kind) {
-    case PlaneKind::kSingle:
-      *out = {1, 1, layout.bits, 1, 1};
-      break;
-    case PlaneKind::kPlanar:
-      *out = {layout.chromaPitchDiv, layout.chromaRowDiv, 8, 3, 1};
-      break;
-    case PlaneKind::kSemiPlanar:
-      *out = {2, 2, 8, 3, 2};
-      break;
-  }
-  return true;
 }

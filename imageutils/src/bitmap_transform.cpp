@@ -3,14 +3,13 @@
 // and the thin operations built on the core.
 #include <cstdlib>
 
-#include "bitmap_layout.h"
+#include "codec/mcolor_ids.h"
+#include "codec/mdpp_wrapper.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "imageutils/mdutils_transform.h"
 #include "result_codes.h"
 
 namespace {
-
-using opta_imageutils::PlaneGeometry;
 
 bool IsSemiPlanar(uint32_t code) {
   const uint32_t c = code & ~0x3000u;
@@ -33,8 +32,13 @@ bool IsPlanarYuvSource(uint32_t code) {
 // interleaved chroma plane moves by whole pairs, so U and V keep their
 // bytes whatever the parity of left.
 bool CornerPlanes(const MBITMAP* bm, const MRECT* r, uint8_t* planes[3]) {
-  PlaneGeometry g;
-  if (!opta_imageutils::DescribePlanes(bm->dwPixelArrayFormat, &g)) return false;
+  struct {
+    uint32_t hFactor, vFactor, bits, planes, samples;
+  } g{};
+  if (MdUtilsFormatColorIDEx(bm->dwPixelArrayFormat, &g.hFactor, &g.vFactor, &g.bits, &g.planes,
+                             &g.samples) != MERR_NONE ||
+      g.hFactor == 0 || g.vFactor == 0)
+    return false;
   const int64_t bytes = g.bits / 8;
   planes[0] = bm->pPlane[0] + r->left * bytes + static_cast<int64_t>(r->top) * bm->lPitch[0];
   planes[1] = bm->pPlane[1];
@@ -73,7 +77,7 @@ uint32_t OrientationWord(uint32_t angle, uint32_t flip) {
   return o;
 }
 
-MERR_CODE CropRotFlip(MBITMAP* src, MBITMAP* dst, const MRECT* srcRect, const MRECT* dstRect,
+MERR_CODE CropRotFlip(QMCM_HANDLE manager, MBITMAP* src, MBITMAP* dst, const MRECT* srcRect, const MRECT* dstRect,
                       uint32_t angle, uint32_t flip, int64_t dither) {
   MERR_CODE res = CheckArguments(src, dst, srcRect, dstRect, angle);
   if (res != MERR_NONE) return res;
@@ -90,11 +94,12 @@ MERR_CODE CropRotFlip(MBITMAP* src, MBITMAP* dst, const MRECT* srcRect, const MR
   if (!CornerPlanes(src, srcRect, srcPlanes) || !CornerPlanes(dst, dstRect, dstPlanes))
     return MERR_UNSUPPORTED;
   MPP_HANDLE handle = nullptr;
-  res = MPPCreate(&dstInfo, &srcInfo, &param, &handle);
+  MDPPWRAPPER* wrapper = nullptr;
+  res = MdPPWrapperCreateEx(manager, &wrapper, &dstInfo, &srcInfo, &param, &handle);
   if (res == MERR_NONE) {
     res = MPProcess(handle, dstPlanes, nullptr, dst->lPitch, srcPlanes, src->lPitch);
   }
-  MPPDestroy(handle);
+  MdPPWrapperDestroy(wrapper);
   return res;
 }
 
@@ -107,7 +112,7 @@ MERR_CODE CropRotFlipDithered(QMCM_HANDLE manager, MBITMAP* src, MBITMAP* dst,
   MERR_CODE res = CheckArguments(src, dst, srcRect, dstRect, angle);
   if (res != MERR_NONE) return res;
   if (dither == 0 || !IsDitherTarget(dst->dwPixelArrayFormat))
-    return CropRotFlip(src, dst, srcRect, dstRect, angle, flip, 0);
+    return CropRotFlip(manager, src, dst, srcRect, dstRect, angle, flip, 0);
   const bool planar = IsPlanarYuvSource(src->dwPixelArrayFormat);
   if (planar && srcRect->bottom == dstRect->bottom && angle == 0 && flip == 0)
     return MdBitmapCropRotFlipResampleEx_Dither(manager, src, dst, srcRect, dstRect, angle, flip,
@@ -117,10 +122,10 @@ MERR_CODE CropRotFlipDithered(QMCM_HANDLE manager, MBITMAP* src, MBITMAP* dst,
   temp.lWidth = dst->lWidth;
   temp.lHeight = dst->lHeight;
   res = MdBitmapAlloc(&temp);
-  if (res == MERR_NONE) res = CropRotFlip(src, &temp, srcRect, dstRect, angle, flip, 0);
+  if (res == MERR_NONE) res = CropRotFlip(manager, src, &temp, srcRect, dstRect, angle, flip, 0);
   if (res == MERR_NONE) {
     const MRECT whole{0, 0, dst->lWidth, dst->lHeight};
-    res = CropRotFlip(&temp, dst, &whole, &whole, 0, 0, dither);
+    res = CropRotFlip(manager, &temp, dst, &whole, &whole, 0, 0, dither);
   }
   MdBitmapFree(&temp);
   return res;
@@ -133,20 +138,21 @@ MRECT Whole(const MBITMAP* bm) { return MRECT{0, 0, bm->lWidth, bm->lHeight}; }
 using opta_imageutils::kTransformResults;
 using opta_imageutils::Narrow;
 
-MERR_CODE MdBitmapCropRotFlipResample(QMCM_HANDLE /*manager*/, MBITMAP* source,
+MERR_CODE MdBitmapCropRotFlipResample(QMCM_HANDLE manager, MBITMAP* source,
                                       MBITMAP* destination, const MRECT* sourceRect,
                                       const MRECT* destinationRect, uint32_t angle,
                                       uint32_t flip) {
-  return Narrow(CropRotFlip(source, destination, sourceRect, destinationRect, angle, flip, 0),
-                kTransformResults);
+  return Narrow(
+      CropRotFlip(manager, source, destination, sourceRect, destinationRect, angle, flip, 0),
+      kTransformResults);
 }
 
-MERR_CODE MdBitmapCropRotFlipResampleEx_Dither(QMCM_HANDLE /*manager*/, MBITMAP* source,
+MERR_CODE MdBitmapCropRotFlipResampleEx_Dither(QMCM_HANDLE manager, MBITMAP* source,
                                                MBITMAP* destination, const MRECT* sourceRect,
                                                const MRECT* destinationRect, uint32_t angle,
                                                uint32_t flip, int64_t dither) {
   return Narrow(
-      CropRotFlip(source, destination, sourceRect, destinationRect, angle, flip, dither),
+      CropRotFlip(manager, source, destination, sourceRect, destinationRect, angle, flip, dither),
       kTransformResults);
 }
 

@@ -3,6 +3,7 @@
 // conversion it uses for YUV bitmaps.
 #include <algorithm>
 
+#include "codec/mdpp_wrapper.h"
 #include "imageutils/mdutils_bitmap.h"
 #include "platform/mmem.h"
 #include "postprocess/mpp_process.h"
@@ -19,7 +20,7 @@ inline uint8_t Blend(uint8_t c, uint8_t t, int64_t w) {
   return static_cast<uint8_t>(c + (((static_cast<int64_t>(t) - c) * w) >> 21));
 }
 
-MERR_CODE RGB2YUVAs(uint32_t yuvCode, uint32_t red, uint32_t green, uint32_t blue, uint32_t* y,
+MERR_CODE RGB2YUVAs(QMCM_HANDLE manager, uint32_t yuvCode, uint32_t red, uint32_t green, uint32_t blue, uint32_t* y,
                     uint32_t* u, uint32_t* v) {
   uint8_t src[16] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green),
                      static_cast<uint8_t>(red)};
@@ -29,7 +30,8 @@ MERR_CODE RGB2YUVAs(uint32_t yuvCode, uint32_t red, uint32_t green, uint32_t blu
   MPP_PARAM param{};
   param.dwBlockMode = MPP_BLOCK_AUTO;
   MPP_HANDLE handle = nullptr;
-  MERR_CODE res = MPPCreate(&dstInfo, &srcInfo, &param, &handle);
+  MDPPWRAPPER* wrapper = nullptr;
+  MERR_CODE res = MdPPWrapperCreateEx(manager, &wrapper, &dstInfo, &srcInfo, &param, &handle);
   if (res == MERR_NONE) {
     uint8_t* dstPlanes[3] = {dst[0], dst[1], dst[2]};
     const int32_t dstPitch[3] = {16, 16, 16};
@@ -38,7 +40,7 @@ MERR_CODE RGB2YUVAs(uint32_t yuvCode, uint32_t red, uint32_t green, uint32_t blu
     const MRECT rect{0, 0, 1, 1};
     res = MPProcess(handle, dstPlanes, &rect, dstPitch, srcPlanes, srcPitch);
   }
-  MPPDestroy(handle);
+  MdPPWrapperDestroy(wrapper);
   if (res != MERR_NONE) return res;
   if (y != nullptr) *y = dst[0][0];
   if (u != nullptr) *u = dst[1][0];
@@ -224,14 +226,14 @@ MERR_CODE FillColor(QMCM_HANDLE manager, MBITMAP* bitmap, uint32_t colour, const
 
 }  // namespace
 
-MERR_CODE MdUtilRGB2YUV(QMCM_HANDLE /*manager*/, uint32_t red, uint32_t green, uint32_t blue,
+MERR_CODE MdUtilRGB2YUV(QMCM_HANDLE manager, uint32_t red, uint32_t green, uint32_t blue,
                         uint32_t* y, uint32_t* u, uint32_t* v) {
-  return RGB2YUVAs(0x50000811u, red, green, blue, y, u, v);
+  return RGB2YUVAs(manager, 0x50000811u, red, green, blue, y, u, v);
 }
 
-MERR_CODE MdUtilRGB2YUV_YCbCr(QMCM_HANDLE /*manager*/, uint32_t red, uint32_t green,
+MERR_CODE MdUtilRGB2YUV_YCbCr(QMCM_HANDLE manager, uint32_t red, uint32_t green,
                               uint32_t blue, uint32_t* y, uint32_t* u, uint32_t* v) {
-  return RGB2YUVAs(0x50001811u, red, green, blue, y, u, v);
+  return RGB2YUVAs(manager, 0x50001811u, red, green, blue, y, u, v);
 }
 
 MERR_CODE MdBitmapFillColor(QMCM_HANDLE manager, MBITMAP* bitmap, uint32_t colour,

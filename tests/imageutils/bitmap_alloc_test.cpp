@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imageutils/mdutils_bitmap.h"
+#include "imageutils/mdutils_transform.h"
 
 namespace {
 
@@ -122,6 +123,13 @@ TEST(ResultNarrowing, Lists) {
   EXPECT_EQ(MdUtilConvertErrorCode(0x1008, load, 5), 2u);  // only count entries are looked at
   const int64_t mask[] = {2, 3};
   EXPECT_EQ(MdUtilConvertErrorCode(4, mask, 2), 2u);
+}
+
+TEST(CodecForwarders, OldColourIdsAndAttach) {
+  EXPECT_EQ(MdUtilPixelFormatNew2Old(0x70000002u), 0x70000002u);  // no old ID: unchanged
+  EXPECT_EQ(MdUtilPixelFormatNew2Old(0x16000777u), 2u);
+  EXPECT_EQ(MdUtilPixelFormatNew2Old(0x37000777u), 37u);
+  EXPECT_EQ(MdUtilsJpgAttachStream(nullptr, nullptr, nullptr), 3u);
 }
 
 TEST(Version, NumbersAndText) {

@@ -131,6 +131,7 @@ TEST(PhotoRoad, EveryThumbnailLoadsAsNv21WithinOneOfTheReference) {
     const bool haveRef = Reference(thumb, &wy, &wvu, &rw, &rh);
     if (infoRes != 0 || !haveRef) {
       // Whatever libjpeg-turbo cannot read, the road must refuse cleanly.
+      std::printf("not compared: %s (info %u, reference %d)\n", file.c_str(), infoRes, haveRef);
       ++refused;
       MStreamClose(s);
       continue;
