@@ -508,17 +508,17 @@ TEST(PreprocessorInterface, ArenaChecksVersionAndPendingStages) {
   EXPECT_EQ(v.lBuild, 44);
   EXPECT_EQ(PREPROCESSOR_GetVersion(nullptr), MERR_INVALID_PARAM);
 
-  // With the real entry points, the stages not built yet answer
-  // MERR_UNSUPPORTED and the request fails with it.
-  std::vector<uint64_t> arena((uint64_t{0x3d00000} + (4u << 20)) / 8);
+  // With the real entry points and face analysis off, every stage of the
+  // request runs for real (alignment, background, masks, action selection).
+  std::vector<uint64_t> arena((uint64_t{0x3d00000} + (16u << 20)) / 8);
   PREPROCESSOR_INIT_PARAM p{arena.data(), static_cast<int64_t>(arena.size() * 8), 0, 0};
-  EXPECT_EQ(PREPROCESSOR_Init(&h, &p), MERR_UNSUPPORTED);  // no face detector yet
-  PREPROCESSOR_UnInit(&h);
+  opta_engine::SetStagesForTesting(nullptr);
   PREPROCESSOR_SenEnablePortait(0);
   ASSERT_EQ(PREPROCESSOR_Init(&h, &p), MERR_NONE);
-  Burst burst(2, 16, 16);
+  Burst burst(3, 160, 120);
   PREPROCESSOR_OUTPUT out{};
-  EXPECT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), 2, &out), MERR_UNSUPPORTED);
+  EXPECT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), 3, &out), MERR_NONE);
+  EXPECT_EQ(out.u32KeptCount, 1u);  // no scorer and no motion: frame 0 alone
   EXPECT_EQ(PREPROCESSOR_UnInit(&h), MERR_NONE);
   PREPROCESSOR_SenEnablePortait(1);
   EXPECT_EQ(PREPROCESSOR_UnInit(nullptr), MERR_INVALID_PARAM);

@@ -5,25 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "face_crop.h"
 
 using namespace qsmbd;
 
 namespace {
-
-struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint32_t Take(int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-      v = (v << 8) | (n ? *p : 0);
-      if (n) ++p, --n;
-    }
-    return v;
-  }
-  int32_t Signed16() { return static_cast<int16_t>(Take(2)); }
-};
 
 constexpr uint32_t kFormats[] = {0x101, 0x105, 0x201, 0x204, 0x302, 0x501, 0x502, 0x503, 0x504,
                                  0x601, 0x603, 0x605, 0x701, 0x801, 0x802, 0x803, 0xB03, 0x301};
@@ -40,7 +27,7 @@ int BytesPerPixel(uint32_t f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
+  FuzzBytes in{data, size};
   const uint32_t format = kFormats[in.Take(1) % (sizeof kFormats / sizeof kFormats[0])];
   const int w = 1 + in.Take(1) % 64, h = 1 + in.Take(1) % 64;
   const int bpp = BytesPerPixel(format);

@@ -66,8 +66,8 @@ public final class BurstSelectionTest {
         try (BridgeTest.Burst b = new BridgeTest.Burst(n, w, h, all, sharpness)) {
             // Face analysis as the application leaves it: on.
             int rc = jni.native_Init(BridgeTest.modeTwo(b, false));
-            if (rc == 3) {
-                Check.skip("the engine answers 3 (MERR_UNSUPPORTED) at set-up: its face detector is not built yet");
+            if (rc == 1) {
+                Check.skip("the engine answers 1 at set-up: the face detector has no trained model tables yet");
             }
             Check.equal(0, rc, "native_Init");
             rc = jni.native_Process(jni.getGlobalPtr());

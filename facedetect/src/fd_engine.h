@@ -1,0 +1,152 @@
+// Internal records of the face detector engine: the face lists, the raw and
+// grouped detections, the engine state that the interface, the input stage
+// and the multi-view search share, and the entry points between them.
+#pragma once
+
+#include <cstdint>
+
+#include "app/qsvl_offscreen.h"
+#include "facedetect/qfd_face_detector.h"
+#include "platform/mmem.h"
+#include "platform/qdk_geometry.h"
+#include "qf_cascade.h"
+#include "qf_memory.h"
+#include "qf_sparse_eval.h"
+#include "qf_storage.h"
+
+namespace facedetect {
+
+// Faces of one call (or of the call tracking starts from). The first state
+// entry of the previous list doubles as its miss factor.
+struct FDFaceList {
+  int32_t count;
+  int32_t capacity;
+  MRECT* rects;  // detection-image pixels, right and bottom inclusive
+  int32_t* state;       // 1 found in this call, 2 carried from an earlier call
+  int32_t* verified;    // 1 once the LUT verification has run
+  int32_t* pose;        // 16 x class + pose offset
+  int32_t* score;
+  int32_t* neighbours;
+};
+
+// A raw, grouped or verification window in detection-image pixels.
+struct FDDetection {
+  int32_t score;
+  int32_t pose;
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;  // equal to the width, or a label while verifying
+  int32_t neighbours;
+};
+static_assert(sizeof(FDDetection) == 28, "FDDetection is seven words");
+
+// Pose indices of the five cascades of a rotation class.
+enum FDPoseIndex { kPoseFrontal = 0, kPoseYawPos = 1, kPoseYawNeg = 2, kPoseRollPos = 3, kPoseRollNeg = 4 };
+constexpr int kPoseCount = 5;
+constexpr int kClassCount = 4;
+
+struct FDState {
+  // Set-up.
+  qfMemManager* mgr;
+  int32_t maxFaceNum;
+  int32_t faceCap;
+  int32_t savedMaxFaceNum;
+  int32_t scaleArg;
+  int32_t priority;
+  int32_t savedPriority;
+  int32_t lockPriority;  // -1 none
+  int32_t lockState;
+  int32_t outPriority;
+  int32_t hasCallback;
+  uint32_t pixelFormat;
+  int32_t D;  // side of the detection image's buffers
+
+  // Per call.
+  QSVL_OFFSCREEN image;
+  int32_t width, height;  // even caller size
+  int32_t detW, detH;
+  float zoom;
+  MRECT centre;
+  int32_t halfSpanX, halfSpanY;
+  int32_t frameCounter;
+  int32_t refresh;
+  int32_t prevW, prevH;
+
+  // Tracking.
+  int32_t trackingCall;
+  int32_t trackingActive;
+  int32_t lastClass;
+  int32_t sizeMin, sizeMax, sizeCount;
+
+  // Search.
+  double scale;
+  double thresholdScale;
+  double startScale;
+  double startThreshold;
+  double stopScale;
+  int32_t s1024;
+  int32_t levelW, levelH;  // after framing
+  int32_t framed;
+  MRECT levelCentre;
+  int32_t curClass;
+  qfSparseWindow* cand[kClassCount];
+  int32_t candCount[kClassCount];
+  int32_t candCapacity;
+  int32_t survivors[kClassCount][kPoseCount];
+  int32_t toggle;
+  int32_t maxWidthSeen;
+  float faceFactor;
+  qfMemStorage* storage;
+
+  // Working images.
+  qfImage* candMask;
+  qfImage* skinMask;
+  qfImage* trackMask;
+  qfImage* verify;   // 50 x 50
+  qfImage* grey;     // D x D
+  qfImage* planes[4];  // level image and pyramid levels 1..3, one buffer
+  qfImage* sum51;
+  qfImage* sq51;
+  qfImage* sum32;   // 1024 wide
+  qfImage* sq32;    // 1024 wide, squared sums of the level
+  qfImage* sum16;   // 1024 wide
+
+  qfHaarCascade* lut[kPoseCount];
+  qfSparseCascade* sparse[kPoseCount];
+
+  QFD_FACERES out;  // internal output record, arrays of list capacity
+};
+
+// The handle record behind QFD_ENGINE.
+struct FDHandle {
+  FDState* state;
+  FDFaceList* current;
+  QFD_FACERES* out;
+  FDFaceList* previous;
+};
+
+// Input stage.
+void ZoomFDAndToGray_YUV422(FDState* state, FDFaceList* list, int32_t mode);
+int32_t FDIsSkinYUV(int32_t y, int32_t u, int32_t v);
+void ZoomFDYUV420Y_bilinear_rect(float zoom, uint8_t* dst, int32_t dst_pitch, const uint8_t* src,
+                                 int32_t src_pitch, int32_t src_width, int32_t src_height,
+                                 int32_t dst_width, int32_t dst_height, int32_t cx, int32_t cy);
+// True when the input stage converts the pixel format.
+bool FDInputFormatSupported(uint32_t format);
+
+// Search.
+MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorage* storage,
+                                   QFD_FACE_CALLBACK callback, void* user_data);
+int32_t FDIsSameFace(const FDDetection* a, const FDDetection* b);
+
+// Output mapping of a face list into an output record (detection pixels).
+void fpqf_qfFDExpSmooth(FDState* state, FDFaceList* list, QFD_FACERES* out);
+MRECT ResizeRectangle(MRECT rect, float factor);
+// Detection-image rectangle in the caller's pixels at zoom factor f.
+MRECT FDScaleToCaller(MRECT rect, float zoom);
+int32_t FDOrientCodeOfPose(int32_t pose);
+// Centre region of a w x h image.
+MRECT FDCentreRegion(int32_t w, int32_t h);
+
+}  // namespace facedetect

@@ -1,0 +1,158 @@
+// Sparse scans of the multi-view search: binding the five cascades to the
+// level, the two-pass scan of a level's candidates, the scan that keeps
+// survivors for the next level, and the refinement of a passing window into
+// a detection in detection-image pixels.
+#include <algorithm>
+#include <cstring>
+
+#include "fd_search.h"
+
+namespace facedetect {
+
+namespace {
+
+constexpr int32_t kFrame = 6;
+
+inline int32_t PosX(uint32_t p) { return static_cast<int32_t>(p & 1023u); }
+inline int32_t PosY(uint32_t p) { return static_cast<int32_t>(p >> 10); }
+
+// The current faces scaled to the level, as x, y, width, height.
+void CollectTrackedRects(FDSearch* q) {
+  fpqf_qfClearSeq(q->tracked);
+  const FDState* s = q->state;
+  const int32_t f = static_cast<int32_t>(1024.0 / s->scale);
+  for (int32_t i = 0; i < q->list->count; ++i) {
+    const MRECT& r = q->list->rects[i];
+    const int32_t box[4] = {(r.left * f) >> 10, (r.top * f) >> 10, ((1 + r.right - r.left) * f) >> 10,
+                            ((1 + r.bottom - r.top) * f) >> 10};
+    fpqf_qfSeqPush(q->tracked, box, q->pool);
+  }
+}
+
+// Whether the window centre (position + 10) lies strictly inside a tracked rectangle.
+bool InTrackedRect(FDSearch* q, uint32_t p) {
+  const int32_t cx = PosX(p) + 10, cy = PosY(p) + 10;
+  for (int32_t i = 0; i < q->tracked->total; ++i) {
+    const int32_t* b = reinterpret_cast<const int32_t*>(fpqf_qfGetSeqElem(q->tracked, i, nullptr));
+    if (cx > b[0] && cx < b[0] + b[2] && cy > b[1] && cy < b[1] + b[3]) return true;
+  }
+  return false;
+}
+
+void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t pose, int32_t k) {
+  const FDState* s = q->state;
+  int32_t xl = PosX(p), yl = PosY(p);
+  if (s->framed) {
+    xl -= kFrame;
+    yl -= kFrame;
+  }
+  FDDetection d{score, 16 * k + pose, (xl * s->s1024 + 512) >> 10, (yl * s->s1024 + 512) >> 10,
+                (20 * s->s1024 + 512) >> 10, 0, 1};
+  if (s->framed) {
+    d.x = std::max(d.x, 0);
+    d.y = std::max(d.y, 0);
+    d.width = std::min({d.width, s->detW - d.x, s->detH - d.y});
+    if (d.width < 20) return;
+  }
+  d.height = d.width;
+  fpqf_qfSeqPush(raw, &d, q->pool);
+}
+
+// Pushes the passing window and tests its right-hand neighbour.
+void RefineSparseCandidate(FDSearch* q, const qfSparseWindow& w, qfSparseCascade* c, qfSeq* raw, int32_t score,
+                           int32_t pose, int32_t k) {
+  FDState* s = q->state;
+  PushDetection(q, raw, w.position, score, pose, k);
+  if (PosX(w.position) + 1 + 20 > s->levelW) return;
+  qfSparseWindow next{w.position + 1, w.norm};
+  if (s->toggle == 0) fpqf_ComputeSparseInvVar_32shift(s->sparse[0], s->sparse[0]->scaleCount - 1, &next, 1);
+  int32_t sc2 = 0;
+  if (runSparseClassifier_32shift(c, &next, k, &sc2, 0) > 0) PushDetection(q, raw, next.position, sc2, pose, k);
+}
+
+inline uint32_t MoveToNextLevel(uint32_t p) {
+  const uint32_t x = ((static_cast<uint32_t>(PosX(p)) * 0x13333u + 0x8000u) >> 16) + 2;
+  const uint32_t y = ((static_cast<uint32_t>(PosY(p)) * 0x13333u + 0x8000u) >> 16) + 2;
+  return (x & 1023u) | (y << 10);
+}
+
+}  // namespace
+
+void FDBindSparseLevel(FDState* s) {
+  for (int p = 0; p < kPoseCount; ++p) qfSetImagesForSparseClassifierCascade(s->sparse[p], nullptr, 1.0);
+}
+
+void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow* cand, int32_t k, int32_t count,
+                                qfSeq* raw, int32_t pose) {
+  CollectTrackedRects(q);
+  const int32_t stages = c->count;
+  c->count = std::min(stages, 2);
+  fpqf_qfClearSeq(q->work);
+  int64_t last = -2;
+  bool last_pass = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t p = cand[i].position;
+    if (InTrackedRect(q, p)) continue;
+    if (!(static_cast<int64_t>(p) > last + 1 || last_pass)) continue;
+    int32_t score = 0;
+    last = p;
+    last_pass = runSparseClassifier_32shift(c, &cand[i], k, &score, 0) > 0;
+    if (last_pass) fpqf_qfSeqPush(q->work, &cand[i], q->pool);
+  }
+  c->count = stages;
+  for (int32_t i = 0; i < q->work->total; ++i) {
+    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+    int32_t score = 0;
+    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+  }
+  fpqf_qfClearSeq(q->work);
+}
+
+void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pose, bool level_ok) {
+  FDState* s = q->state;
+  CollectTrackedRects(q);
+  qfSeq* keep = q->survivor[k - 1][pose];
+  qfSeq* raw = q->raw[pose];
+  if (s->toggle == 0) {
+    fpqf_qfClearSeq(keep);
+    s->survivors[k - 1][pose] = 0;
+    if (!level_ok) return;
+    const int32_t stages = c->count;
+    c->count = std::min(stages, 3);
+    fpqf_qfClearSeq(q->work);
+    int64_t last = -2;
+    int32_t last_result = -1;
+    for (int32_t i = 0; i < s->candCount[0]; ++i) {
+      const qfSparseWindow& w = s->cand[0][i];
+      if (w.norm == 0 || InTrackedRect(q, w.position)) continue;
+      if (!(static_cast<int64_t>(w.position) > last + 1 || last_result < -2 || last_result > 0)) continue;
+      int32_t score = 0;
+      last = w.position;
+      last_result = runSparseClassifier_32shift(c, &w, k, &score, 0);
+      if (last_result > 0) fpqf_qfSeqPush(q->work, &w, q->pool);
+    }
+    c->count = stages;
+    for (int32_t i = 0; i < q->work->total; ++i) {
+      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+      int32_t score = 0;
+      const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
+      if (r > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+      if (r > 0 || r < -10) {
+        w.position = MoveToNextLevel(w.position);
+        fpqf_qfSeqPush(keep, &w, q->pool);
+      }
+    }
+    fpqf_qfClearSeq(q->work);
+    s->survivors[k - 1][pose] = keep->total;
+    return;
+  }
+  for (int32_t i = 0; i < keep->total; ++i) {
+    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(keep, i, nullptr));
+    if (PosX(w.position) + 20 > s->levelW || PosY(w.position) + 20 > s->levelH) continue;
+    int32_t score = 0;
+    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0 && !InTrackedRect(q, w.position))
+      RefineSparseCandidate(q, w, c, raw, score, pose, k);
+  }
+}
+
+}  // namespace facedetect

@@ -1,0 +1,268 @@
+// Multi-view search and tracking on planted patterns, with tables that
+// accept the pattern in place of the embedded ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "detector_fixture.h"
+
+namespace {
+
+using namespace detector_test;
+
+using DriverTest = EngineTest;
+
+// The face whose centre is nearest (cx, cy), or -1.
+int Nearest(const Faces& f, int cx, int cy) {
+  int best = -1, bd = 1 << 30;
+  for (int i = 0; i < f.res.i32FaceCount; ++i) {
+    const MRECT& r = f.rects[i];
+    const int d = std::abs((r.left + r.right) / 2 - cx) + std::abs((r.top + r.bottom) / 2 - cy);
+    if (d < bd) best = i, bd = d;
+  }
+  return best;
+}
+
+void ExpectFaceAt(const Faces& f, int x0, int y0, int side, int orient) {
+  const int i = Nearest(f, x0 + side / 2, y0 + side / 2);
+  ASSERT_GE(i, 0) << "no face near (" << x0 << ", " << y0 << ")";
+  const MRECT& r = f.rects[i];
+  EXPECT_NEAR((r.left + r.right) / 2, x0 + side / 2, side / 5);
+  EXPECT_NEAR((r.top + r.bottom) / 2, y0 + side / 2, side / 5);
+  // The pattern tables also accept windows one or two ladder steps (x 1.2)
+  // larger than the planted one, and the face is their mean.
+  EXPECT_GE(r.right - r.left + 1, side * 4 / 5);
+  EXPECT_LE(r.right - r.left + 1, side * 3 / 2);
+  EXPECT_EQ(f.orient[i], orient);
+}
+
+TEST_F(DriverTest, FindsPlantedUprightPattern) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(100, 60, 60);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 100, 60, 60, 1);
+  EXPECT_GT(f.score[0], 0);
+  EXPECT_GE(f.neighbours[0], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Rotation classes come from turning the features: a pattern turned by a
+// quarter or a half turn is found with its class's orientation code.
+struct RotationCase {
+  int priority;
+  int cls;
+  int orient;
+};
+
+class DriverRotationTest : public DriverTest, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(DriverRotationTest, FindsTurnedPatternWithItsCode) {
+  const RotationCase c = GetParam();
+  Create(c.priority);
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, c.cls);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 150, 80, 64, c.orient);
+  // A multi-class priority locks the engine to the class found first.
+  if (c.priority == 2 || c.priority == 8) {
+    EXPECT_EQ(State()->lockPriority, c.cls + 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DriverRotationTest,
+                         ::testing::Values(RotationCase{2, 1, 1}, RotationCase{2, 2, 2}, RotationCase{2, 3, 3},
+                                           RotationCase{8, 4, 4}, RotationCase{6, 4, 4}, RotationCase{4, 2, 2}));
+
+TEST_F(DriverTest, SingleClassPrioritiesSearchOnlyTheirClass) {
+  Create(3);  // class 1 alone
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, 2);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, PriorityTwoDoesNotSearchUpsideDown) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(150, 80, 64, 4);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, RollPatternGetsTheTiltCode) {
+  Create(2, /*roll=*/true);
+  Scene sc(320, 240);
+  sc.Plant(60, 50, 70);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 60, 50, 70, 5);
+  // Score and neighbours are passed on only for codes 1 to 4.
+  EXPECT_EQ(f.score[0], 0);
+  EXPECT_EQ(f.neighbours[0], 0);
+}
+
+TEST_F(DriverTest, TwoPatternsGiveTwoFacesWithoutDuplicates) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(30, 40, 56);
+  sc.Plant(200, 100, 80);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 2);
+  ExpectFaceAt(f, 30, 40, 56, 1);
+  ExpectFaceAt(f, 200, 100, 80, 1);
+}
+
+TEST_F(DriverTest, NoSkinNoFaces) {
+  Create(2);
+  Scene sc(320, 240);
+  sc.Plant(100, 60, 60);
+  std::fill(sc.u.begin(), sc.u.end(), 128);
+  std::fill(sc.v.begin(), sc.v.end(), 128);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+}
+
+TEST_F(DriverTest, CallerCoordinatesAtZoomTwo) {
+  Create(2);
+  Scene sc(640, 480);
+  sc.Plant(200, 120, 128);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  EXPECT_FLOAT_EQ(State()->zoom, 2.0f);
+  EXPECT_EQ(State()->detW, 320);
+  EXPECT_EQ(State()->detH, 240);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ExpectFaceAt(f, 200, 120, 128, 1);
+}
+
+TEST_F(DriverTest, TracksFaceFromCallToCall) {
+  Create(2);
+  Faces f;
+  int x = 100;
+  for (int call = 0; call < 10; ++call, x += 4) {
+    Scene sc(320, 240);
+    sc.Plant(x, 60, 60);
+    ASSERT_EQ(Detect(sc, f), 0u) << call;
+    const bool full = call == 0 || call == 8;
+    EXPECT_EQ(State()->trackingCall, full ? 0 : 1) << call;
+    ASSERT_EQ(f.res.i32FaceCount, 1) << call;
+    ExpectFaceAt(f, x, 60, 60, 1);
+  }
+}
+
+TEST_F(DriverTest, TrackingLosesAFaceThatLeftAndFindsItAgainAtTheNextFullSearch) {
+  Create(2);
+  Faces f;
+  Scene with(320, 240);
+  with.Plant(100, 60, 60);
+  Scene without(320, 240);
+  ASSERT_EQ(Detect(with, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  ASSERT_EQ(Detect(without, f), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+  // After a miss the call still tracks, with a widened mask.
+  ASSERT_EQ(Detect(without, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 1);
+  EXPECT_EQ(static_cast<facedetect::FDHandle*>(engine_)->previous->state[0], 2);
+}
+
+TEST_F(DriverTest, SizeChangeForcesFullSearchAndNullIntervalKeepsMode) {
+  Create(2);
+  Faces f;
+  Scene a(320, 240), b(318, 240);
+  a.Plant(100, 60, 60);
+  b.Plant(100, 60, 60);
+  ASSERT_EQ(Detect(a, f), 0u);
+  ASSERT_EQ(Detect(a, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 1);
+  ASSERT_EQ(Detect(b, f), 0u);
+  EXPECT_EQ(State()->trackingCall, 0);
+  EXPECT_EQ(State()->frameCounter, 1);
+  // A null interval leaves the mode as the last call left it.
+  b.Refresh();
+  ASSERT_EQ(QFD_StillImageFaceDetection(pool_, engine_, &b.img, &f.res, nullptr, nullptr, 0, nullptr), 0u);
+  EXPECT_EQ(State()->trackingCall, 0);
+  EXPECT_EQ(State()->frameCounter, 2);
+  EXPECT_EQ(f.res.i32FaceCount, 1);
+}
+
+TEST_F(DriverTest, CallbackGetsFacesInCallerPixels) {
+  Create(2);
+  Scene sc(640, 480);
+  sc.Plant(200, 120, 128);
+  sc.Refresh();
+  struct Seen {
+    int calls = 0;
+    MRECT last{};
+  } seen;
+  auto cb = [](QFD_FACERES* faces, void* user) -> int32_t {
+    Seen* s = static_cast<Seen*>(user);
+    ++s->calls;
+    if (faces->i32FaceCount > 0) s->last = faces->prtFaces[0];
+    return 0;
+  };
+  Faces f;
+  int32_t r = 8;
+  ASSERT_EQ(QFD_StillImageFaceDetection(pool_, engine_, &sc.img, &f.res, cb, &seen, 0, &r), 0u);
+  EXPECT_GT(seen.calls, 0);
+  EXPECT_NEAR((seen.last.left + seen.last.right) / 2, 264, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SameFace, CentreDistanceAndWidthRatio) {
+  using facedetect::FDDetection;
+  // Centres 6 apart (x), widths 24 and 30: same face; 20 and 30: not.
+  FDDetection a{0, 0, 100, 100, 24, 24, 1}, b{0, 0, 103, 100, 30, 30, 1};
+  EXPECT_EQ(facedetect::FDIsSameFace(&a, &b), 1);
+  FDDetection c{0, 0, 100, 100, 20, 20, 1}, d{0, 0, 101, 96, 30, 30, 1};
+  EXPECT_EQ(facedetect::FDIsSameFace(&c, &d), 0);
+  FDDetection e{0, 0, 100, 100, 30, 30, 1}, g{0, 0, 108, 100, 30, 30, 1};  // 8 > 30 >> 2
+  EXPECT_EQ(facedetect::FDIsSameFace(&e, &g), 0);
+}
+
+TEST_F(DriverTest, LockUnderPriorityEightKeepsTheFirstClass) {
+  Create(8);
+  Faces f;
+  Scene up(320, 240);
+  up.Plant(100, 60, 60);
+  ASSERT_EQ(Detect(up, f, 1), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  EXPECT_EQ(State()->lockPriority, 3);
+  // Later full searches scan class 1 only: a turned pattern is not found.
+  Scene turned(320, 240);
+  turned.Plant(100, 60, 60, 2);
+  ASSERT_EQ(Detect(turned, f, 1), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 0);
+  ASSERT_EQ(Detect(up, f, 1), 0u);
+  EXPECT_EQ(f.res.i32FaceCount, 1);
+}
+
+TEST_F(DriverTest, SmallImageSearchedOnFramedLevels) {
+  Create(2);
+  Scene sc(48, 48);
+  sc.Plant(2, 2, 44);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);
+  ASSERT_EQ(f.res.i32FaceCount, 1);
+  EXPECT_EQ(f.orient[0], 1);
+  EXPECT_GE(f.rects[0].left, 0);
+  EXPECT_LE(f.rects[0].right, 47);
+}
+
+}  // namespace
