@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the sample burst under samples/: eight 640 x 360 frames of
+# Builds the sample burst under samples/burst/: eight 640 x 360 frames of
 # ../shared/data/bursts/talking_head_640x360.mp4 around a blink (frames
 # 146 to 153 of the clip), one of them (frame 152) smeared by a horizontal
 # motion blur. Each frame becomes a JPEG (libjpeg-turbo's cjpeg, quality 85)
@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${1:-$root/build/host/tests/app/opta_blur_record}
 clip=$root/../shared/data/bursts/talking_head_640x360.mp4
-out=$root/samples
+out=$root/samples/burst
 first=146
 count=8
 blurred=152
