@@ -3,6 +3,7 @@
 // side-file blur records, the thread plan, failures per photo, dumps, and
 // the request driver's repeated mode-1 requests.
 #include "app_log.h"
+#include "app_test_support.h"
 #include "blur_block_reader.h"
 #include "exif_thumbnail_reader.h"
 #include "logic_wrapper.h"
@@ -261,6 +262,7 @@ TEST(PhotoDecode, RepeatedRequestsThroughTheDriver) {
   std::snprintf(p.rec.m_szDumpPath, sizeof p.rec.m_szDumpPath, "%s", dir.c_str());
   std::snprintf(g_DumpPath, sizeof g_DumpPath, "%s", dir.c_str());
   g_EnableDump = 1;
+  opta_app_test::FaceAnalysisOff faceOff;
   CLogicWrapper w;
   ASSERT_EQ(w.Init(&p.rec), MERR_NONE);
   const long first = w.Process();
@@ -269,6 +271,9 @@ TEST(PhotoDecode, RepeatedRequestsThroughTheDriver) {
     EXPECT_EQ(ReadFile(dir + std::to_string(k) + ".bin").size(), 16u);
     std::remove((dir + std::to_string(k) + ".bin").c_str());
   }
+  // Frames reach the engine; it answers 3 while its later stages are
+  // pending, and the same again on the second request.
+  RecordProperty("engine_code_mode1", static_cast<int>(first));
   EXPECT_EQ(w.Process(), first);
   EXPECT_EQ(ReadFile(dir + "2.bin").size(), 16u);
   w.Uninit();
