@@ -164,9 +164,10 @@ TEST(PhotoDecode, SampleBurstFromBlurBlocks) {
 // Camera photos with thumbnails of several sizes and samplings, their blur
 // records in side files; spread over five threads (7 photos: 2, 2, 1, 1, 1).
 TEST(PhotoDecode, CameraPhotosWithSideFiles) {
-  const char* names[] = {"exif/Canon_40D.jpg", "exif/Nikon_D70.jpg", "exif/Fujifilm_FinePix_E500.jpg",
-                         "exif/Olympus_C8080WZ.jpg", "exif/Pentax_K10D.jpg", "exif/Sony_HDR-HC3.jpg",
-                         "exif/Kodak_CX7530.jpg"};
+  // 4:2:0 and 4:2:2 thumbnails, odd widths and heights.
+  const char* names[] = {"exif/Canon_40D.jpg", "exif/Nikon_D70.jpg", "exif/Canon_PowerShot_S40.jpg",
+                         "exif/Olympus_C8080WZ.jpg", "exif/Konica_Minolta_DiMAGE_Z3.jpg",
+                         "exif/Canon_40D_photoshop_import.jpg", "exif/Kodak_CX7530.jpg"};
   for (const char* n : names) OPTA_REQUIRE_DATA(n);
   const std::string dir = TempDir();
   std::vector<std::string> paths, sides;
@@ -215,7 +216,7 @@ TEST(PhotoDecode, CameraPhotosWithSideFiles) {
 
 // One failing photo fails its thread's run and the request with its code.
 TEST(PhotoDecode, FailuresPerPhoto) {
-  OPTA_REQUIRE_DATA("exif/Canon_40D.jpg");
+  OPTA_REQUIRE_DATA("exif/Fujifilm_FinePix_E500.jpg");
   const std::string dir = TempDir();
   const std::string good = SamplePath(0);
   // The sample photo without its APP4 segment.
@@ -236,6 +237,8 @@ TEST(PhotoDecode, FailuresPerPhoto) {
       {"no blur block", {good, dir + "noblock.jpg"}, {}, MERR_INVALID_PARAM},
       {"missing file", {good, dir + "absent.jpg"}, {}, MERR_NO_MEMORY},
       {"no EXIF thumbnail", {good, opta_test::SourcePath("tests/app/fixtures/no_thumbnail.jpg")}, {}, MERR_FIELD_ABSENT},
+      {"camera photo without a thumbnail", {good, opta_test::DataPath("exif/Fujifilm_FinePix_E500.jpg")}, {},
+       MERR_FIELD_ABSENT},
       {"missing side file", {good, good}, {dir + "absent.blur", dir + "absent.blur"}, MERR_FAILED},
   };
   for (const auto& c : cases) {
