@@ -74,6 +74,11 @@ public final class PhotoBurstTest {
      * every photo was decoded and dumped, when the decoder is built).
      */
     static OutResult run(String[] paths, String[] sides, File dumps) throws IOException {
+        return run(paths, sides, dumps, 0);
+    }
+
+    /** As above; refused is the engine's code for a burst it must refuse (0: none). */
+    static OutResult run(String[] paths, String[] sides, File dumps, int refused) throws IOException {
         NativeHelpers.setFaceAnalysis(false);
         RecordingOptasnap jni = new RecordingOptasnap();
         try {
@@ -96,6 +101,11 @@ public final class PhotoBurstTest {
                 File bin = new File(dumps, i + ".bin");
                 byte[] want = sides != null ? Files.readAllBytes(Path.of(sides[i])) : blurBlock(paths[i]);
                 Check.isTrue(Arrays.equals(want, Files.readAllBytes(bin.toPath())), "blur dump of photo " + i);
+            }
+            if (refused != 0) {
+                Check.equal(refused, rc, "the engine's answer");
+                Check.equal(0, jni.messages.size(), "no callback for a refused burst");
+                return null;
             }
             if (rc == 3) {
                 Check.equal(0, jni.messages.size(), "no callback for a failed request");
@@ -161,8 +171,10 @@ public final class PhotoBurstTest {
             Files.write(s.toPath(), rec);
             sides[i] = s.getPath();
         }
-        // Seven photos over five threads: 2, 2, 1, 1, 1.
-        skipWhileEnginePending(run(paths, sides, tempDir()));
+        // Seven photos over five threads: 2, 2, 1, 1, 1. Their thumbnails
+        // differ in size, which the engine refuses with 2 after every photo
+        // was decoded and its side file read.
+        run(paths, sides, tempDir(), 2);
     }
 
     public static void testTwelvePhotosOverFiveThreads() throws IOException {
