@@ -113,6 +113,31 @@ void CExifData::ReadOrientation() {
   if (!supported) OPTA_LOGE("CExifData::GetExifData MExif_GetFieldData QME_TAGID_ORIENTATION not support");
 }
 
+MERR_CODE CExifData::ReadRecord(MStream* photo) {
+  if (m_hExif == nullptr) return MERR_BAD_STATE;
+  const MERR_CODE rc = MExif_InitFromStream(m_hExif, photo);
+  if (rc != MERR_NONE) {
+    OPTA_LOGE("CExifData::GetExifData MExif_InitFromStream res = %d", static_cast<int>(rc));
+    return rc;
+  }
+  return ReadThumbnailSize();
+}
+
+MERR_CODE CExifData::ReadFileInfo(MStream* photo, bool traced) {
+  if (traced)
+    OPTA_LOGE("CExifData::GetExifData before MdGetImgFileInfo, m_hQMCM = %p, hStream = %p", static_cast<void*>(m_hQMCM),
+              static_cast<void*>(photo));
+  const MERR_CODE rc = MdGetImgFileInfo(m_hQMCM, photo, &m_stImgInfo);
+  if (traced) OPTA_LOGE("CExifData::GetExifData after MdGetImgFileInfo res = %d", static_cast<int>(rc));
+  if (rc != MERR_NONE) {
+    OPTA_LOGE("CExifData::GetExifData MdGetImgFileInfo res = %d", static_cast<int>(rc));
+    return rc;
+  }
+  OPTA_LOGD("CExifData::GetExifData m_nThumbnailWidth = %d, m_nThumbnailHeight = %d", static_cast<int>(m_nThumbnailWidth),
+            static_cast<int>(m_nThumbnailHeight));
+  return MERR_NONE;
+}
+
 MERR_CODE CExifData::GetExifThumbnail(MStream* photo, uint8_t** thumbnail, int& size) {
   if (photo == nullptr || thumbnail == nullptr) {
     OPTA_LOGD("CExifData::GetExifData MERR_INVALID_PARAM ,hStream = %p, ppThumbnailBuf = %p", static_cast<void*>(photo),
@@ -121,13 +146,7 @@ MERR_CODE CExifData::GetExifThumbnail(MStream* photo, uint8_t** thumbnail, int& 
   }
   *thumbnail = nullptr;
   size = 0;
-  if (m_hExif == nullptr) return MERR_BAD_STATE;
-  MERR_CODE rc = MExif_InitFromStream(m_hExif, photo);
-  if (rc != MERR_NONE) {
-    OPTA_LOGE("CExifData::GetExifData MExif_InitFromStream res = %d", static_cast<int>(rc));
-    return rc;
-  }
-  rc = ReadThumbnailSize();
+  MERR_CODE rc = ReadRecord(photo);
   if (rc != MERR_NONE) return rc;
 
   uint32_t bytes = 0;
@@ -152,17 +171,7 @@ MERR_CODE CExifData::GetExifThumbnail(MStream* photo, uint8_t** thumbnail, int& 
 
   ReadOrientation();
 
-  OPTA_LOGE("CExifData::GetExifData before MdGetImgFileInfo, m_hQMCM = %p, hStream = %p", static_cast<void*>(m_hQMCM),
-            static_cast<void*>(photo));
-  rc = MdGetImgFileInfo(m_hQMCM, photo, &m_stImgInfo);
-  OPTA_LOGE("CExifData::GetExifData after MdGetImgFileInfo res = %d", static_cast<int>(rc));
-  if (rc != MERR_NONE) {
-    OPTA_LOGE("CExifData::GetExifData MdGetImgFileInfo res = %d", static_cast<int>(rc));
-    return rc;
-  }
-  OPTA_LOGD("CExifData::GetExifData m_nThumbnailWidth = %d, m_nThumbnailHeight = %d", static_cast<int>(m_nThumbnailWidth),
-            static_cast<int>(m_nThumbnailHeight));
-  return MERR_NONE;
+  return ReadFileInfo(photo, true);
 }
 
 MERR_CODE CExifData::GetExifData(MStream* photo) {
@@ -170,23 +179,10 @@ MERR_CODE CExifData::GetExifData(MStream* photo) {
     OPTA_LOGD("CExifData::GetExifData MERR_INVALID_PARAM ,hStream = %p", static_cast<void*>(photo));
     return MERR_INVALID_PARAM;
   }
-  if (m_hExif == nullptr) return MERR_BAD_STATE;
-  MERR_CODE rc = MExif_InitFromStream(m_hExif, photo);
-  if (rc != MERR_NONE) {
-    OPTA_LOGE("CExifData::GetExifData MExif_InitFromStream res = %d", static_cast<int>(rc));
-    return rc;
-  }
-  rc = ReadThumbnailSize();
+  MERR_CODE rc = ReadRecord(photo);
   if (rc != MERR_NONE) return rc;
   ReadOrientation();
-  rc = MdGetImgFileInfo(m_hQMCM, photo, &m_stImgInfo);
-  if (rc != MERR_NONE) {
-    OPTA_LOGE("CExifData::GetExifData MdGetImgFileInfo res = %d", static_cast<int>(rc));
-    return rc;
-  }
-  OPTA_LOGD("CExifData::GetExifData m_nThumbnailWidth = %d, m_nThumbnailHeight = %d", static_cast<int>(m_nThumbnailWidth),
-            static_cast<int>(m_nThumbnailHeight));
-  return MERR_NONE;
+  return ReadFileInfo(photo, false);
 }
 
 MERR_CODE CExifData::GetImgInfo(long* width, long* height, long* degree) const {

@@ -42,7 +42,11 @@ class CExifData {
   int64_t ThumbnailHeight() const { return m_nThumbnailHeight; }
 
  private:
+  // The stream's EXIF record and the thumbnail's size.
+  MERR_CODE ReadRecord(MStream* photo);
   MERR_CODE ReadThumbnailSize();
+  // The photo's file information; traced adds the road's two trace lines.
+  MERR_CODE ReadFileInfo(MStream* photo, bool traced);
   void ReadOrientation();
 
   QMCM_HANDLE m_hQMCM;

@@ -37,6 +37,15 @@ T* AllocZeroed(int64_t n) {
   return p;
 }
 
+// Writes photo i's blur record to "<dump path><i>.bin" when dumps are on.
+void DumpBlurRecord(int64_t i, const uint8_t* bytes, int64_t size, const char* logFormat) {
+  if (!DumpsEnabled()) return;
+  char name[kDumpNameSize];
+  if (!FormatBlurDumpName(name, g_DumpPath, static_cast<int>(i))) return;
+  OPTA_LOGD(logFormat, name);
+  DumpData(name, bytes, size);
+}
+
 }  // namespace
 
 QMCM_HANDLE createQMCM() {
@@ -317,13 +326,7 @@ MERR_CODE CPhotoDecode::GetBlurDataFromJPG(int64_t i) {
         MMemFree(nullptr, m_pBlurData[i].pBuf);
         m_pBlurData[i].pBuf = bytes;
         m_pBlurData[i].size = length;
-        if (DumpsEnabled()) {
-          char name[kDumpNameSize];
-          if (FormatBlurDumpName(name, g_DumpPath, static_cast<int>(i))) {
-            OPTA_LOGD("CPhotoDecode::GetBlurDataFromJPG blur data cDump = %s", name);
-            DumpData(name, bytes, length);
-          }
-        }
+        DumpBlurRecord(i, bytes, length, "CPhotoDecode::GetBlurDataFromJPG blur data cDump = %s");
       }
     }
   }
@@ -361,13 +364,7 @@ MERR_CODE CPhotoDecode::GetBlurDataFromBin(int64_t i) {
   MMemFree(nullptr, m_pBlurData[i].pBuf);
   m_pBlurData[i].pBuf = bytes;
   m_pBlurData[i].size = size;
-  if (DumpsEnabled()) {
-    char name[kDumpNameSize];
-    if (FormatBlurDumpName(name, g_DumpPath, static_cast<int>(i))) {
-      OPTA_LOGD("CPhotoDecode::GetBlurDataFromBin blur data cDump = %s", name);
-      DumpData(name, bytes, size);
-    }
-  }
+  DumpBlurRecord(i, bytes, size, "CPhotoDecode::GetBlurDataFromBin blur data cDump = %s");
   return MERR_NONE;
 }
 

@@ -76,6 +76,24 @@ void FreeResults(CPhotoDecode& d) {
   }
 }
 
+// The thumbnail's JPEG bytes as the EXIF reader hands them out, and its
+// size from the EXIF record. Without a component manager the file
+// information step fails after the bytes were handed out; the bytes are
+// what is needed here.
+std::vector<uint8_t> Thumbnail(const std::string& path, int64_t* w = nullptr, int64_t* h = nullptr) {
+  MStream* s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ);
+  CExifData exif;
+  uint8_t* thumb = nullptr;
+  int size = 0;
+  if (s != nullptr && exif.Init(nullptr) == MERR_NONE) exif.GetExifThumbnail(s, &thumb, size);
+  if (s != nullptr) MStreamClose(s);
+  std::vector<uint8_t> out(thumb, thumb + (thumb != nullptr ? size : 0));
+  MMemFree(nullptr, thumb);
+  if (w != nullptr) *w = exif.ThumbnailWidth();
+  if (h != nullptr) *h = exif.ThumbnailHeight();
+  return out;
+}
+
 TEST(PhotoDecode, ThreadPlan) {
   const struct {
     int64_t n;
@@ -128,22 +146,13 @@ TEST(PhotoDecode, SampleBurstFromBlurBlocks) {
     ASSERT_NE(at, file.end());
     EXPECT_TRUE(std::equal(blur[k].pBuf, blur[k].pBuf + 16, at + 6));
 #if OPTA_HAVE_TURBOJPEG
-    MStream* s = MStreamOpenFromFileS(paths[k].c_str(), MSTREAM_MODE_READ);
-    CExifData exif;
-    ASSERT_EQ(exif.Init(nullptr), MERR_NONE);
-    uint8_t* thumb = nullptr;
-    int size = 0;
-    // Without a component manager the file information step fails after
-    // the thumbnail bytes were handed out; the bytes are what is needed here.
-    exif.GetExifThumbnail(s, &thumb, size);
-    MStreamClose(s);
-    ASSERT_NE(thumb, nullptr);
+    std::vector<uint8_t> thumb = Thumbnail(paths[k]);
+    ASSERT_FALSE(thumb.empty());
     tjhandle tj = tjInitDecompress();
     std::vector<uint8_t> y(160 * 90), u(80 * 45), v(80 * 45);
     unsigned char* planes[3] = {y.data(), u.data(), v.data()};
-    ASSERT_EQ(tjDecompressToYUVPlanes(tj, thumb, static_cast<unsigned long>(size), planes, 160, nullptr, 90, 0), 0);
+    ASSERT_EQ(tjDecompressToYUVPlanes(tj, thumb.data(), thumb.size(), planes, 160, nullptr, 90, 0), 0);
     tjDestroy(tj);
-    MMemFree(nullptr, thumb);
     for (int i = 0; i < 160 * 90; ++i) {
       const int want = 16 + (y[i] * 219 + 127) / 255;
       worst = std::max(worst, std::abs(want - f.ppu8Plane[0][i]));
@@ -186,26 +195,20 @@ TEST(PhotoDecode, CameraPhotosWithSideFiles) {
   for (size_t k = 0; k < paths.size(); ++k) {
     SCOPED_TRACE(names[k]);
     // The thumbnail's own size, as libjpeg-turbo reads its header.
-    MStream* s = MStreamOpenFromFileS(paths[k].c_str(), MSTREAM_MODE_READ);
-    CExifData exif;
-    ASSERT_EQ(exif.Init(nullptr), MERR_NONE);
-    uint8_t* thumb = nullptr;
-    int size = 0;
-    exif.GetExifThumbnail(s, &thumb, size);
-    MStreamClose(s);
-    ASSERT_NE(thumb, nullptr);
-    EXPECT_EQ(img[k].i32Width, exif.ThumbnailWidth());
-    EXPECT_EQ(img[k].i32Height, exif.ThumbnailHeight());
+    int64_t tw = 0, th = 0;
+    std::vector<uint8_t> thumb = Thumbnail(paths[k], &tw, &th);
+    ASSERT_FALSE(thumb.empty());
+    EXPECT_EQ(img[k].i32Width, tw);
+    EXPECT_EQ(img[k].i32Height, th);
 #if OPTA_HAVE_TURBOJPEG
     tjhandle tj = tjInitDecompress();
     int w = 0, h = 0, sub = 0, cs = 0;
-    ASSERT_EQ(tjDecompressHeader3(tj, thumb, static_cast<unsigned long>(size), &w, &h, &sub, &cs), 0);
+    ASSERT_EQ(tjDecompressHeader3(tj, thumb.data(), thumb.size(), &w, &h, &sub, &cs), 0);
     tjDestroy(tj);
     EXPECT_EQ(img[k].i32Width, w);
     EXPECT_EQ(img[k].i32Height, h);
     std::printf("%s: thumbnail %dx%d sampling %d\n", names[k], w, h, sub);
 #endif
-    MMemFree(nullptr, thumb);
     EXPECT_EQ(img[k].u32PixelArrayFormat, QSVL_FORMAT_NV21);
     EXPECT_EQ(img[k].pi32Pitch[0], (img[k].i32Width + 1) & ~1);
     ASSERT_EQ(blur[k].size, 16);
