@@ -4,8 +4,12 @@
 
 #include "app_log.h"
 #include "platform/mmem.h"
+#if OPTA_APP_PHOTO_DECODER
+#include "photo_decode.h"
+#endif
 
 #include <cstring>
+#include <new>
 
 namespace opta_app {
 
@@ -86,11 +90,40 @@ void CLogicWrapper::UnInitParams(tag_INIT_PARAMETER* rec) {
   OPTA_LOGD("CLogicWrapper::UnInitParams step 10");
 }
 
+void CLogicWrapper::ReleaseDecodedPhotos() {
+#if OPTA_APP_PHOTO_DECODER
+  if (m_pPhotoDecode == nullptr) return;
+  QSVL_OFFSCREEN* images = m_pPhotoDecode->Images();
+  PREPROCESSOR_BLUR_DATA* blur = m_pPhotoDecode->BlurData();
+  for (int64_t i = 0; i < m_pPhotoDecode->PhotoCount(); ++i) {
+    if (images != nullptr && images[i].ppu8Plane[0] != nullptr) {
+      OPTA_LOGD("CLogicWrapper::Uninit m_pInputImg[%d].ppu8Plane[0]", static_cast<int>(i));
+      MMemFree(nullptr, images[i].ppu8Plane[0]);
+      images[i].ppu8Plane[0] = nullptr;
+      images[i].ppu8Plane[1] = nullptr;
+    }
+    if (blur != nullptr && blur[i].pBuf != nullptr) {
+      OPTA_LOGD("CLogicWrapper::Uninit m_pBlurData[%d].pBuf", static_cast<int>(i));
+      MMemFree(nullptr, blur[i].pBuf);
+      blur[i].pBuf = nullptr;
+      blur[i].size = 0;
+    }
+  }
+#endif
+}
+
 long CLogicWrapper::FailInit(long code) {
   PREPROCESSOR_UnInit(&hPreprocess);
   MMemFree(nullptr, m_pArena);
   m_pArena = nullptr;
   m_stArenaDesc = PREPROCESSOR_INIT_PARAM{};
+#if OPTA_APP_PHOTO_DECODER
+  if (m_pPhotoDecode != nullptr) {
+    m_pPhotoDecode->Uninit();
+    delete m_pPhotoDecode;
+    m_pPhotoDecode = nullptr;
+  }
+#endif
   if (m_pInitParam != nullptr) {
     UnInitParams(m_pInitParam);
     MMemFree(nullptr, m_pInitParam);
@@ -145,8 +178,19 @@ long CLogicWrapper::Init(const tag_INIT_PARAMETER* param) {
                 m_pInitParam->m_ppInputPath[i], static_cast<int>(i), m_pInitParam->m_ppBinOutPath[i]);
     }
   }
-  // Input mode 1 needs the photo decoder, which comes later: its requests
-  // answer MERR_UNSUPPORTED, so no decoder is made here.
+#if OPTA_APP_PHOTO_DECODER
+  if (m_pInitParam->mModeSelect == kModeJpegPaths && m_pPhotoDecode == nullptr) {
+    m_pPhotoDecode = new (std::nothrow) CPhotoDecode();
+    if (m_pPhotoDecode == nullptr) return FailInit(MERR_NO_MEMORY);
+    StepTimer timer("CLogicWrapper::Init m_pPhotoDecode->Init");
+    const MERR_CODE rc = m_pPhotoDecode->Init(m_pInitParam);
+    timer.Done();
+    if (rc != MERR_NONE) {
+      OPTA_LOGE("CLogicWrapper::Init m_pPhotoDecode->Init error, ret = %ld", static_cast<long>(rc));
+      return FailInit(MERR_NO_MEMORY);
+    }
+  }
+#endif
 
   PREPROCESSOR_VERSION version{};
   PREPROCESSOR_GetVersion(&version);
@@ -184,10 +228,14 @@ long CLogicWrapper::Process() {
   }
 
   const int32_t mode = m_pInitParam->mModeSelect;
-  // Only frames in memory have a source yet; JPEG paths need the photo
-  // decoder. Another mode gives the descriptors no source at all.
+  // Another mode gives the descriptors no source at all.
+#if OPTA_APP_PHOTO_DECODER
+  if (mode != kModeFramesInMemory && mode != kModeJpegPaths) return MERR_INVALID_PARAM;
+#else
+  // JPEG paths need the photo decoder, built with the image utilities.
   if (mode == kModeJpegPaths) return MERR_UNSUPPORTED;
   if (mode != kModeFramesInMemory) return MERR_INVALID_PARAM;
+#endif
   // An empty burst reaches the engine with no descriptors, which it refuses.
   const int64_t count = n > 0 ? n : 0;
 
@@ -199,8 +247,33 @@ long CLogicWrapper::Process() {
     return MERR_NO_MEMORY;
   }
   MMemSet(frames, 0, static_cast<uint64_t>(count > 0 ? count : 1) * sizeof(void*));
-  m_pBlurData = reinterpret_cast<PREPROCESSOR_BLUR_DATA*>(static_cast<intptr_t>(m_pInitParam->mRawBlurPtr));
-  const QSVL_OFFSCREEN* source = reinterpret_cast<const QSVL_OFFSCREEN*>(static_cast<intptr_t>(m_pInitParam->mRawImgPtr));
+  const QSVL_OFFSCREEN* source = nullptr;
+#if OPTA_APP_PHOTO_DECODER
+  if (mode == kModeJpegPaths) {
+    if (m_pPhotoDecode == nullptr) {
+      MMemFree(nullptr, frames);
+      return MERR_BAD_STATE;
+    }
+    // A new request replaces the frames and blur records of the last one.
+    ReleaseDecodedPhotos();
+    m_pInputImg = nullptr;
+    m_pBlurData = nullptr;
+    StepTimer timer("CLogicWrapper::Process m_pPhotoDecode->Processing");
+    const MERR_CODE rc = m_pPhotoDecode->Processing(&m_pInputImg, &m_pBlurData);
+    timer.Done();
+    if (rc != MERR_NONE) {
+      OPTA_LOGE("CLogicWrapper::Process m_pPhotoDecode->Processing error, ret = %ld", static_cast<long>(rc));
+      MMemFree(nullptr, frames);
+      return rc;
+    }
+    OPTA_LOGD("CLogicWrapper::Process m_pBlurData = %p", static_cast<void*>(m_pBlurData));
+    source = m_pInputImg;
+  } else
+#endif
+  {
+    m_pBlurData = reinterpret_cast<PREPROCESSOR_BLUR_DATA*>(static_cast<intptr_t>(m_pInitParam->mRawBlurPtr));
+    source = reinterpret_cast<const QSVL_OFFSCREEN*>(static_cast<intptr_t>(m_pInitParam->mRawImgPtr));
+  }
 
   int32_t wanted = 0;
   int* selection = nullptr;
@@ -271,13 +344,21 @@ long CLogicWrapper::Uninit() {
   OPTA_LOGD("CLogicWrapper::Uninit step 2");
   MMemFree(nullptr, m_pArena);
   m_pArena = nullptr;
-  // Step 3 and 4 free the decoded frames and blur records of input mode 1;
-  // in mode 2 they belong to the Java side and nothing is freed.
+  // Steps 3 and 4 free the decoded frames and blur records of input mode
+  // 1; in mode 2 they belong to the Java side and nothing is freed.
   OPTA_LOGD("CLogicWrapper::Uninit step 3");
+  ReleaseDecodedPhotos();
   OPTA_LOGD("CLogicWrapper::Uninit step 4");
   OPTA_LOGD("CLogicWrapper::Uninit step 5");
-  OPTA_LOGD("CLogicWrapper::Uninit step 6");
-  OPTA_LOGD("CLogicWrapper::Uninit step 7");
+#if OPTA_APP_PHOTO_DECODER
+  if (m_pPhotoDecode != nullptr) {
+    m_pPhotoDecode->Uninit();
+    OPTA_LOGD("CLogicWrapper::Uninit step 6");
+    delete m_pPhotoDecode;
+    OPTA_LOGD("CLogicWrapper::Uninit step 7");
+    m_pPhotoDecode = nullptr;
+  }
+#endif
   OPTA_LOGD("CLogicWrapper::Uninit step 8");
   if (m_pInitParam != nullptr) {
     UnInitParams(m_pInitParam);

@@ -61,11 +61,14 @@ class CLogicWrapper {
  private:
   void ResetAll();
   long FailInit(long code);
+  // Frees the plane buffers and blur records of the last mode-1 request
+  // (also the partial results of a failed one) and clears their pointers.
+  void ReleaseDecodedPhotos();
 
   tag_INIT_PARAMETER* m_pInitParam;
   tag_GLOBAL_REFERENCE* m_pGlobal;
   ResultCallback m_pfnCallback;
-  void* m_pPhotoDecode;  // the photo decoder of input mode 1 (not built yet)
+  class CPhotoDecode* m_pPhotoDecode;  // input mode 1 only
   QSVL_OFFSCREEN* m_pInputImg;
   PREPROCESSOR_BLUR_DATA* m_pBlurData;
   PREPROCESSOR hPreprocess;

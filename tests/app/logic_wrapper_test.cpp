@@ -156,12 +156,18 @@ TEST_F(LogicWrapperTest, DescriptorsAreWholeRecordsAtTheRawAddress) {
   EXPECT_EQ(Calls().calls, 0);
 }
 
-TEST_F(LogicWrapperTest, ModeOneWaitsForThePhotoDecoderAndOtherModesHaveNoSource) {
+TEST_F(LogicWrapperTest, ModeOneOverEmptyPathsAndOtherModesHaveNoSource) {
   FaceAnalysisOff off;
   struct Case {
     int mode;
     long expected;
-  } cases[] = {{1, 3}, {0, 2}, {7, 2}};
+  } cases[] = {
+#if OPTA_APP_PHOTO_DECODER
+      {1, 4},  // the photo decoder cannot open an empty path
+#else
+      {1, 3},  // no photo decoder in this build
+#endif
+      {0, 2}, {7, 2}};
   for (const Case& c : cases) {
     tag_INIT_PARAMETER p;
     std::memset(&p, 0, sizeof p);

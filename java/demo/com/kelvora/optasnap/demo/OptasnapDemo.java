@@ -29,11 +29,11 @@ public final class OptasnapDemo {
         p.mModeSelect = 1;
         p.mInputCount = files.length;
         p.mInputJPGPath = new String[files.length];
-        p.mOutBinPath = new String[files.length];
         for (int i = 0; i < files.length; i++) {
             p.mInputJPGPath[i] = files[i].getPath();
-            p.mOutBinPath[i] = "";
         }
+        // No side files: each photo's blur record comes from its own JPEG.
+        p.mOutBinPath = null;
         p.mDumpPath = "";
         JNI_Optasnap jni = new JNI_Optasnap();
         int rc;
@@ -49,14 +49,25 @@ public final class OptasnapDemo {
             return;
         }
         if (rc != 0) {
-            System.err.println("the request failed with result code " + rc);
+            System.err.println("the request failed with result code " + rc
+                    + (rc == 3 ? " (not supported yet: see the README's list of what the library does not do)" : ""));
             System.exit(1);
         }
         OutResult r = jni.lastResult();
         System.out.println("burst of " + files.length + " photos");
-        System.out.println("best: " + files[r.mOptasnapIndex].getName());
+        boolean[] selected = new boolean[files.length];
         for (int i = 0; i < r.mOptasnapSelectNum; i++) {
-            System.out.println("selected: " + files[r.mOptasnapSelectIndex[i]].getName());
+            int k = r.mOptasnapSelectIndex[i];
+            if (k >= 0 && k < files.length) {
+                selected[k] = true;
+            }
+        }
+        for (int i = 0; i < files.length; i++) {
+            System.out.println(files[i].getName() + ": " + (selected[i] ? "selected" : "not selected")
+                    + (i == r.mOptasnapIndex ? ", best" : ""));
+        }
+        if (r.mOptasnapIndex >= 0 && r.mOptasnapIndex < files.length) {
+            System.out.println("best: " + files[r.mOptasnapIndex].getName());
         }
     }
 }
