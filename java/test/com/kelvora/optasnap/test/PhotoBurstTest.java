@@ -79,10 +79,22 @@ public final class PhotoBurstTest {
 
     /** As above; refused is the engine's code for a burst it must refuse (0: none). */
     static OutResult run(String[] paths, String[] sides, File dumps, int refused) throws IOException {
-        NativeHelpers.setFaceAnalysis(false);
+        return run(paths, sides, dumps, refused, false);
+    }
+
+    /**
+     * As above, with face analysis on or off. With it on, a face detector
+     * without trained model tables makes native_Init answer 1: skipped.
+     */
+    static OutResult run(String[] paths, String[] sides, File dumps, int refused, boolean faces)
+            throws IOException {
+        NativeHelpers.setFaceAnalysis(faces);
         RecordingOptasnap jni = new RecordingOptasnap();
         try {
             int rc = jni.native_Init(modeOne(paths, sides, dumps.getPath() + File.separator));
+            if (faces && rc == 1) {
+                Check.skip("the face detector has no trained model tables yet: native_Init answers 1");
+            }
             Check.equal(0, rc, "native_Init in mode 1");
             rc = jni.native_Process(jni.getGlobalPtr());
             boolean decoded = frameDump(dumps, 0) != null;
@@ -140,7 +152,10 @@ public final class PhotoBurstTest {
 
     public static void testSampleBurstBlurRecordsInTheFiles() throws IOException {
         String[] paths = samplePaths();
-        OutResult r = run(paths, null, tempDir());
+        // The whole road without faces: decoding, dumps, the engine, the callback.
+        skipWhileEnginePending(run(paths, null, tempDir()));
+        // The best shot needs the faces, smiles and eyes, and the scorer.
+        OutResult r = run(paths, null, tempDir(), 0, true);
         skipWhileEnginePending(r);
         List<Integer> picks = new ArrayList<>();
         for (String line : Files.readAllLines(new File(sampleDir(), "picks.txt").toPath())) {
