@@ -39,6 +39,11 @@ public final class OptasnapDemo {
         int rc;
         try {
             rc = jni.native_Init(p);
+            if (rc == 1) {
+                System.err.println("the library set up its engine without a face detector: the face cascades"
+                        + " are not trained yet (native_Init answered 1); see the README");
+                System.exit(1);
+            }
             if (rc == 0) {
                 rc = jni.native_Process(jni.getGlobalPtr());
                 jni.native_Uninit(jni.getGlobalPtr());
