@@ -314,27 +314,6 @@ void AddPositive(const Options& o, const GreyImage& crop, std::mt19937& rng, Fam
   }
 }
 
-// The scan ladder of a scene: longest side at most 320, then / 1.2 per
-// level down to 20 pixels.
-// Variant bit 0 mirrors the scene, bit 1 starts the ladder half a step
-// lower, so that each scene gives four sets of distinct windows.
-std::vector<GreyImage> Ladder(const GreyImage& scene, int variant = 0) {
-  std::vector<GreyImage> levels;
-  double f = std::min(1.0, 320.0 / std::max(scene.width, scene.height));
-  GreyImage base = ResizeBilinear(scene, std::max(20, static_cast<int>(scene.width * f)),
-                                  std::max(20, static_cast<int>(scene.height * f)));
-  if (variant & 1) {
-    for (int32_t y = 0; y < base.height; ++y)
-      std::reverse(base.pixels.begin() + y * base.width, base.pixels.begin() + (y + 1) * base.width);
-  }
-  for (double s = (variant & 2) ? 1.095 : 1.0;; s *= 1.2) {
-    const int w = static_cast<int>(base.width / s), h = static_cast<int>(base.height / s);
-    if (w < 20 || h < 20) break;
-    levels.push_back(s == 1.0 ? base : ResizeBilinear(base, w, h));
-  }
-  return levels;
-}
-
 // ---------------------------------------------------------------- cascades
 
 struct SparseModel {

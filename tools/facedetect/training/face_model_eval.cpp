@@ -204,18 +204,6 @@ bool Verify(HaarSet& haar, int which, const GreyImage& image, double cx, double 
   return passes >= 2;
 }
 
-std::vector<GreyImage> Ladder(const GreyImage& scene) {
-  std::vector<GreyImage> levels;
-  const double f = std::min(1.0, 320.0 / std::max(scene.width, scene.height));
-  GreyImage base = facetrain::ResizeBilinear(scene, static_cast<int>(scene.width * f), static_cast<int>(scene.height * f));
-  for (double s = 1.0;; s *= 1.2) {
-    const int w = static_cast<int>(base.width / s), h = static_cast<int>(base.height / s);
-    if (w < 20 || h < 20) break;
-    levels.push_back(s == 1.0 ? base : facetrain::ResizeBilinear(base, w, h));
-  }
-  return levels;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,7 +268,7 @@ int main(int argc, char** argv) {
     GreyImage g;
     if (!facetrain::ReadPgm(path, &g)) continue;
     frames++;
-    for (const GreyImage& lvimg : Ladder(g)) {
+    for (const GreyImage& lvimg : facetrain::Ladder(g)) {
       Level lv(lvimg);
       for (int p = 0; p < 5; ++p) {
         int64_t wn = 0;
@@ -379,7 +367,7 @@ int main(int argc, char** argv) {
     for (const std::string& path : scenes) {
       GreyImage g;
       if (!facetrain::ReadPgm(path, &g)) continue;
-      const std::vector<GreyImage> levels = Ladder(g);
+      const std::vector<GreyImage> levels = facetrain::Ladder(g);
       for (const GreyImage& lvimg : levels) {
         Level lv(lvimg);
         std::vector<std::pair<int, int>> at;

@@ -91,6 +91,23 @@ GreyImage ResizeBilinear(const GreyImage& src, int32_t width, int32_t height) {
   return out;
 }
 
+std::vector<GreyImage> Ladder(const GreyImage& scene, int variant) {
+  std::vector<GreyImage> levels;
+  const double f = std::min(1.0, 320.0 / std::max(scene.width, scene.height));
+  GreyImage base = ResizeBilinear(scene, std::max(20, static_cast<int>(scene.width * f)),
+                                  std::max(20, static_cast<int>(scene.height * f)));
+  if (variant & 1) {
+    for (int32_t y = 0; y < base.height; ++y)
+      std::reverse(base.pixels.begin() + y * base.width, base.pixels.begin() + (y + 1) * base.width);
+  }
+  for (double s = (variant & 2) ? 1.095 : 1.0;; s *= 1.2) {
+    const int w = static_cast<int>(base.width / s), h = static_cast<int>(base.height / s);
+    if (w < 20 || h < 20) break;
+    levels.push_back(s == 1.0 ? base : ResizeBilinear(base, w, h));
+  }
+  return levels;
+}
+
 GreyImage RenderWindow(const GreyImage& crop, int32_t n, double scale, double dx, double dy,
                        double degrees, bool mirror) {
   GreyImage out;
