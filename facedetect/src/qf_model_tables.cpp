@@ -1,11 +1,11 @@
-// The face detector's table access. Trained tables are embedded by a
-// generated header, qf_trained_tables.h, that defines the ten byte arrays
-// under their table names; without it the build has no tables and engine
-// creation reports a table that failed to load.
+// The face detector's table access. The trained tables are compiled in
+// from facedetect/models (qf_face_model_tables.h declares the ten byte
+// arrays under their table names, with their sizes); a build without them
+// has no tables and engine creation reports a table that failed to load.
 #include "qf_model_tables.h"
 
-#if __has_include("qf_trained_tables.h")
-#include "qf_trained_tables.h"
+#if __has_include("qf_face_model_tables.h")
+#include "qf_face_model_tables.h"
 #define OPTA_FD_HAVE_TRAINED_TABLES 1
 #endif
 
@@ -18,16 +18,16 @@ FDModelTableSource g_source = nullptr;  // constant-initialised
 FDModelTable EmbeddedTable(FDModelTableId id) {
 #ifdef OPTA_FD_HAVE_TRAINED_TABLES
   switch (id) {
-    case kTableLutFrontal: return {qfFaceModelTable_smallface, sizeof(qfFaceModelTable_smallface)};
-    case kTableLutYawPos: return {qfFaceModelTableyaw60_smallface, sizeof(qfFaceModelTableyaw60_smallface)};
-    case kTableLutYawNeg: return {qfFaceModelTableyawn60_smallface, sizeof(qfFaceModelTableyawn60_smallface)};
-    case kTableLutRollPos: return {qfFaceModelTableRoll30_smallface, sizeof(qfFaceModelTableRoll30_smallface)};
-    case kTableLutRollNeg: return {qfFaceModelTableRolln30_smallface, sizeof(qfFaceModelTableRolln30_smallface)};
-    case kTableSparseFrontal: return {qfSmallFaceSparseModelTable, sizeof(qfSmallFaceSparseModelTable)};
-    case kTableSparseYawPos: return {qfSmallFaceSparseModelTableyaw60, sizeof(qfSmallFaceSparseModelTableyaw60)};
-    case kTableSparseYawNeg: return {qfSmallFaceSparseModelTableyawn60, sizeof(qfSmallFaceSparseModelTableyawn60)};
-    case kTableSparseRollPos: return {qfSmallFaceSparseModelTableRoll30, sizeof(qfSmallFaceSparseModelTableRoll30)};
-    case kTableSparseRollNeg: return {qfSmallFaceSparseModelTableRolln30, sizeof(qfSmallFaceSparseModelTableRolln30)};
+    case kTableLutFrontal: return {qfFaceModelTable_smallface, qfFaceModelTable_smallface_size};
+    case kTableLutYawPos: return {qfFaceModelTableyaw60_smallface, qfFaceModelTableyaw60_smallface_size};
+    case kTableLutYawNeg: return {qfFaceModelTableyawn60_smallface, qfFaceModelTableyawn60_smallface_size};
+    case kTableLutRollPos: return {qfFaceModelTableRoll30_smallface, qfFaceModelTableRoll30_smallface_size};
+    case kTableLutRollNeg: return {qfFaceModelTableRolln30_smallface, qfFaceModelTableRolln30_smallface_size};
+    case kTableSparseFrontal: return {qfSmallFaceSparseModelTable, qfSmallFaceSparseModelTable_size};
+    case kTableSparseYawPos: return {qfSmallFaceSparseModelTableyaw60, qfSmallFaceSparseModelTableyaw60_size};
+    case kTableSparseYawNeg: return {qfSmallFaceSparseModelTableyawn60, qfSmallFaceSparseModelTableyawn60_size};
+    case kTableSparseRollPos: return {qfSmallFaceSparseModelTableRoll30, qfSmallFaceSparseModelTableRoll30_size};
+    case kTableSparseRollNeg: return {qfSmallFaceSparseModelTableRolln30, qfSmallFaceSparseModelTableRolln30_size};
     default: break;
   }
 #else
