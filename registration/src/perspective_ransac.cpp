@@ -166,6 +166,20 @@ int32_t Budget(double ratio, Table which = Table::kFivePoint) {
   return b > kMaxBudget ? kMaxBudget : b;
 }
 
+// A model with more inliers than the best becomes the best; true when it
+// explains every match (the search ends), else the budget follows its
+// inlier ratio.
+template <class ModelT>
+bool TakeIfBetter(const ModelT& cur, int32_t count, int32_t n, Table table, ModelT* best, int32_t* bestCount,
+                  int32_t* budget) {
+  if (count <= *bestCount) return false;
+  *best = cur;
+  *bestCount = count;
+  if (count == n) return true;
+  *budget = Budget(static_cast<double>(count) / n, table);
+  return false;
+}
+
 bool Project(const Model& m, double x, double y, double* px, double* py) {
   const double D = 1.0 - m.P[0] * x - m.P[1] * y;
   if (std::fabs(D) < 1e-12) return false;
@@ -240,6 +254,33 @@ double Partial(double n11, double n12, double n22, double det, double a1, double
   return ab - (a1 * (n22 * b1 - n12 * b2) + a2 * (n11 * b2 - n12 * b1)) / det;
 }
 
+// Means over n >= 1 matches of the coordinates (x, y reference, u, v
+// current) and of the cross terms x u, y u, x v, y v.
+struct CrossMeans {
+  double x, y, u, v, xu, yu, xv, yv;
+};
+
+CrossMeans MeansOf(const float* x1, const float* y1, const float* x2, const float* y2, int32_t n) {
+  CrossMeans m{};
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = x1[i], y = y1[i], u = x2[i], v = y2[i];
+    m.x += x, m.y += y, m.u += u, m.v += v;
+    m.xu += x * u, m.yu += y * u, m.xv += x * v, m.yv += y * v;
+  }
+  const double inv = 1.0 / n;
+  m.x *= inv, m.y *= inv, m.u *= inv, m.v *= inv, m.xu *= inv, m.yu *= inv, m.xv *= inv, m.yv *= inv;
+  return m;
+}
+
+// An estimator's scratch of 5 words per match: the index array, filled
+// with 0..n-1, then the sample (or inlier) arrays x1, y1, x2, y2.
+SampleArrays StartScratch(uint32_t* index, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+  float* base = reinterpret_cast<float*>(index + n);
+  const size_t nn = static_cast<size_t>(n);
+  return SampleArrays{base, base + nn, base + 2 * nn, base + 3 * nn};
+}
+
 bool MatchesUsable(const float* x1, const float* y1, const float* x2, const float* y2) {
   return x1 && y1 && x2 && y2;
 }
@@ -301,14 +342,9 @@ int32_t ImagePreprocess_FitPerspectiveLSQ(const float* x1, const float* y1, cons
   if (n < 4 || !MatchesUsable(x1, y1, x2, y2) || !M || !T || !P) return REGISTRATION_FIT_TOO_FEW;
   // Means of the coordinates and of the cross terms p = x x', q = y x',
   // r = x y', s = y y'.
-  double mx = 0, my = 0, mu = 0, mv = 0, mp = 0, mq = 0, mr = 0, ms = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = x1[i], y = y1[i], u = x2[i], v = y2[i];
-    mx += x, my += y, mu += u, mv += v;
-    mp += x * u, mq += y * u, mr += x * v, ms += y * v;
-  }
+  const CrossMeans cm = MeansOf(x1, y1, x2, y2, n);
+  const double mx = cm.x, my = cm.y, mu = cm.u, mv = cm.v, mp = cm.xu, mq = cm.yu, mr = cm.xv, ms = cm.yv;
   const double inv = 1.0 / n;
-  mx *= inv, my *= inv, mu *= inv, mv *= inv, mp *= inv, mq *= inv, mr *= inv, ms *= inv;
   // Centred moments (over n) of the regressors x, y against every term.
   double Sxx = 0, Sxy = 0, Syy = 0;
   double Sxu = 0, Syu = 0, Sxv = 0, Syv = 0;
@@ -410,9 +446,7 @@ int32_t ImagePreprocess_RansacPerspective(uint32_t* scratch, int32_t W, int32_t 
     return REGISTRATION_FIT_TOO_FEW;
   }
   uint32_t* index = scratch;
-  float* base = reinterpret_cast<float*>(scratch + n);
-  const SampleArrays s{base, base + n, base + 2 * static_cast<size_t>(n), base + 3 * static_cast<size_t>(n)};
-  for (int32_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+  const SampleArrays s = StartScratch(index, n);
   Generator gen;
   const float spacing = Spacing(W, H);
   Model best = Identity();
@@ -536,9 +570,7 @@ int32_t ImagePreprocess_RansacAffine(int32_t* scratch, int32_t W, int32_t H, con
     return 2;
   }
   uint32_t* index = reinterpret_cast<uint32_t*>(scratch);
-  float* base = reinterpret_cast<float*>(scratch + n);
-  const SampleArrays s{base, base + n, base + 2 * static_cast<size_t>(n), base + 3 * static_cast<size_t>(n)};
-  for (int32_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+  const SampleArrays s = StartScratch(index, n);
   Generator gen;
   const float spacing = Spacing(W, H);
   auto inlier = [&](const Model& m, int32_t i) {
@@ -563,12 +595,7 @@ int32_t ImagePreprocess_RansacAffine(int32_t* scratch, int32_t W, int32_t H, con
     }
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) count += inlier(cur, i) ? 1 : 0;
-    if (count > bestCount) {
-      best = cur;
-      bestCount = count;
-      if (count == n) break;
-      budget = Budget(static_cast<double>(count) / n);
-    }
+    if (TakeIfBetter(cur, count, n, Table::kFivePoint, &best, &bestCount, &budget)) break;
     if (iter >= budget) break;
   }
   const int32_t need = std::max(static_cast<int32_t>(0.2 * n), 8);
@@ -608,14 +635,9 @@ int32_t ImagePreprocess_FitSimilarPerspectiveLSQ(const float* x1, const float* y
   //   g0 x y' + g1 y y' + e y' - s x - ty = y.
   // Centring removes tx (x equations) and ty (y equations); (e, s) are
   // then eliminated and the 2 x 2 system left gives (g0, g1).
-  double mx = 0, my = 0, mu = 0, mv = 0, mxu = 0, myu = 0, mxv = 0, myv = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = x1[i], y = y1[i], u = x2[i], v = y2[i];
-    mx += x, my += y, mu += u, mv += v;
-    mxu += x * u, myu += y * u, mxv += x * v, myv += y * v;
-  }
+  const CrossMeans cm = MeansOf(x1, y1, x2, y2, n);
+  const double mx = cm.x, my = cm.y, mu = cm.u, mv = cm.v, mxu = cm.xu, myu = cm.yu, mxv = cm.xv, myv = cm.yv;
   const double inv = 1.0 / n;
-  mx *= inv, my *= inv, mu *= inv, mv *= inv, mxu *= inv, myu *= inv, mxv *= inv, myv *= inv;
   // Gram matrix (over the 2n equations, divided by n) of the centred
   // columns of e, s, g0, g1 and the right-hand side.
   enum { kE, kS, kG0, kG1, kRhs, kCols };
@@ -677,9 +699,7 @@ int32_t ImagePreprocess_RansacSimilarPerspective(uint32_t* scratch, int32_t W, i
     return REGISTRATION_FIT_TOO_FEW;
   }
   uint32_t* index = scratch;
-  float* base = reinterpret_cast<float*>(scratch + n);
-  const SampleArrays s{base, base + n, base + 2 * static_cast<size_t>(n), base + 3 * static_cast<size_t>(n)};
-  for (int32_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+  const SampleArrays s = StartScratch(index, n);
   Generator gen;
   const float spacing = Spacing(W, H);
   Model best = SimilarIdentity(), cur = SimilarIdentity();
@@ -708,12 +728,7 @@ int32_t ImagePreprocess_RansacSimilarPerspective(uint32_t* scratch, int32_t W, i
       break;
     }
     const int32_t count = CountInliers(cur, mt, ProjectSimilar);
-    if (count > bestCount) {
-      best = cur;
-      bestCount = count;
-      if (count == n) break;
-      budget = Budget(static_cast<double>(count) / n, Table::kFourPoint);
-    }
+    if (TakeIfBetter(cur, count, n, Table::kFourPoint, &best, &bestCount, &budget)) break;
     if (iter >= budget) {
       if (bestCount == 0) return REGISTRATION_FIT_NO_MODEL;  // outputs still hold the identity
       next = bestCount <= kSimilarSample ? kRefitSample : kCollect;
@@ -782,12 +797,7 @@ int32_t ImagePreprocess_RansacAffine3D(const float* x1, const float* y1, const f
     }
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) count += inlier(cur, i) ? 1 : 0;
-    if (count > bestCount) {
-      best = cur;
-      bestCount = count;
-      if (count == n) break;
-      budget = Budget(static_cast<double>(count) / n, Table::kFourPoint);
-    }
+    if (TakeIfBetter(cur, count, n, Table::kFourPoint, &best, &bestCount, &budget)) break;
     if (iter >= budget) break;
   }
   for (int32_t i = 0; i < n; ++i) inliers[i] = bestCount > 0 && inlier(best, i) ? 1 : 0;

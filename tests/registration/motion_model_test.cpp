@@ -59,19 +59,30 @@ Fit Ransac(int W, int H, const std::vector<float>& x1, const std::vector<float>&
   return f;
 }
 
-// The tracked matches whose result is below 45, and their text for the oracle.
-std::string KeptMatches(const TFeatureTrack& track, std::vector<float>* x1, std::vector<float>* y1,
-                        std::vector<float>* x2, std::vector<float>* y2) {
+// The reference moved by truth with cv2.warpPerspective and tracked: the
+// matches whose result is below 45, and their text for the oracle.
+struct Tracked {
+  std::vector<float> x1, y1, x2, y2;
+  std::string text;
+};
+
+Tracked WarpAndTrack(TFeatureTrack* track, const Grey& ref, const H8& truth) {
+  Grey cur = oracle_test::Warp(ref, truth, "warp");
+  Tracked t;
+  if (cur.w != ref.w || cur.h != ref.h) return t;
+  QSVL_OFFSCREEN cd = cur.Desc();
+  ImagePreprocess_GlobalMatch(track, &cd, nullptr, nullptr, 0);
   std::ostringstream text;
-  for (int i = 0; i < track.pointCount; ++i) {
-    if (uint32_t(track.curResults[i]) >= 45) continue;
-    x1->push_back(track.refX[i]);
-    y1->push_back(track.refY[i]);
-    x2->push_back(track.curX[i]);
-    y2->push_back(track.curY[i]);
-    text << x1->back() << " " << y1->back() << " " << x2->back() << " " << y2->back() << "\n";
+  for (int i = 0; i < track->pointCount; ++i) {
+    if (uint32_t(track->curResults[i]) >= 45) continue;
+    t.x1.push_back(track->refX[i]);
+    t.y1.push_back(track->refY[i]);
+    t.x2.push_back(track->curX[i]);
+    t.y2.push_back(track->curY[i]);
+    text << t.x1.back() << " " << t.y1.back() << " " << t.x2.back() << " " << t.y2.back() << "\n";
   }
-  return text.str();
+  t.text = text.str();
+  return t;
 }
 
 TEST(PerspectiveRansac, RecoversKnownHomographiesOfRealFramesLikeOpenCv) {
@@ -91,18 +102,15 @@ TEST(PerspectiveRansac, RecoversKnownHomographiesOfRealFramesLikeOpenCv) {
   ASSERT_NE(track, nullptr);
   ASSERT_GE(track->pointCount, 40);
   for (const H8& truth : cases) {
-    Grey cur = oracle_test::Warp(ref, truth, "warp");
-    ASSERT_EQ(cur.w, W);
-    QSVL_OFFSCREEN cd = cur.Desc();
-    ImagePreprocess_GlobalMatch(track, &cd, nullptr, nullptr, 0);
-    std::vector<float> x1, y1, x2, y2;
-    const std::string text = KeptMatches(*track, &x1, &y1, &x2, &y2);
+    const Tracked t = WarpAndTrack(track, ref, truth);
+    ASSERT_GE(t.x1.size(), 20u);
+    const std::vector<float>&x1 = t.x1, &y1 = t.y1, &x2 = t.x2, &y2 = t.y2;
     const Fit f = Ransac(W, H, x1, y1, x2, y2);
     ASSERT_EQ(f.rc, 0);
     const H8 ours = oracle_test::FromModel(f.M, f.T, f.P);
     EXPECT_LT(CornerError(ours, truth, W, H), 0.5) << "matches " << x1.size();
 
-    std::istringstream cv(oracle_test::RunOnMatches("findh", text));
+    std::istringstream cv(oracle_test::RunOnMatches("findh", t.text));
     H8 theirs{};
     double h22 = 0;
     for (double& v : theirs) cv >> v;
@@ -130,23 +138,35 @@ TEST(PerspectiveRansac, RecoversKnownHomographiesOfRealFramesLikeOpenCv) {
   ImagePreprocess__FreeTrack(nullptr, track);
 }
 
-TEST(PerspectiveRansac, RejectsOutliersOfAnExactPerspective) {
-  const int W = 320, H = 240;
-  const H8 truth = Motion(W, H, 0.7, 1.01, -2, 1.5, 2e-5, -4e-5);
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> px(5, W - 5), py(5, H - 5), junk(-20, 20);
+struct Planted {
   std::vector<float> x1, y1, x2, y2;
-  for (int i = 0; i < 80; ++i) {
+};
+
+// n matches of random points of a W x H image mapped by truth; the last
+// `outliers` of every `period` matches are moved by up to 20 px plus
+// (bias, -bias).
+Planted PlantedMatches(const H8& truth, int W, int H, int n, int period, int outliers, float bias, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> px(5, W - 5), py(5, H - 5), junk(-20, 20);
+  Planted m;
+  for (int i = 0; i < n; ++i) {
     const float x = px(rng), y = py(rng);
     double u, v;
     oracle_test::Map(truth, x, y, &u, &v);
-    const bool outlier = i % 4 == 3;
-    x1.push_back(x);
-    y1.push_back(y);
-    x2.push_back(float(u) + (outlier ? junk(rng) + 5 : 0));
-    y2.push_back(float(v) + (outlier ? junk(rng) - 5 : 0));
+    const bool outlier = i % period >= period - outliers;
+    m.x1.push_back(x);
+    m.y1.push_back(y);
+    m.x2.push_back(float(u) + (outlier ? junk(rng) + bias : 0));
+    m.y2.push_back(float(v) + (outlier ? junk(rng) - bias : 0));
   }
-  const Fit f = Ransac(W, H, x1, y1, x2, y2);
+  return m;
+}
+
+TEST(PerspectiveRansac, RejectsOutliersOfAnExactPerspective) {
+  const int W = 320, H = 240;
+  const H8 truth = Motion(W, H, 0.7, 1.01, -2, 1.5, 2e-5, -4e-5);
+  const Planted m = PlantedMatches(truth, W, H, 80, 4, 1, 5, 7);
+  const Fit f = Ransac(W, H, m.x1, m.y1, m.x2, m.y2);
   ASSERT_EQ(f.rc, 0);
   EXPECT_LT(CornerError(oracle_test::FromModel(f.M, f.T, f.P), truth, W, H), 0.01);
 }
@@ -295,20 +315,8 @@ TEST(SimilarPerspectiveRansac, RecoversAnExactModelAmongOutliers) {
   const int W = 320, H = 240;
   const double M[4] = {3e-5, -2e-5, 0.985, 0.02}, T[2] = {-4.5, 2.25};
   const H8 truth = FromSimilar(M, T);
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> px(5, W - 5), py(5, H - 5), junk(-20, 20);
-  std::vector<float> x1, y1, x2, y2;
-  for (int i = 0; i < 100; ++i) {
-    const float x = px(rng), y = py(rng);
-    double u, v;
-    oracle_test::Map(truth, x, y, &u, &v);
-    const bool outlier = i % 10 < 3;
-    x1.push_back(x);
-    y1.push_back(y);
-    x2.push_back(float(u) + (outlier ? junk(rng) + 6 : 0));
-    y2.push_back(float(v) + (outlier ? junk(rng) - 6 : 0));
-  }
-  const Fit f = SimilarRansac(W, H, x1, y1, x2, y2);
+  const Planted m = PlantedMatches(truth, W, H, 100, 10, 3, 6, 11);
+  const Fit f = SimilarRansac(W, H, m.x1, m.y1, m.x2, m.y2);
   ASSERT_EQ(f.rc, 0);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(f.M[k], M[k], 1e-6) << k;
   EXPECT_NEAR(f.T[0], T[0], 1e-3);
@@ -332,16 +340,13 @@ TEST(SimilarPerspectiveRansac, RecoversSimilaritiesOfRealFramesLikeOpenCv) {
   TFeatureTrack* track = ImagePreprocess_CreateTrack(nullptr, &rd, 5, 4, 8, 256, nullptr, nullptr);
   ASSERT_NE(track, nullptr);
   for (const H8& truth : cases) {
-    Grey cur = oracle_test::Warp(ref, truth, "warp");
-    QSVL_OFFSCREEN cd = cur.Desc();
-    ImagePreprocess_GlobalMatch(track, &cd, nullptr, nullptr, 0);
-    std::vector<float> x1, y1, x2, y2;
-    const std::string text = KeptMatches(*track, &x1, &y1, &x2, &y2);
-    const Fit f = SimilarRansac(W, H, x1, y1, x2, y2);
+    const Tracked t = WarpAndTrack(track, ref, truth);
+    ASSERT_GE(t.x1.size(), 20u);
+    const Fit f = SimilarRansac(W, H, t.x1, t.y1, t.x2, t.y2);
     ASSERT_EQ(f.rc, 0);
     const H8 ours = FromSimilar(f.M, f.T);
     // cv2.estimateAffinePartial2D on the same matches: [a -b tx; b a ty].
-    std::istringstream cv(oracle_test::RunOnMatches("partial", text));
+    std::istringstream cv(oracle_test::RunOnMatches("partial", t.text));
     double A[6] = {};
     for (double& v : A) cv >> v;
     ASSERT_TRUE(bool(cv));
@@ -350,7 +355,7 @@ TEST(SimilarPerspectiveRansac, RecoversSimilaritiesOfRealFramesLikeOpenCv) {
     EXPECT_LT(CornerError(ours, theirs, W, H), 0.5);
     std::printf("%zu matches: corners %.3f px from the truth, %.3f px from cv2.estimateAffinePartial2D "
                 "(%.3f px from the truth)\n",
-                x1.size(), CornerError(ours, truth, W, H), CornerError(ours, theirs, W, H),
+                t.x1.size(), CornerError(ours, truth, W, H), CornerError(ours, theirs, W, H),
                 CornerError(theirs, truth, W, H));
   }
   ImagePreprocess__FreeTrack(nullptr, track);
