@@ -1,4 +1,4 @@
-// Fuzzes the grid fit and the block warp with hostile matches (anywhere,
+// Fuzzes the grid fit, the other estimators and the block warp with hostile matches (anywhere,
 // NaN, huge, repeated) and hostile grids, on small images of every
 // supported format.
 #include <cmath>
@@ -47,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ImagePreprocess_CalcPerspectiveGrid(scratch.data(), x1.data(), y1.data(), x2.data(), y2.data(), result.data(), n, w,
                                       h, L, dx.data(), dy.data());
+  // The other estimators on the same matches.
+  double M[4], T[2], P[2];
+  ImagePreprocess_RansacSimilarPerspective(reinterpret_cast<uint32_t*>(scratch.data()), w, h, x1.data(), y1.data(),
+                                           x2.data(), y2.data(), n, M, T, P);
+  std::vector<uint8_t> inliers(n + 1);
+  ImagePreprocess_RansacAffine3D(x1.data(), y1.data(), x2.data(), y2.data(), x1.data(), x2.data(), n, inliers.data());
   // Then a grid straight from the input.
   if (size & 1)
     for (int i = 0; i < nx * ny; ++i) dx[i] = Value(data, size, 2 * i), dy[i] = Value(data, size, 2 * i + 1);

@@ -48,6 +48,15 @@ inline std::string Run(const std::string& args) {
   return out;
 }
 
+// Runs an oracle command on matches written to a temporary file.
+inline std::string RunOnMatches(const std::string& cmd, const std::string& matches) {
+  const std::string path = TempPath("matches.txt");
+  std::ofstream(path) << matches;
+  const std::string out = Run(cmd + " " + path);
+  std::remove(path.c_str());
+  return out;
+}
+
 inline std::string Args(const H8& h) {
   std::string s;
   char buf[64];

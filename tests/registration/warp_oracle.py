@@ -5,7 +5,10 @@ warp IN OUT h00 h01 h02 h10 h11 h12 h20 h21   OUT(x) = IN(H^-1 x)  (a frame move
 pull IN OUT h00 ... h21                        OUT(x) = IN(H x)     (inverse map)
 blur IN OUT SIGMA                              Gaussian blur (smooth content for warp comparisons)
 findh MATCHES                                  prints cv2.findHomography (RANSAC, 1 px) row-major
-Images are binary PGM; matches are lines "x1 y1 x2 y2"."""
+partial MATCHES                                prints cv2.estimateAffinePartial2D (RANSAC, 1 px) row-major
+affine3d MATCHES3                              prints cv2.estimateAffine3D (1.5) row-major, then the inlier mask
+Images are binary PGM; matches are lines "x1 y1 x2 y2", 3-D matches
+"x1 y1 z1 x2 y2 z2"."""
 import sys
 
 import cv2
@@ -34,6 +37,16 @@ def main():
         H, _ = cv2.findHomography(m[:, :2], m[:, 2:], cv2.RANSAC, 1.0)
         H = H / H[2, 2]
         print(" ".join("%.12g" % v for v in H.ravel()))
+    elif cmd == "partial":
+        m = np.loadtxt(sys.argv[2], dtype=np.float64).reshape(-1, 4)
+        A, _ = cv2.estimateAffinePartial2D(np.ascontiguousarray(m[:, :2]), np.ascontiguousarray(m[:, 2:]), method=cv2.RANSAC,
+                                           ransacReprojThreshold=1.0, maxIters=2000, confidence=0.999)
+        print(" ".join("%.12g" % v for v in A.ravel()))
+    elif cmd == "affine3d":
+        m = np.loadtxt(sys.argv[2], dtype=np.float64).reshape(-1, 6)
+        _, A, mask = cv2.estimateAffine3D(np.ascontiguousarray(m[:, :3]), np.ascontiguousarray(m[:, 3:]), ransacThreshold=1.5, confidence=0.999)
+        print(" ".join("%.12g" % v for v in A.ravel()))
+        print(" ".join(str(int(v)) for v in mask.ravel()))
     else:
         sys.exit(2)
 

@@ -73,6 +73,28 @@ OPTA_API int32_t ImagePreprocess_RansacAffineH(MMEM_POOL pool, int32_t W, int32_
 OPTA_API int32_t ImagePreprocess_FitAffineLSQ(const float* x1, const float* y1, const float* x2, const float* y2,
                                               int32_t n, double M[4], double T[2]);
 
+/* Similarity with perspective: E = M[0] x + M[1] y + M[2], s = M[3],
+   x' = (x - s y + tx) / E, y' = (s x + y + ty) / E, T = (tx, ty), P
+   receives (M[0], M[1]); its identity is M = (0, 0, 1, 0), T = P = 0.
+   RANSAC over 4-point samples (inliers within 1 px) with a least-squares
+   refit: 0; -1 no model; -2 below four matches (identity with the mean
+   translation) or no full sample; -3 a degenerate sample. A short or
+   degenerate sample after a model was found keeps that model. scratch
+   holds 5 words per match. */
+OPTA_API int32_t ImagePreprocess_RansacSimilarPerspective(uint32_t* scratch, int32_t W, int32_t H, const float* x1,
+                                                          const float* y1, const float* x2, const float* y2,
+                                                          int32_t n, double M[4], double T[2], double P[2]);
+OPTA_API int32_t ImagePreprocess_RansacSimilarPerspectiveH(MMEM_POOL pool, int32_t W, int32_t H, const float* x1,
+                                                           const float* y1, const float* x2, const float* y2,
+                                                           int32_t n, double M[4], double T[2], double P[2]);
+/* 3-D affine map (x2, y2, z2) = A (x1, y1, z1) + t by RANSAC over exact
+   4-point solves for 4 <= n <= 256 matches. A match is an inlier when
+   every coordinate is within 1.5 of its image; inliers[n] receives 1 or 0
+   per match under the best model. 0; 2 for n out of range or no
+   solvable sample; 3 fewer than max(n / 5, 8) inliers. */
+OPTA_API int32_t ImagePreprocess_RansacAffine3D(const float* x1, const float* y1, const float* z1, const float* x2,
+                                                const float* y2, const float* z2, int32_t n, uint8_t* inliers);
+
 /* Iterations needed at an inlier ratio for 5-point samples at 99 %
    confidence (the search caps its budget at 1000). */
 OPTA_API int32_t ImagePreprocess_RansacIterationsFromRatio(double ratio);
