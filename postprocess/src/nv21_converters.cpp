@@ -234,7 +234,6 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   if (dl.cls != MPP_CLASS_NV21 || !dl.planar || sl.cls != MPP_CLASS_I420 || !sl.planar)
     return MERR_UNSUPPORTED;
   if (p.transpose || p.mirror || p.flip) return MERR_UNSUPPORTED;
-
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
   const u32 stepX = one ? 0x10000u : p.stepX;
   const u32 stepY = one ? 0x10000u : p.stepY;
@@ -251,6 +250,14 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
     if (ctx->bilinear) return MERR_UNSUPPORTED;
     I420_To_NV21_Fast(band, src, dst, srcPitch, dstPitch, startY, stepX, stepY, ctx);
   } else if (one) {
+    // The 1:1 member samples without clamping: rows or columns whose source
+    // position falls outside the source window go to the generic converter.
+    const int64_t sy0 = int64_t{band->top} - p.dstOriginY + p.srcOriginY;
+    const int64_t sy1 = int64_t{band->bottom} - p.dstOriginY + p.srcOriginY;
+    const int64_t sx0 = int64_t{band->left} - p.dstOriginX + p.srcOriginX;
+    const int64_t sx1 = int64_t{band->right} - p.dstOriginX + p.srcOriginX;
+    if (sy0 < p.srcClip.top || sy1 > p.srcClip.bottom || sx0 < p.srcClip.left || sx1 > p.srcClip.right)
+      return MERR_UNSUPPORTED;
     YUV2NV21_LookupTable_R0(band, src, dst, srcPitch, dstPitch, startY, stepX, stepY, ctx);
   } else if (!ctx->bilinear) {
     YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1(band, src, dst, srcPitch, dstPitch, startY, stepX,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ TEST(RegionLabel, AgreesWithOpenCvOnRandomMasks) {
 // A real mask: a frame of the street sequence thresholded at its mean.
 TEST(RegionLabel, AgreesWithOpenCvOnARealMask) {
   OPTA_REQUIRE_DATA("bursts/street_frames_320x240/frame_000100.jpg");
-  const std::string pgm = "/tmp/opta_label_real.pgm";
+  const std::string pgm = "/tmp/opta_label_real_" + std::to_string(::getpid()) + ".pgm";
   const std::string cmd = "djpeg -grayscale -pnm " +
                           opta_test::DataPath("bursts/street_frames_320x240/frame_000100.jpg") + " > " + pgm +
                           " 2>/dev/null";
