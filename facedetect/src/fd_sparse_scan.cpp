@@ -58,16 +58,28 @@ void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t p
   fpqf_qfSeqPush(raw, &d, q->pool);
 }
 
-// Pushes the passing window and tests its right-hand neighbour.
-void RefineSparseCandidate(FDSearch* q, const qfSparseWindow& w, qfSparseCascade* c, qfSeq* raw, int32_t score,
-                           int32_t pose, int32_t k) {
+// Pushes the passing window and tests one neighbour with the full cascade:
+// the position one column to the right, or, when that position is the next
+// candidate of the scan (it is tested and refined on its own), the position
+// one column to the right and one row down. `next` is the candidate that
+// follows `w` in the scan, or null.
+void RefineSparseCandidate(FDSearch* q, const qfSparseWindow& w, const qfSparseWindow* next, qfSparseCascade* c,
+                           qfSeq* raw, int32_t score, int32_t pose, int32_t k) {
   FDState* s = q->state;
   PushDetection(q, raw, w.position, score, pose, k);
-  if (PosX(w.position) + 1 + 20 > s->levelW) return;
-  qfSparseWindow next{w.position + 1, w.norm};
-  if (s->toggle == 0) fpqf_ComputeSparseInvVar_32shift(s->sparse[0], s->sparse[0]->scaleCount - 1, &next, 1);
+  uint32_t p = w.position + 1;
+  if (next && next->position == p) p += 1u << 10;
+  if (PosX(p) + 20 > s->levelW || PosY(p) + 20 > s->levelH) return;
+  qfSparseWindow n{p, w.norm};
+  if (s->toggle == 0) fpqf_ComputeSparseInvVar_32shift(s->sparse[0], s->sparse[0]->scaleCount - 1, &n, 1);
   int32_t sc2 = 0;
-  if (runSparseClassifier_32shift(c, &next, k, &sc2, 0) > 0) PushDetection(q, raw, next.position, sc2, pose, k);
+  if (runSparseClassifier_32shift(c, &n, k, &sc2, 0) > 0) PushDetection(q, raw, n.position, sc2, pose, k);
+}
+
+// The element after `i` of a window sequence, or null.
+const qfSparseWindow* NextWindow(qfSeq* seq, int32_t i) {
+  if (i + 1 >= seq->total) return nullptr;
+  return reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(seq, i + 1, nullptr));
 }
 
 inline uint32_t MoveToNextLevel(uint32_t p) {
@@ -103,7 +115,8 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
   for (int32_t i = 0; i < q->work->total; ++i) {
     const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
     int32_t score = 0;
-    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0)
+      RefineSparseCandidate(q, w, NextWindow(q->work, i), c, raw, score, pose, k);
   }
   fpqf_qfClearSeq(q->work);
 }
@@ -136,7 +149,7 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
       qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
       int32_t score = 0;
       const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (r > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+      if (r > 0) RefineSparseCandidate(q, w, NextWindow(q->work, i), c, raw, score, pose, k);
       if (r > 0 || r < -10) {
         w.position = MoveToNextLevel(w.position);
         fpqf_qfSeqPush(keep, &w, q->pool);
@@ -151,7 +164,7 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
     if (PosX(w.position) + 20 > s->levelW || PosY(w.position) + 20 > s->levelH) continue;
     int32_t score = 0;
     if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0 && !InTrackedRect(q, w.position))
-      RefineSparseCandidate(q, w, c, raw, score, pose, k);
+      RefineSparseCandidate(q, w, NextWindow(keep, i), c, raw, score, pose, k);
   }
 }
 
