@@ -276,19 +276,42 @@ TEST_F(DriverTest, SmallImageSearchedOnFramedLevels) {
 
 namespace {
 
+// A search record over fresh sequences of a call's storage, for driving
+// single steps of the search on an engine.
+class SearchStepTest : public DriverTest {
+ protected:
+  void MakeSearch() {
+    storage_ = facedetect::fpqf_qfCreateMemStorage(0, pool_);
+    ASSERT_NE(storage_, nullptr);
+    q_.pool = pool_;
+    q_.engine = static_cast<facedetect::FDHandle*>(engine_);
+    q_.state = State();
+    q_.list = q_.engine->current;
+    q_.list->count = 0;
+    ASSERT_TRUE(facedetect::FDCreateSearchSequences(&q_, storage_));
+  }
+  void TearDown() override {
+    if (storage_) facedetect::fpqf_qfReleaseMemStorage(&storage_, pool_);
+    DriverTest::TearDown();
+  }
+  facedetect::qfMemStorage* storage_ = nullptr;
+  facedetect::FDSearch q_{};
+};
+
 // The refinement of a passing window tests one neighbour: the next column,
 // or the next column one row down when the next column is the following
 // candidate (which the scan tests and refines on its own).
-class RefineNeighbourTest : public DriverTest {
+class RefineNeighbourTest : public SearchStepTest {
  protected:
   static constexpr int kW = 100, kH = 60, kX0 = 40, kY0 = 20;
 
   // A level at scale 1 holding the upright pattern at (kX0, kY0), bound to
   // the sparse cascades, and a search record over fresh sequences.
   void SetUp() override {
-    DriverTest::SetUp();
+    SearchStepTest::SetUp();
     Create(2);
     s_ = State();
+    MakeSearch();
     s_->scale = 1.0;
     s_->s1024 = 1024;
     s_->framed = 0;
@@ -310,18 +333,6 @@ class RefineNeighbourTest : public DriverTest {
     for (int l = 1; l <= 3; ++l)
       facedetect::fpqf_ComputeimgpyramidbasedonIntegral(s_->planes[l], s_->sum16, kW, kH, l, 0, 0);
     facedetect::FDBindSparseLevel(s_);
-    storage_ = facedetect::fpqf_qfCreateMemStorage(0, pool_);
-    ASSERT_NE(storage_, nullptr);
-    q_.pool = pool_;
-    q_.engine = static_cast<facedetect::FDHandle*>(engine_);
-    q_.state = s_;
-    q_.list = q_.engine->current;
-    q_.list->count = 0;
-    ASSERT_TRUE(facedetect::FDCreateSearchSequences(&q_, storage_));
-  }
-  void TearDown() override {
-    if (storage_) facedetect::fpqf_qfReleaseMemStorage(&storage_, pool_);
-    DriverTest::TearDown();
   }
   static uint32_t Pos(int x, int y) { return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 10; }
   facedetect::qfSparseWindow Window(int x, int y) {
@@ -350,8 +361,6 @@ class RefineNeighbourTest : public DriverTest {
     return out;
   }
   facedetect::FDState* s_ = nullptr;
-  facedetect::qfMemStorage* storage_ = nullptr;
-  facedetect::FDSearch q_{};
 };
 
 TEST_F(RefineNeighbourTest, TestsTheRowBelowWhenTheNextColumnIsTheNextCandidate) {
@@ -387,5 +396,53 @@ TEST_F(RefineNeighbourTest, NeighbourBeyondTheLevelIsNotTested) {
   using P = std::pair<int, int>;
   EXPECT_EQ(Scan({Window(kX0, kY0)}), (std::multiset<P>{{kX0, kY0}}));
 }
+
+}  // namespace
+
+namespace {
+
+// A face that the LUT verification drops uses up none of the raw windows
+// inside it: the best of them takes its place through the fill-up when its
+// score is at least 101.
+class DroppedFaceTest : public SearchStepTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DroppedFaceTest, BestWindowInsideTakesItsPlaceOnlyThroughFillUp) {
+  const int score = GetParam();
+  // Class 1 alone, with a frontal LUT cascade that confirms nothing.
+  detector_test::InstallTables(false);
+  detector_test::Tables().t[facedetect::kTableLutFrontal] =
+      detector_test::WriteHaarTable(detector_test::RejectingHaar());
+  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &engine_, 3, 16, 10), 0u);
+  Scene sc(320, 240);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);  // sets up the call's sizes
+  MakeSearch();
+  facedetect::FDState* s = State();
+  s->curClass = 1;
+  s->lockState = 0;
+  // Two frontal windows that group into a face of 2 neighbours (which the
+  // verification must confirm), and inside it a smaller window that does
+  // not group with them.
+  const facedetect::FDDetection a{300, 16, 100, 60, 40, 40, 1}, b{300, 16, 102, 60, 40, 40, 1},
+      c{score, 16, 110, 70, 20, 20, 1};
+  for (const auto& d : {a, b, c}) ASSERT_NE(facedetect::fpqf_qfSeqPush(q_.raw[0], &d, pool_), nullptr);
+  ASSERT_EQ(facedetect::FDFinishSearch(&q_), 0u);
+  // The pair's face is dropped in every case (with a score of 100 the list
+  // ends empty); the window inside stays free for the fill-up.
+  facedetect::FDFaceList* list = q_.list;
+  if (score < 101) {
+    EXPECT_EQ(list->count, 0);
+    return;
+  }
+  ASSERT_EQ(list->count, 1);
+  EXPECT_EQ(list->rects[0].left, 110);
+  EXPECT_EQ(list->rects[0].top, 70);
+  EXPECT_EQ(list->rects[0].right, 129);
+  EXPECT_EQ(list->rects[0].bottom, 89);
+  EXPECT_EQ(list->score[0], score);
+  EXPECT_EQ(list->state[0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, DroppedFaceTest, ::testing::Values(100, 101, 250));
 
 }  // namespace
