@@ -272,7 +272,8 @@ bool FDCreateSearchSequences(FDSearch* q, qfMemStorage* storage) {
   q->work = NewSeq(q, det);
   q->work2 = NewSeq(q, det);
   q->flags = NewSeq(q, 4);
-  return q->aside && q->tracked && q->work && q->work2 && q->flags;
+  q->windows = NewSeq(q, static_cast<int32_t>(sizeof(qfSparseWindow)));
+  return q->aside && q->tracked && q->work && q->work2 && q->flags && q->windows;
 }
 
 void FDGroupPoseDetections(FDSearch* q, qfSeq* raw, qfSeq* cls, int32_t k) {

@@ -99,7 +99,7 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
   CollectTrackedRects(q);
   const int32_t stages = c->count;
   c->count = std::min(stages, 2);
-  fpqf_qfClearSeq(q->work);
+  fpqf_qfClearSeq(q->windows);
   int64_t last = -2;
   bool last_pass = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -109,16 +109,16 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
     int32_t score = 0;
     last = p;
     last_pass = runSparseClassifier_32shift(c, &cand[i], k, &score, 0) > 0;
-    if (last_pass) fpqf_qfSeqPush(q->work, &cand[i], q->pool);
+    if (last_pass) fpqf_qfSeqPush(q->windows, &cand[i], q->pool);
   }
   c->count = stages;
-  for (int32_t i = 0; i < q->work->total; ++i) {
-    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+  for (int32_t i = 0; i < q->windows->total; ++i) {
+    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
     int32_t score = 0;
     if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0)
-      RefineSparseCandidate(q, w, NextWindow(q->work, i), c, raw, score, pose, k);
+      RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
   }
-  fpqf_qfClearSeq(q->work);
+  fpqf_qfClearSeq(q->windows);
 }
 
 void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pose, bool level_ok) {
@@ -132,7 +132,7 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
     if (!level_ok) return;
     const int32_t stages = c->count;
     c->count = std::min(stages, 3);
-    fpqf_qfClearSeq(q->work);
+    fpqf_qfClearSeq(q->windows);
     int64_t last = -2;
     int32_t last_result = -1;
     for (int32_t i = 0; i < s->candCount[0]; ++i) {
@@ -142,20 +142,20 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
       int32_t score = 0;
       last = w.position;
       last_result = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (last_result > 0) fpqf_qfSeqPush(q->work, &w, q->pool);
+      if (last_result > 0) fpqf_qfSeqPush(q->windows, &w, q->pool);
     }
     c->count = stages;
-    for (int32_t i = 0; i < q->work->total; ++i) {
-      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+    for (int32_t i = 0; i < q->windows->total; ++i) {
+      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
       int32_t score = 0;
       const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (r > 0) RefineSparseCandidate(q, w, NextWindow(q->work, i), c, raw, score, pose, k);
+      if (r > 0) RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
       if (r > 0 || r < -10) {
         w.position = MoveToNextLevel(w.position);
         fpqf_qfSeqPush(keep, &w, q->pool);
       }
     }
-    fpqf_qfClearSeq(q->work);
+    fpqf_qfClearSeq(q->windows);
     s->survivors[k - 1][pose] = keep->total;
     return;
   }
