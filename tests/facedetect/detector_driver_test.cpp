@@ -388,13 +388,15 @@ TEST_F(RefineNeighbourTest, TestsTheRowBelowWhenTheNextColumnIsTheNextCandidate)
 }
 
 TEST_F(RefineNeighbourTest, NeighbourBeyondTheLevelIsNotTested) {
-  // A passing window in the last row and column a window fits: neither the
-  // next column nor the row below lies inside the level.
-  s_->levelW = kX0 + 20;
+  // A level that ends with the last row a window at kY0 fits and one column
+  // after kX0 + 1: neither the row below kX0 nor the column after kX0 + 1
+  // holds a whole window, so no neighbour is tested.
+  s_->levelW = kX0 + 21;
   s_->levelH = kY0 + 20;
   ASSERT_TRUE(Passes(kX0, kY0));
+  ASSERT_TRUE(Passes(kX0 + 1, kY0));
   using P = std::pair<int, int>;
-  EXPECT_EQ(Scan({Window(kX0, kY0)}), (std::multiset<P>{{kX0, kY0}}));
+  EXPECT_EQ(Scan({Window(kX0, kY0), Window(kX0 + 1, kY0)}), (std::multiset<P>{{kX0, kY0}, {kX0 + 1, kY0}}));
 }
 
 }  // namespace
