@@ -272,7 +272,8 @@ bool FDCreateSearchSequences(FDSearch* q, qfMemStorage* storage) {
   q->work = NewSeq(q, det);
   q->work2 = NewSeq(q, det);
   q->flags = NewSeq(q, 4);
-  return q->aside && q->tracked && q->work && q->work2 && q->flags;
+  q->windows = NewSeq(q, static_cast<int32_t>(sizeof(qfSparseWindow)));
+  return q->aside && q->tracked && q->work && q->work2 && q->flags && q->windows;
 }
 
 void FDGroupPoseDetections(FDSearch* q, qfSeq* raw, qfSeq* cls, int32_t k) {
@@ -448,7 +449,12 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
   if (s->lockState == 2) MoveAll(q, q->aside, raw);
 
   // Rescue: the raw windows inside each kept face (widened by side / 20 at
-  // its class's edge) are used up.
+  // its class's edge) are used up. A face dropped by the verification has
+  // its rectangle zeroed by then, and no raw window has its centre at
+  // (0, 0) (every window is at least 20 wide and starts at x, y >= 0), so a
+  // dropped face uses up no window: the windows inside it stay free for the
+  // fill-up, which alone can put the best of them (score 101 or more) in the
+  // dropped face's place.
   ResetFlags(q, raw->total);
   for (int32_t f = 0; f < list->count; ++f) {
     if (!list->state[f]) continue;

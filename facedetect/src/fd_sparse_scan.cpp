@@ -58,16 +58,28 @@ void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t p
   fpqf_qfSeqPush(raw, &d, q->pool);
 }
 
-// Pushes the passing window and tests its right-hand neighbour.
-void RefineSparseCandidate(FDSearch* q, const qfSparseWindow& w, qfSparseCascade* c, qfSeq* raw, int32_t score,
-                           int32_t pose, int32_t k) {
+// Pushes the passing window and tests one neighbour with the full cascade:
+// the position one column to the right, or, when that position is the next
+// candidate of the scan (it is tested and refined on its own), the position
+// one column to the right and one row down. `next` is the candidate that
+// follows `w` in the scan, or null.
+void RefineSparseCandidate(FDSearch* q, const qfSparseWindow& w, const qfSparseWindow* next, qfSparseCascade* c,
+                           qfSeq* raw, int32_t score, int32_t pose, int32_t k) {
   FDState* s = q->state;
   PushDetection(q, raw, w.position, score, pose, k);
-  if (PosX(w.position) + 1 + 20 > s->levelW) return;
-  qfSparseWindow next{w.position + 1, w.norm};
-  if (s->toggle == 0) fpqf_ComputeSparseInvVar_32shift(s->sparse[0], s->sparse[0]->scaleCount - 1, &next, 1);
+  uint32_t p = w.position + 1;
+  if (next && next->position == p) p += 1u << 10;
+  if (PosX(p) + 20 > s->levelW || PosY(p) + 20 > s->levelH) return;
+  qfSparseWindow n{p, w.norm};
+  if (s->toggle == 0) fpqf_ComputeSparseInvVar_32shift(s->sparse[0], s->sparse[0]->scaleCount - 1, &n, 1);
   int32_t sc2 = 0;
-  if (runSparseClassifier_32shift(c, &next, k, &sc2, 0) > 0) PushDetection(q, raw, next.position, sc2, pose, k);
+  if (runSparseClassifier_32shift(c, &n, k, &sc2, 0) > 0) PushDetection(q, raw, n.position, sc2, pose, k);
+}
+
+// The element after `i` of a window sequence, or null.
+const qfSparseWindow* NextWindow(qfSeq* seq, int32_t i) {
+  if (i + 1 >= seq->total) return nullptr;
+  return reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(seq, i + 1, nullptr));
 }
 
 inline uint32_t MoveToNextLevel(uint32_t p) {
@@ -87,7 +99,7 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
   CollectTrackedRects(q);
   const int32_t stages = c->count;
   c->count = std::min(stages, 2);
-  fpqf_qfClearSeq(q->work);
+  fpqf_qfClearSeq(q->windows);
   int64_t last = -2;
   bool last_pass = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -97,15 +109,16 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
     int32_t score = 0;
     last = p;
     last_pass = runSparseClassifier_32shift(c, &cand[i], k, &score, 0) > 0;
-    if (last_pass) fpqf_qfSeqPush(q->work, &cand[i], q->pool);
+    if (last_pass) fpqf_qfSeqPush(q->windows, &cand[i], q->pool);
   }
   c->count = stages;
-  for (int32_t i = 0; i < q->work->total; ++i) {
-    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+  for (int32_t i = 0; i < q->windows->total; ++i) {
+    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
     int32_t score = 0;
-    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0)
+      RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
   }
-  fpqf_qfClearSeq(q->work);
+  fpqf_qfClearSeq(q->windows);
 }
 
 void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pose, bool level_ok) {
@@ -119,7 +132,7 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
     if (!level_ok) return;
     const int32_t stages = c->count;
     c->count = std::min(stages, 3);
-    fpqf_qfClearSeq(q->work);
+    fpqf_qfClearSeq(q->windows);
     int64_t last = -2;
     int32_t last_result = -1;
     for (int32_t i = 0; i < s->candCount[0]; ++i) {
@@ -129,20 +142,20 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
       int32_t score = 0;
       last = w.position;
       last_result = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (last_result > 0) fpqf_qfSeqPush(q->work, &w, q->pool);
+      if (last_result > 0) fpqf_qfSeqPush(q->windows, &w, q->pool);
     }
     c->count = stages;
-    for (int32_t i = 0; i < q->work->total; ++i) {
-      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->work, i, nullptr));
+    for (int32_t i = 0; i < q->windows->total; ++i) {
+      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
       int32_t score = 0;
       const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (r > 0) RefineSparseCandidate(q, w, c, raw, score, pose, k);
+      if (r > 0) RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
       if (r > 0 || r < -10) {
         w.position = MoveToNextLevel(w.position);
         fpqf_qfSeqPush(keep, &w, q->pool);
       }
     }
-    fpqf_qfClearSeq(q->work);
+    fpqf_qfClearSeq(q->windows);
     s->survivors[k - 1][pose] = keep->total;
     return;
   }
@@ -151,7 +164,7 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
     if (PosX(w.position) + 20 > s->levelW || PosY(w.position) + 20 > s->levelH) continue;
     int32_t score = 0;
     if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0 && !InTrackedRect(q, w.position))
-      RefineSparseCandidate(q, w, c, raw, score, pose, k);
+      RefineSparseCandidate(q, w, NextWindow(keep, i), c, raw, score, pose, k);
   }
 }
 

@@ -266,3 +266,185 @@ TEST_F(DriverTest, SmallImageSearchedOnFramedLevels) {
 }
 
 }  // namespace
+
+#include <set>
+#include <utility>
+
+#include "fd_search.h"
+#include "qf_integral.h"
+#include "qf_sparse_eval.h"
+
+namespace {
+
+// A search record over fresh sequences of a call's storage, for driving
+// single steps of the search on an engine.
+class SearchStepTest : public DriverTest {
+ protected:
+  void MakeSearch() {
+    storage_ = facedetect::fpqf_qfCreateMemStorage(0, pool_);
+    ASSERT_NE(storage_, nullptr);
+    q_.pool = pool_;
+    q_.engine = static_cast<facedetect::FDHandle*>(engine_);
+    q_.state = State();
+    q_.list = q_.engine->current;
+    q_.list->count = 0;
+    ASSERT_TRUE(facedetect::FDCreateSearchSequences(&q_, storage_));
+  }
+  void TearDown() override {
+    if (storage_) facedetect::fpqf_qfReleaseMemStorage(&storage_, pool_);
+    DriverTest::TearDown();
+  }
+  facedetect::qfMemStorage* storage_ = nullptr;
+  facedetect::FDSearch q_{};
+};
+
+// The refinement of a passing window tests one neighbour: the next column,
+// or the next column one row down when the next column is the following
+// candidate (which the scan tests and refines on its own).
+class RefineNeighbourTest : public SearchStepTest {
+ protected:
+  static constexpr int kW = 100, kH = 60, kX0 = 40, kY0 = 20;
+
+  // A level at scale 1 holding the upright pattern at (kX0, kY0), bound to
+  // the sparse cascades, and a search record over fresh sequences.
+  void SetUp() override {
+    SearchStepTest::SetUp();
+    Create(2);
+    s_ = State();
+    MakeSearch();
+    s_->scale = 1.0;
+    s_->s1024 = 1024;
+    s_->framed = 0;
+    s_->toggle = 0;
+    s_->curClass = 1;
+    s_->levelW = kW;
+    s_->levelH = kH;
+    facedetect::qfImage* level = s_->planes[0];
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool in = x >= kX0 && x < kX0 + 20 && y >= kY0 && y < kY0 + 20;
+        level->imageData[y * level->widthStep + x] =
+            static_cast<uint8_t>(in ? detector_test::PatternValue(x - kX0, y - kY0) : 90);
+      }
+    iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(
+        level->imageData, static_cast<uint32_t>(level->widthStep), reinterpret_cast<uint16_t*>(s_->sum16->imageData),
+        s_->sum16->widthStep, reinterpret_cast<uint32_t*>(s_->sq32->imageData), s_->sq32->widthStep,
+        facedetect::qfSize{kW, kH});
+    for (int l = 1; l <= 3; ++l)
+      facedetect::fpqf_ComputeimgpyramidbasedonIntegral(s_->planes[l], s_->sum16, kW, kH, l, 0, 0);
+    facedetect::FDBindSparseLevel(s_);
+  }
+  static uint32_t Pos(int x, int y) { return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 10; }
+  facedetect::qfSparseWindow Window(int x, int y) {
+    facedetect::qfSparseWindow w{Pos(x, y), 0};
+    facedetect::fpqf_ComputeSparseInvVar_32shift(s_->sparse[0], s_->sparse[0]->scaleCount - 1, &w, 1);
+    return w;
+  }
+  bool Passes(int x, int y) {
+    facedetect::qfSparseWindow w = Window(x, y);
+    int32_t score = 0;
+    return facedetect::runSparseClassifier_32shift(s_->sparse[0], &w, 1, &score, 0) > 0;
+  }
+  // The raw windows (x, y) with their multiplicity after a tracked scan of
+  // `cand` with the frontal cascade.
+  std::multiset<std::pair<int, int>> Scan(std::vector<facedetect::qfSparseWindow> cand) {
+    facedetect::fpqf_qfClearSeq(q_.raw[0]);
+    facedetect::FDScanSparseCascadeTracked(&q_, s_->sparse[0], cand.data(), 1, static_cast<int32_t>(cand.size()),
+                                           q_.raw[0], 0);
+    std::multiset<std::pair<int, int>> out;
+    for (int32_t i = 0; i < q_.raw[0]->total; ++i) {
+      const facedetect::FDDetection* d = facedetect::FDAt(q_.raw[0], i);
+      EXPECT_EQ(d->width, 20);
+      EXPECT_EQ(d->pose, 16);
+      out.insert({d->x, d->y});
+    }
+    return out;
+  }
+  facedetect::FDState* s_ = nullptr;
+};
+
+TEST_F(RefineNeighbourTest, TestsTheRowBelowWhenTheNextColumnIsTheNextCandidate) {
+  // Pick a passing window whose right, right-hand-and-down and second-right
+  // neighbours pass too, so that every neighbour test shows in the output.
+  int px = -1, py = -1;
+  for (int y = kY0 - 3; y <= kY0 + 3 && px < 0; ++y)
+    for (int x = kX0 - 3; x <= kX0 + 3 && px < 0; ++x)
+      if (Passes(x, y) && Passes(x + 1, y) && Passes(x + 1, y + 1) && Passes(x + 2, y)) px = x, py = y;
+  ASSERT_GE(px, 0) << "the pattern cascade accepts no 2 x 2 block of positions";
+  ASSERT_FALSE(Passes(kX0 + 30, kY0));  // background is rejected
+
+  // A lone candidate: its right-hand neighbour is tested.
+  using P = std::pair<int, int>;
+  EXPECT_EQ(Scan({Window(px, py)}), (std::multiset<P>{{px, py}, {px + 1, py}}));
+  // The right-hand neighbour is the next candidate: the row below is tested
+  // instead, and the next candidate is not pushed twice.
+  EXPECT_EQ(Scan({Window(px, py), Window(px + 1, py)}),
+            (std::multiset<P>{{px, py}, {px + 1, py + 1}, {px + 1, py}, {px + 2, py}}));
+  // A candidate two columns on is not the neighbour: the right-hand one is tested.
+  const auto gap = Scan({Window(px, py), Window(px + 2, py)});
+  EXPECT_EQ(gap.count({px + 1, py}), 1u);
+  EXPECT_EQ(gap.count({px + 1, py + 1}), 0u);
+  EXPECT_EQ(gap.count({px + 2, py}), 1u);
+}
+
+TEST_F(RefineNeighbourTest, NeighbourBeyondTheLevelIsNotTested) {
+  // A level that ends with the last row a window at kY0 fits and one column
+  // after kX0 + 1: neither the row below kX0 nor the column after kX0 + 1
+  // holds a whole window, so no neighbour is tested.
+  s_->levelW = kX0 + 21;
+  s_->levelH = kY0 + 20;
+  ASSERT_TRUE(Passes(kX0, kY0));
+  ASSERT_TRUE(Passes(kX0 + 1, kY0));
+  using P = std::pair<int, int>;
+  EXPECT_EQ(Scan({Window(kX0, kY0), Window(kX0 + 1, kY0)}), (std::multiset<P>{{kX0, kY0}, {kX0 + 1, kY0}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A face that the LUT verification drops uses up none of the raw windows
+// inside it: the best of them takes its place through the fill-up when its
+// score is at least 101.
+class DroppedFaceTest : public SearchStepTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DroppedFaceTest, BestWindowInsideTakesItsPlaceOnlyThroughFillUp) {
+  const int score = GetParam();
+  // Class 1 alone, with a frontal LUT cascade that confirms nothing.
+  detector_test::InstallTables(false);
+  detector_test::Tables().t[facedetect::kTableLutFrontal] =
+      detector_test::WriteHaarTable(detector_test::RejectingHaar());
+  ASSERT_EQ(QFD_InitialFaceEngine(pool_, &engine_, 3, 16, 10), 0u);
+  Scene sc(320, 240);
+  Faces f;
+  ASSERT_EQ(Detect(sc, f), 0u);  // sets up the call's sizes
+  MakeSearch();
+  facedetect::FDState* s = State();
+  s->curClass = 1;
+  s->lockState = 0;
+  // Two frontal windows that group into a face of 2 neighbours (which the
+  // verification must confirm), and inside it a smaller window that does
+  // not group with them.
+  const facedetect::FDDetection a{300, 16, 100, 60, 40, 40, 1}, b{300, 16, 102, 60, 40, 40, 1},
+      c{score, 16, 110, 70, 20, 20, 1};
+  for (const auto& d : {a, b, c}) ASSERT_NE(facedetect::fpqf_qfSeqPush(q_.raw[0], &d, pool_), nullptr);
+  ASSERT_EQ(facedetect::FDFinishSearch(&q_), 0u);
+  // The pair's face is dropped in every case (with a score of 100 the list
+  // ends empty); the window inside stays free for the fill-up.
+  facedetect::FDFaceList* list = q_.list;
+  if (score < 101) {
+    EXPECT_EQ(list->count, 0);
+    return;
+  }
+  ASSERT_EQ(list->count, 1);
+  EXPECT_EQ(list->rects[0].left, 110);
+  EXPECT_EQ(list->rects[0].top, 70);
+  EXPECT_EQ(list->rects[0].right, 129);
+  EXPECT_EQ(list->rects[0].bottom, 89);
+  EXPECT_EQ(list->score[0], score);
+  EXPECT_EQ(list->state[0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, DroppedFaceTest, ::testing::Values(100, 101, 250));
+
+}  // namespace
