@@ -6,12 +6,14 @@
 // and writes the partial table after every stage, so that a stopped run
 // resumes at the next stage.
 //
-// Usage: smileblink_cascade_trainer closed|open <data dir> <work dir> [threads]
+// Usage: smileblink_cascade_trainer closed|open <data dir> <work dir> [threads] [hit rate]
 //   data dir: eye_train_{open,closed}.u8, eye_neg.u8 (24 x 17 windows,
 //             prepare_eye_windows.py)
 //   work dir: <table>.bin (the table so far) is read on start and
 //             rewritten after every stage; the open table reads the closed
 //             table's first two stages from closed.bin (its pre-filter).
+//   hit rate: share of the positives every stage after the second keeps
+//             (default 0.995); lower makes the table stricter.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -272,22 +274,24 @@ struct WindowSet {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s closed|open <data dir> <work dir> [threads]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s closed|open <data dir> <work dir> [threads] [hit rate]\n", argv[0]);
     return 2;
   }
   const std::string which = argv[1], data = argv[2], work = argv[3];
   const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+  const double hitRate = argc > 5 ? std::atof(argv[5]) : 0.995;
   const bool closed = which == "closed";
   if (!closed && which != "open") return 2;
   Plan plan;
   if (closed) {
     plan = {24, 17, 0, 0, 11, {}, {}, 0.4};
     plan.maxFeatures = {8, 12, 30, 36, 40, 44, 48, 50, 50, 50, 50};
-    plan.hitRate = {0.998, 0.998, 0.995, 0.995, 0.995, 0.995, 0.995, 0.995, 0.995, 0.995, 0.995};
+    plan.hitRate = std::vector<double>(11, hitRate);
+    plan.hitRate[0] = plan.hitRate[1] = 0.998;
   } else {
     plan = {19, 12, 2, 2, 10, {}, {}, 0.4};
     plan.maxFeatures = {20, 28, 34, 38, 40, 44, 46, 48, 50, 50};
-    plan.hitRate = std::vector<double>(10, 0.995);
+    plan.hitRate = std::vector<double>(10, hitRate);
   }
   WindowSet open{ReadFile(data + "/eye_train_open.u8")};
   WindowSet shut{ReadFile(data + "/eye_train_closed.u8")};

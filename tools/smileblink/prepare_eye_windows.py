@@ -24,6 +24,16 @@ import numpy as np
 W, H = 24, 17
 
 
+def soften(win, rng):
+    """The eye as a face photo shows it: fewer pixels across the eye, so
+    lashes and lid lines blur, and a different contrast."""
+    small = rng.randint(7, 16)
+    win = cv2.resize(win, (small, max(3, small * H // W)), interpolation=cv2.INTER_AREA)
+    win = cv2.resize(win, (W, H), interpolation=cv2.INTER_LINEAR).astype(np.float32)
+    win = (win - win.mean()) * rng.uniform(0.6, 1.2) + win.mean() + rng.uniform(-20, 20)
+    return np.clip(win, 0, 255).astype(np.uint8)
+
+
 def eye_windows(path, jitters, rng):
     img = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
     if img is None:
@@ -44,6 +54,8 @@ def eye_windows(path, jitters, rng):
         x1, y1 = int(round(cx + cw / 2)), int(round(cy + ch / 2))
         x0, y0, x1, y1 = max(0, x0), max(0, y0), min(w, x1), min(h, y1)
         win = cv2.resize(img[y0:y1, x0:x1], (W, H), interpolation=cv2.INTER_AREA)
+        if j > 0 and rng.random() < 0.6:
+            win = soften(win, rng)
         out.append(win)
         out.append(win[:, ::-1])
     return out
@@ -73,7 +85,8 @@ def near_eye_negatives(files, per, rng):
             x1, y1 = min(w, int(cx + cw / 2)), min(h, int(cy + ch / 2))
             if x1 - x0 < 4 or y1 - y0 < 4:
                 continue
-            out.append(cv2.resize(img[y0:y1, x0:x1], (W, H), interpolation=cv2.INTER_AREA))
+            win = cv2.resize(img[y0:y1, x0:x1], (W, H), interpolation=cv2.INTER_AREA)
+            out.append(soften(win, rng) if rng.random() < 0.5 else win)
     return out
 
 
@@ -127,7 +140,7 @@ def main():
     data, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     rng = random.Random(15)
-    for split, jit in (('train', 4), ('valid', 1)):
+    for split, jit in (('train', 8), ('valid', 1)):
         for label in ('Open', 'Closed'):
             files = sorted(glob.glob(os.path.join(data, 'eyes', split, label, '*')))
             wins = [w for f in files for w in eye_windows(f, jit, rng)]

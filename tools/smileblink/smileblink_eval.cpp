@@ -11,6 +11,9 @@
 //       lines "<image.pgm> <left> <top> <right> <bottom> <label>", label 1
 //       open, 0 closed (any other value: unlabelled); prints each verdict
 //       (1 open, 0 closed, -1 undetermined) and the confusion.
+//   smileblink_eval blink-closed-only <list>
+//       the same with an open-eye table that rejects every window: how
+//       often the closed-eye table alone finds a closed eye.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -111,6 +114,32 @@ bool ReadPgm(const std::string& path, int* w, int* h, std::vector<uint8_t>* px) 
   return static_cast<size_t>(f.gcount()) == px->size();
 }
 
+// A one-stage open-eye table that rejects every window, for judging the
+// closed-eye table alone ("blink-closed-only").
+std::vector<uint32_t>& RejectingOpenTable() {
+  static std::vector<uint32_t> words;
+  if (words.empty()) {
+    CascadeTable t;
+    t.width = 19;
+    t.height = 12;
+    t.stages.resize(1);
+    t.stages[0].threshold = 0;
+    t.stages[0].features.resize(1);
+    t.stages[0].features[0].w = 8;
+    t.stages[0].features[0].h = 10;
+    const std::vector<uint8_t> bytes = smileblink_tools::WriteCascadeTable(t);
+    words.resize(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+  }
+  return words;
+}
+
+qsmbd::CascadeTableBytes WithoutOpen(const char* name) {
+  if (std::strcmp(name, qsmbd::kTableEyeOpen) == 0)
+    return {RejectingOpenTable().data(), static_cast<uint32_t>(RejectingOpenTable().size() * 4)};
+  return qsmbd::QSMBD_TrainedCascadeTable(name);
+}
+
 int Blink(const char* listPath) {
   void* engine = nullptr;
   if (QSBD_InitBlinkEngine_ForTarmin(nullptr, &engine) != MERR_NONE) {
@@ -144,7 +173,12 @@ int Blink(const char* listPath) {
     QSMBD_RESULT result{};
     const MERR_CODE st = QSBD_BlinkDetect_ForTarmin(engine, &img, &faces, &result, nullptr, nullptr);
     const int value = st == MERR_NONE && result.i32FaceCount > 0 ? result.pi32Values[0] : -2;
-    std::printf("%s %d %d\n", path.c_str(), label, value);
+    if (value >= -1) {
+      const MRECT& r = result.prtResults[0];
+      std::printf("%s %d %d eye %d %d %d %d\n", path.c_str(), label, value, r.left, r.top, r.right, r.bottom);
+    } else {
+      std::printf("%s %d %d\n", path.c_str(), label, value);
+    }
     if ((label == 0 || label == 1) && value >= -1) confusion[label][value == 0 ? 0 : value == 1 ? 1 : 2]++;
   }
   QSBD_UninitBlinkEngine_ForTarmin(engine);
@@ -164,6 +198,11 @@ int Blink(const char* listPath) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "windows") == 0) return Windows(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "blink") == 0) return Blink(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "blink-closed-only") == 0) {
+    RejectingOpenTable();
+    qsmbd::QSMBD_SetCascadeTableSource(WithoutOpen);
+    return Blink(argv[2]);
+  }
   std::fprintf(stderr, "usage: %s windows <open.u8> <closed.u8> | blink <list>\n", argv[0]);
   return 2;
 }
