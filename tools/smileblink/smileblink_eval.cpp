@@ -15,6 +15,7 @@
 //       the same with an open-eye table that rejects every window: how
 //       often the closed-eye table alone finds a closed eye.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -33,8 +34,32 @@ namespace {
 
 using smileblink_tools::CascadeTable;
 
+// Tables read from SMILEBLINK_TABLE_DIR (closed.bin, open.bin: a trainer's
+// work folder) in place of the compiled-in ones, when that is set.
+std::vector<uint32_t>& FileTable(const char* name) {
+  static std::vector<uint32_t> open, closed;
+  std::vector<uint32_t>& words = std::strcmp(name, qsmbd::kTableEyeOpen) == 0 ? open : closed;
+  const char* dir = std::getenv("SMILEBLINK_TABLE_DIR");
+  if (words.empty() && dir) {
+    std::ifstream f(std::string(dir) + (&words == &open ? "/open.bin" : "/closed.bin"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    words.resize(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  }
+  return words;
+}
+
+qsmbd::CascadeTableBytes EyeTable(const char* name) {
+  if (std::getenv("SMILEBLINK_TABLE_DIR") &&
+      (std::strcmp(name, qsmbd::kTableEyeOpen) == 0 || std::strcmp(name, qsmbd::kTableEyeClose) == 0)) {
+    std::vector<uint32_t>& w = FileTable(name);
+    return {w.data(), static_cast<uint32_t>(w.size() * 4)};
+  }
+  return qsmbd::QSMBD_TrainedCascadeTable(name);
+}
+
 bool LoadTable(const char* name, CascadeTable* t) {
-  const qsmbd::CascadeTableBytes b = qsmbd::QSMBD_TrainedCascadeTable(name);
+  const qsmbd::CascadeTableBytes b = EyeTable(name);
   std::string why;
   if (!b.words || !smileblink_tools::ReadCascadeTable(reinterpret_cast<const uint8_t*>(b.words), b.size, t, &why)) {
     std::fprintf(stderr, "%s: %s\n", name, b.words ? why.c_str() : "not compiled in");
@@ -137,7 +162,7 @@ std::vector<uint32_t>& RejectingOpenTable() {
 qsmbd::CascadeTableBytes WithoutOpen(const char* name) {
   if (std::strcmp(name, qsmbd::kTableEyeOpen) == 0)
     return {RejectingOpenTable().data(), static_cast<uint32_t>(RejectingOpenTable().size() * 4)};
-  return qsmbd::QSMBD_TrainedCascadeTable(name);
+  return EyeTable(name);
 }
 
 int Blink(const char* listPath) {
@@ -196,6 +221,11 @@ int Blink(const char* listPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("SMILEBLINK_TABLE_DIR")) {
+    FileTable(qsmbd::kTableEyeOpen);
+    FileTable(qsmbd::kTableEyeClose);
+    qsmbd::QSMBD_SetCascadeTableSource(EyeTable);
+  }
   if (argc == 4 && std::strcmp(argv[1], "windows") == 0) return Windows(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "blink") == 0) return Blink(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "blink-closed-only") == 0) {
