@@ -65,12 +65,12 @@ Call Detect(void* engine, sbtest::GreyImage& img, MRECT face, uint32_t code,
 }
 
 TEST(BlinkEngine, CreationErrors) {
+  sbtest::InstalledTables tables;
   {
-    Engine none;  // no trained tables compiled in
+    Engine none;  // a source without tables
     EXPECT_EQ(none.status, MERR_NO_MEMORY);
     EXPECT_EQ(none.handle, nullptr);
   }
-  sbtest::InstalledTables tables;
   Install(tables, {});
   EXPECT_EQ(QSBD_InitBlinkEngine_ForTarmin(nullptr, nullptr), MERR_INVALID_PARAM);
   void* held = reinterpret_cast<void*>(16);
