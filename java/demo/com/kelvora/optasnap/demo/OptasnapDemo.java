@@ -56,8 +56,8 @@ public final class OptasnapDemo {
         if (rc != 0) {
             System.err.println("the request failed with result code " + rc
                     + (rc == 3 ? " (not supported yet: see the README's list of what the library does not do)" : "")
-                    + (rc == 4 ? " (with faces in the photos: the smile and eye detectors have no trained tables"
-                            + " yet, so their engines cannot be created; see the README)" : ""));
+                    + (rc == 4 ? " (with faces in the photos: the smile detector has no trained tables"
+                            + " yet, so its engine cannot be created; see the README)" : ""));
             System.exit(1);
         }
         OutResult r = jni.lastResult();

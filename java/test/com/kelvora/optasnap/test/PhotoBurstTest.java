@@ -124,8 +124,8 @@ public final class PhotoBurstTest {
                 return null;
             }
             if (faces && rc == 4) {
-                Check.skip("native_Process answers 4 with faces in the photos: the smile and eye detectors"
-                        + " have no trained cascade tables yet, so their engines cannot be created");
+                Check.skip("native_Process answers 4 with faces in the photos: the smile detector has no"
+                        + " trained cascade tables yet, so its engine cannot be created");
             }
             Check.equal(0, rc, "native_Process");
             Check.equal(1, jni.messages.size(), "one callback");
