@@ -53,7 +53,8 @@ struct JpgBlockRef {
   uint8_t x, y;  // offset in component samples within the MCU
 };
 
-// Huffman specification: counts of codes of length 1..16, then the symbols.
+// A Huffman table as its DHT segment gives it: counts of codes of length
+// 1..16, then the symbols.
 struct JpgHuffSpec {
   uint8_t counts[16];
   uint8_t values[256];

@@ -1,5 +1,5 @@
 // Entropy decoding of sequential JPEG data: two-level Huffman decode
-// tables built from DHT specifications, the block decoder that fills one
+// tables built from DHT segments, the block decoder that fills one
 // coefficient block, and resynchronisation at restart markers.
 #include <cstring>
 
