@@ -5,7 +5,8 @@ held-out face-free scenes at 640 x 480, plus the scenes alone. Writes the
 frames and their face boxes (the trainer's framing) to OUT_DIR/composite/
 and prints, for haarcascade_frontalface_alt2 and
 lbpcascade_frontalface_improved, the detection rate, false positives per
-frame and milliseconds per 640 x 480 frame.
+frame and milliseconds per 640 x 480 frame, matched as face_detector_eval
+matches the library's detector on the same frames.
 
   opencv_reference.py DATA_DIR OUT_DIR      (Debian's /usr/bin/python3)
 """
@@ -70,14 +71,35 @@ def make_frames(data, out):
     return d
 
 
-def matches(det, gt):
+def iou(det, gt):
+    x, y, w, h = det
+    gx, gy, gs = gt
+    iw = min(x + w, gx + gs) - max(x, gx)
+    ih = min(y + h, gy + gs) - max(y, gy)
+    if iw <= 0 or ih <= 0:
+        return 0.0
+    inter = iw * ih
+    return inter / (w * h + gs * gs - inter)
+
+
+def centred(det, gt):
+    """The looser rule: centre within 0.3 of the side, size within 2x."""
     x, y, w, h = det
     gx, gy, gs = gt
     dcx, dcy = x + w / 2.0, y + h / 2.0
     return abs(dcx - (gx + gs / 2)) < 0.3 * gs and abs(dcy - (gy + gs / 2)) < 0.3 * gs and 0.5 < w / gs < 2.0
 
 
+IOU_MIN = 0.4
+SIZES = (32, 48, 72, 110)
+
+
 def evaluate(d):
+    """A face is found when a detection overlaps its truth square with IoU >=
+    0.4 (face_detector_eval's rule); each face takes at most one detection,
+    every other one is a false positive. The centre rule's count is printed
+    beside it. OpenCV runs on one thread."""
+    cv2.setNumThreads(1)
     truth = {}
     for line in open(os.path.join(d, 'truth.txt')):
         n, x, y, s = line.split()
@@ -85,32 +107,37 @@ def evaluate(d):
     frames = sorted(glob.glob(os.path.join(d, '*.pgm')))
     for cname in ('haarcascades/haarcascade_frontalface_alt2.xml', 'lbpcascades/lbpcascade_frontalface_improved.xml'):
         cc = cv2.CascadeClassifier(os.path.join('/usr/share/opencv4', cname))
-        found = faces = fp = fp_scene = 0
-        scenes = 0
+        found = found_centre = faces = fp = fp_scene = scenes = 0
+        by_size = {s: [0, 0] for s in SIZES}
         t = 0.0
         for f in frames:
             g = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
             t0 = time.perf_counter()
             dets = cc.detectMultiScale(g, scaleFactor=1.2, minNeighbors=3, minSize=(20, 20))
             t += time.perf_counter() - t0
-            name = os.path.basename(f)
-            gt = truth.get(name)
-            hit = False
-            for det in dets:
-                if gt is not None and not hit and matches(det, gt):
-                    hit = True
-                else:
-                    fp += 1
-                    if gt is None:
-                        fp_scene += 1
-            if gt is not None:
-                faces += 1
-                found += hit
-            else:
+            gt = truth.get(os.path.basename(f))
+            dets = [tuple(float(v) for v in det) for det in dets]
+            if gt is None:
                 scenes += 1
-        print('%-45s found %d of %d faces (%.3f), %.2f false positives per frame (%.2f on scenes alone), %.1f ms per 640x480 frame'
-              % (os.path.basename(cname), found, faces, found / max(1, faces), fp / len(frames),
-                 fp_scene / max(1, scenes), 1000 * t / len(frames)))
+                fp += len(dets)
+                fp_scene += len(dets)
+                continue
+            faces += 1
+            best = max((iou(det, gt) for det in dets), default=0.0)
+            hit = best >= IOU_MIN
+            found += hit
+            found_centre += any(centred(det, gt) for det in dets)
+            fp += len(dets) - (1 if hit else 0)
+            size = int(gt[2])
+            if size in by_size:
+                by_size[size][1] += 1
+                by_size[size][0] += hit
+        print('%s (%d frames, %d faces, %d scenes)' % (os.path.basename(cname), len(frames), faces, scenes))
+        print('  found %d (%.3f) at IoU >= %.1f; %d (%.3f) by the centre rule'
+              % (found, found / max(1, faces), IOU_MIN, found_centre, found_centre / max(1, faces)))
+        print('  false positives %.3f per frame (%.3f on scenes alone); %.1f ms per 640x480 frame (one thread)'
+              % (fp / len(frames), fp_scene / max(1, scenes), 1000 * t / len(frames)))
+        print('  by face size:' + ''.join(' %d px %d/%d' % (s, by_size[s][0], by_size[s][1]) for s in SIZES))
 
 
 if __name__ == '__main__':

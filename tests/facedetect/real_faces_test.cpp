@@ -1,0 +1,153 @@
+// End to end through the embedded face tables: the detector driver, created
+// as the selection engine creates it, on real frontal photos it was never
+// trained on (CMU head-and-shoulder photos looking straight ahead), upright
+// and turned by quarter and half turns. Grey photos go in as NV21 with a
+// skin-toned chroma, since the driver scans only where the chroma looks
+// like skin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../common/test_data.h"
+#include "facedetect/qfd_face_detector.h"
+#include "platform/mmem.h"
+
+namespace {
+
+struct Grey {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> px;
+};
+
+bool LoadPgm(const std::string& path, Grey* g) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  if (!(f >> magic >> g->w >> g->h >> maxval) || magic != "P5" || maxval < 1 || maxval > 255 || g->w <= 0 || g->h <= 0 ||
+      g->w > 4096 || g->h > 4096)
+    return false;
+  f.get();
+  g->px.resize(static_cast<size_t>(g->w) * g->h);
+  f.read(reinterpret_cast<char*>(g->px.data()), static_cast<std::streamsize>(g->px.size()));
+  if (!f) return false;
+  // These photos use less than the full 8-bit range; stretch them to it.
+  for (uint8_t& p : g->px) p = static_cast<uint8_t>(std::min(255, p * 255 / maxval));
+  return true;
+}
+
+// turns: 1 a quarter turn counter-clockwise as viewed (crown to the left
+// edge), 2 a half turn, 3 a quarter turn clockwise (crown to the right).
+Grey Turn(const Grey& s, int turns) {
+  Grey d;
+  d.w = turns == 2 ? s.w : s.h;
+  d.h = turns == 2 ? s.h : s.w;
+  d.px.resize(s.px.size());
+  for (int32_t y = 0; y < d.h; ++y)
+    for (int32_t x = 0; x < d.w; ++x) {
+      const int32_t sx = turns == 1 ? s.w - 1 - y : turns == 3 ? y : s.w - 1 - x;
+      const int32_t sy = turns == 1 ? x : turns == 3 ? s.h - 1 - x : s.h - 1 - y;
+      d.px[static_cast<size_t>(y) * d.w + x] = s.px[static_cast<size_t>(sy) * s.w + sx];
+    }
+  return d;
+}
+
+struct Face {
+  MRECT rect;
+  int32_t code;
+};
+
+// The rotation class of an orientation code; 0 for 0 and 13 (no class).
+int32_t ClassOf(int32_t code) {
+  static const int32_t kClass[14] = {0, 1, 2, 3, 4, 1, 2, 2, 4, 4, 3, 3, 1, 0};
+  return code >= 0 && code <= 13 ? kClass[code] : -1;
+}
+
+// One call of a new engine (8, 16, 10) on the photo; the faces it reports.
+std::vector<Face> Detect(Grey g, uint8_t u, uint8_t v) {
+  std::vector<uint8_t> buffer(48 << 20);
+  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
+  EXPECT_NE(pool, nullptr);
+  const int64_t free_before = GetMaxAllocMemSize(pool);
+  QFD_ENGINE engine = nullptr;
+  std::vector<Face> out;
+  EXPECT_EQ(QFD_InitialFaceEngine(pool, &engine, 8, 16, 10), 0u);
+  std::vector<uint8_t> chroma(static_cast<size_t>(g.w) * (g.h / 2));
+  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = v, chroma[i + 1] = u;
+  QSVL_OFFSCREEN img{};
+  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
+  img.i32Width = g.w;
+  img.i32Height = g.h;
+  img.ppu8Plane[0] = g.px.data();
+  img.pi32Pitch[0] = g.w;
+  img.ppu8Plane[1] = chroma.data();
+  img.pi32Pitch[1] = g.w;
+  MRECT rects[10];
+  int32_t orient[10], score[10], nb[10];
+  QFD_FACERES res{rects, 0, orient, score, nb};
+  int32_t refresh = 8;
+  EXPECT_EQ(QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh), 0u);
+  for (int32_t i = 0; i < res.i32FaceCount && i < 10; ++i) out.push_back({rects[i], orient[i]});
+  EXPECT_EQ(QFD_UninitialFaceEngine(pool, engine), 0u);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), free_before);
+  MMemMgrDestroy(pool);
+  return out;
+}
+
+const char* const kPeople[] = {"an2i", "at33", "boland", "bpm",   "ch4f", "cheyer", "choon",
+                               "danieln", "glickman", "karyadi", "kawamura", "kk49", "megak", "mitchell",
+                               "night",  "phoebe", "saavik", "steffi", "sz24", "tammo"};
+
+// Each photo holds one face near its middle, 40 to 70 pixels wide. A
+// reported face counts for it when its rectangle is 20 to 100 pixels wide
+// and centred in the middle three fifths; it must then carry a code of the
+// turn's own rotation class or the half-profile code 13, never a code of
+// another class (the turning sense of the codes).
+TEST(FaceDetectorRealFaces, FrontalPhotosAtEveryQuarterTurnWithTheirCodes) {
+  OPTA_REQUIRE_DATA("faces/cmu_pose");
+  const struct {
+    int turns;
+    int32_t cls;
+  } cases[] = {{0, 1}, {1, 2}, {3, 3}, {2, 4}};
+  for (const auto& c : cases) {
+    int32_t photos = 0, found = 0, own_code = 0;
+    for (const char* who : kPeople) {
+      Grey g;
+      if (!LoadPgm(opta_test::DataPath(std::string("faces/cmu_pose/") + who + "_straight_neutral_open.pgm"), &g))
+        continue;
+      ++photos;
+      const Grey t = c.turns ? Turn(g, c.turns) : g;
+      bool hit = false, own = false;
+      for (const Face& f : Detect(t, 110, 155)) {
+        const int32_t side = f.rect.right - f.rect.left + 1;
+        const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
+        if (side < 20 || side > 100 || cx <= t.w / 5 || cx >= 4 * t.w / 5 || cy <= t.h / 5 || cy >= 4 * t.h / 5)
+          continue;
+        EXPECT_TRUE(ClassOf(f.code) == c.cls || f.code == 13)
+            << who << " turned " << c.turns << ": code " << f.code << " is not of class " << c.cls;
+        hit = true;
+        own = own || ClassOf(f.code) == c.cls;
+      }
+      found += hit;
+      own_code += own;
+    }
+    ASSERT_GT(photos, 10);
+    EXPECT_GE(found * 10, photos * 8) << "turn " << c.turns << ": " << found << " of " << photos;
+    // Class codes proper (not only 13) for most faces in at least the
+    // upright and counter-clockwise turns; the others are measured by
+    // face_detector_eval.
+    if (c.cls <= 2) EXPECT_GE(own_code * 10, photos * 8) << "turn " << c.turns << ": " << own_code;
+    else EXPECT_GT(own_code, 0) << "turn " << c.turns;
+  }
+}
+
+TEST(FaceDetectorRealFaces, NeutralChromaClosesTheSkinGate) {
+  OPTA_REQUIRE_DATA("faces/cmu_pose");
+  Grey g;
+  ASSERT_TRUE(LoadPgm(opta_test::DataPath("faces/cmu_pose/an2i_straight_neutral_open.pgm"), &g));
+  EXPECT_TRUE(Detect(g, 128, 128).empty());
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// End-to-end evaluation of the face detector on whole frames: runs the
+// library's QFD_* driver, created the way the selection engine creates it
+// (orientation priority 8, scale 16, at most 10 faces), on the validation
+// frames that opencv_reference.py writes (LFW faces pasted into held-out
+// face-free scenes at 640 x 480, plus the scenes alone) and on turned
+// copies of them, and prints detection rate, false positives and time per
+// frame. opencv_reference.py prints OpenCV's numbers on the same frames
+// with the same matching rule.
+//
+//   face_detector_eval DATA_DIR [ORIENT_PRIORITY]
+//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8; priority 8
+//       unless given)
+//
+// The grey frames are handed over as NV21 with a constant skin-toned
+// chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
+// so every frame is a full search of its own, tracked from nothing and
+// locked to no rotation class. A face counts as found when a reported rectangle (right and
+// bottom inclusive) overlaps its truth square with intersection over union
+// of at least 0.4; each face takes at most one rectangle, every other
+// rectangle is a false positive.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "face_samples.h"
+#include "facedetect/qfd_face_detector.h"
+#include "platform/mmem.h"
+
+namespace {
+
+using facetrain::GreyImage;
+
+constexpr double kIouMin = 0.4;
+constexpr int32_t kSizes[4] = {32, 48, 72, 110};
+// The frames are grey. The detector only searches where the chroma passes
+// its skin test, so the frames go in with a constant skin-toned chroma
+// (Cb 110, Cr 155, skin to the test at every brightness): the gate is open
+// everywhere and the cascades alone decide, as for OpenCV on the grey
+// frames. Neutral chroma (128, 128) closes the gate everywhere.
+constexpr uint8_t kSkinU = 110, kSkinV = 155;
+
+struct Box {
+  double x = 0, y = 0, side = 0;  // truth square, left/top and side
+};
+
+struct Frame {
+  std::string name;
+  GreyImage image;
+  bool has_face = false;
+  Box face;
+};
+
+// A named set of frames and the orientation codes a face of it should get.
+struct FrameSet {
+  std::string name;
+  std::vector<Frame> frames;
+  std::vector<int32_t> codes;
+};
+
+double Iou(const MRECT& r, const Box& b) {
+  const double l = r.left, t = r.top, rr = r.right + 1.0, bb = r.bottom + 1.0;
+  const double iw = std::min(rr, b.x + b.side) - std::max(l, b.x);
+  const double ih = std::min(bb, b.y + b.side) - std::max(t, b.y);
+  if (iw <= 0 || ih <= 0) return 0.0;
+  const double inter = iw * ih;
+  return inter / ((rr - l) * (bb - t) + b.side * b.side - inter);
+}
+
+// Quarter and half turns of a whole frame and its truth square, as viewed:
+// turns = 1 counter-clockwise (the crown goes to the left edge), 3
+// clockwise (to the right edge), 2 upside down.
+Frame TurnQuarter(const Frame& f, int turns) {
+  const GreyImage& s = f.image;
+  const int32_t W = s.width, H = s.height;
+  Frame o;
+  o.name = f.name;
+  o.has_face = f.has_face;
+  GreyImage& d = o.image;
+  d.width = turns == 2 ? W : H;
+  d.height = turns == 2 ? H : W;
+  d.pixels.resize(static_cast<size_t>(W) * H);
+  for (int32_t y = 0; y < d.height; ++y)
+    for (int32_t x = 0; x < d.width; ++x) {
+      int32_t sx = 0, sy = 0;
+      if (turns == 1) sx = W - 1 - y, sy = x;
+      else if (turns == 3) sx = y, sy = H - 1 - x;
+      else sx = W - 1 - x, sy = H - 1 - y;
+      d.pixels[static_cast<size_t>(y) * d.width + x] = s.at(sx, sy);
+    }
+  const Box& b = f.face;
+  o.face.side = b.side;
+  if (turns == 1) o.face.x = b.y, o.face.y = W - (b.x + b.side);
+  else if (turns == 3) o.face.x = H - (b.y + b.side), o.face.y = b.x;
+  else o.face.x = W - (b.x + b.side), o.face.y = H - (b.y + b.side);
+  return o;
+}
+
+double Bilinear(const GreyImage& s, double x, double y) {
+  x = std::clamp(x, 0.0, s.width - 1.0);
+  y = std::clamp(y, 0.0, s.height - 1.0);
+  const int32_t x0 = std::min(static_cast<int32_t>(x), s.width - 2), y0 = std::min(static_cast<int32_t>(y), s.height - 2);
+  const double fx = x - x0, fy = y - y0;
+  return (s.at(x0, y0) * (1 - fx) + s.at(x0 + 1, y0) * fx) * (1 - fy) +
+         (s.at(x0, y0 + 1) * (1 - fx) + s.at(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+// The frame turned by `degrees` counter-clockwise as viewed about its face's
+// centre (borders replicate); the truth square keeps its centre and side.
+Frame TurnAboutFace(const Frame& f, double degrees) {
+  Frame o = f;
+  const double a = degrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
+  const double cx = f.face.x + f.face.side / 2, cy = f.face.y + f.face.side / 2;
+  for (int32_t y = 0; y < o.image.height; ++y)
+    for (int32_t x = 0; x < o.image.width; ++x) {
+      const double u = x + 0.5 - cx, v = y + 0.5 - cy;
+      const double sx = cx + u * c - v * sn - 0.5, sy = cy + u * sn + v * c - 0.5;
+      o.image.pixels[static_cast<size_t>(y) * o.image.width + x] =
+          static_cast<uint8_t>(std::lround(Bilinear(f.image, sx, sy)));
+    }
+  return o;
+}
+
+// Turned (yaw) faces of the held-out crops pasted into the scenes: each
+// crop as it is and mirrored, its framing square at 32, 48, 72 or 110
+// pixels, at a seeded random place.
+std::vector<Frame> YawFrames(const std::vector<GreyImage>& crops, const std::vector<Frame>& scenes) {
+  std::vector<Frame> out;
+  if (scenes.empty()) return out;
+  uint32_t seed = 12345;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  int32_t i = 0;
+  for (const GreyImage& crop : crops)
+    for (int mirror = 0; mirror < 2; ++mirror, ++i) {
+      GreyImage c = crop;
+      if (mirror)
+        for (int32_t y = 0; y < c.height; ++y) std::reverse(c.pixels.begin() + y * c.width, c.pixels.begin() + (y + 1) * c.width);
+      const int32_t size = kSizes[(i / 2) % 4];
+      const double k = size / facetrain::kFrameSide;
+      const int32_t n = static_cast<int32_t>(std::lround(36 * k));
+      const GreyImage big = facetrain::ResizeBilinear(c, n, n);
+      Frame f = scenes[static_cast<size_t>(i) % scenes.size()];
+      const int32_t half = n / 2 + 1;
+      const int32_t px = half + next(f.image.width - 2 * half), py = half + next(f.image.height - 2 * half);
+      // Place the crop so that its framing centre lands at (px, py).
+      const int32_t ox = px - static_cast<int32_t>(std::lround(facetrain::kFrameCx * k));
+      const int32_t oy = py - static_cast<int32_t>(std::lround(facetrain::kFrameCy * k));
+      for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+          const int32_t X = ox + x, Y = oy + y;
+          if (X >= 0 && Y >= 0 && X < f.image.width && Y < f.image.height)
+            f.image.pixels[static_cast<size_t>(Y) * f.image.width + X] = big.at(x, y);
+        }
+      char name[32];
+      std::snprintf(name, sizeof(name), "yaw_%04d.pgm", i);
+      f.name = name;
+      f.has_face = true;
+      f.face.side = size;
+      f.face.x = px - size / 2.0;
+      f.face.y = py - size / 2.0;
+      out.push_back(std::move(f));
+    }
+  return out;
+}
+
+struct Detector {
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
+  MMEM_POOL pool = nullptr;
+  QFD_ENGINE engine = nullptr;
+  MRECT rects[10];
+  int32_t orient[10], score[10], neighbours[10];
+  std::vector<uint8_t> chroma;
+  uint8_t chroma_u = 0, chroma_v = 0;
+  int32_t priority = 8;
+  double init_ms = 0;
+  int32_t inits = 0;
+  bool Open(int32_t p) {
+    priority = p;
+    pool = MMemMgrCreate(buffer.data(), buffer.size());
+    return pool != nullptr;
+  }
+  ~Detector() {
+    if (engine) QFD_UninitialFaceEngine(pool, engine);
+    if (pool) MMemMgrDestroy(pool);
+  }
+  // Detects on a grey frame handed over as NV21 with constant chroma
+  // (u, v); returns the count (negative on an error) and adds the call's
+  // time to *ms.
+  int32_t Run(GreyImage& g, uint8_t u, uint8_t v, double* ms) {
+    const size_t half = static_cast<size_t>(g.width) * (g.height / 2);
+    if (chroma.size() != half || chroma_u != u || chroma_v != v) {
+      chroma.resize(half);
+      for (size_t i = 0; i + 1 < half; i += 2) chroma[i] = v, chroma[i + 1] = u;
+      chroma_u = u, chroma_v = v;
+    }
+    QSVL_OFFSCREEN img{};
+    img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
+    img.i32Width = g.width;
+    img.i32Height = g.height;
+    img.ppu8Plane[0] = g.pixels.data();
+    img.pi32Pitch[0] = g.width;
+    img.ppu8Plane[1] = chroma.data();
+    img.pi32Pitch[1] = g.width;
+    // A new engine for every frame: the first call of an engine is a full
+    // search, and under priority 8 the first call that finds faces locks
+    // the engine to their rotation class for its life, so a reused engine
+    // would judge every later frame by the first one's orientation.
+    if (engine) QFD_UninitialFaceEngine(pool, engine);
+    engine = nullptr;
+    const auto ti = std::chrono::steady_clock::now();
+    if (QFD_InitialFaceEngine(pool, &engine, priority, 16, 10) != 0) {
+      engine = nullptr;
+      return -1;
+    }
+    init_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ti).count();
+    ++inits;
+    QFD_FACERES res{rects, 0, orient, score, neighbours};
+    int32_t refresh = 8;  // as the selection engine passes it
+    const auto t0 = std::chrono::steady_clock::now();
+    const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);
+    *ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return rc == 0 ? res.i32FaceCount : -1;
+  }
+};
+
+void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSkinV) {
+  int32_t faces = 0, found = 0, found_code = 0, fp = 0, fp_scene = 0, scenes = 0, errors = 0;
+  int32_t by_size[4][2] = {};
+  std::map<int32_t, int32_t> codes_seen;
+  double ms = 0;
+  for (Frame& f : set.frames) {
+    const int32_t n = det.Run(f.image, u, v, &ms);
+    if (n < 0) {
+      ++errors;
+      continue;
+    }
+    int32_t best = -1;
+    double best_iou = kIouMin;
+    if (f.has_face)
+      for (int32_t i = 0; i < n; ++i) {
+        const double v = Iou(det.rects[i], f.face);
+        if (v >= best_iou) best = i, best_iou = v;
+      }
+    fp += n - (best >= 0 ? 1 : 0);
+    if (!f.has_face) {
+      ++scenes;
+      fp_scene += n;
+      continue;
+    }
+    ++faces;
+    int32_t si = 0;
+    while (si < 3 && kSizes[si] != static_cast<int32_t>(f.face.side)) ++si;
+    ++by_size[si][1];
+    if (best < 0) continue;
+    ++found;
+    ++by_size[si][0];
+    ++codes_seen[det.orient[best]];
+    if (std::find(set.codes.begin(), set.codes.end(), det.orient[best]) != set.codes.end()) ++found_code;
+  }
+  const double nf = static_cast<double>(std::max<size_t>(1, set.frames.size()));
+  std::printf("%s (%zu frames, %d faces, %d scenes)\n", set.name.c_str(), set.frames.size(), faces, scenes);
+  std::printf("  found %d (%.3f), with code", found, found / std::max(1.0, 1.0 * faces));
+  for (int32_t c : set.codes) std::printf(" %d", c);
+  std::printf(": %d (%.3f)\n", found_code, found_code / std::max(1.0, 1.0 * faces));
+  std::printf("  false positives %.3f per frame (%.3f on scenes alone); %.1f ms per frame", fp / nf,
+              fp_scene / std::max(1.0, 1.0 * scenes), ms / nf);
+  if (errors) std::printf("; %d calls failed", errors);
+  std::printf("\n  by face size:");
+  for (int s = 0; s < 4; ++s)
+    if (by_size[s][1]) std::printf(" %d px %d/%d", kSizes[s], by_size[s][0], by_size[s][1]);
+  std::printf("\n  codes of found faces:");
+  for (const auto& [code, count] : codes_seen) std::printf(" %d:%d", code, count);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s DATA_DIR [ORIENT_PRIORITY]\n", argv[0]);
+    return 2;
+  }
+  // The selection engine's priority 8 searches all four rotation classes;
+  // 3..6 search class 1..4 alone (for looking at one class).
+  const int32_t priority = argc == 3 ? std::atoi(argv[2]) : 8;
+  const std::string data = argv[1], dir = data + "/composite";
+  std::map<std::string, Box> truth;
+  {
+    std::ifstream t(dir + "/truth.txt");
+    std::string line;
+    while (std::getline(t, line)) {
+      std::istringstream ls(line);
+      std::string name;
+      Box b;
+      if (ls >> name >> b.x >> b.y >> b.side) truth[name] = b;
+    }
+  }
+  if (truth.empty()) {
+    std::fprintf(stderr, "no truth in %s/truth.txt\n", dir.c_str());
+    return 1;
+  }
+  FrameSet upright{"upright", {}, {1}};
+  std::vector<Frame> scenes;
+  for (const std::string& path : facetrain::ListPgm(dir)) {
+    Frame f;
+    f.name = path.substr(path.rfind('/') + 1);
+    if (!facetrain::ReadPgm(path, &f.image) || f.image.width < 2 || f.image.height < 2) {
+      std::fprintf(stderr, "unreadable frame %s\n", path.c_str());
+      return 1;
+    }
+    const auto it = truth.find(f.name);
+    f.has_face = it != truth.end();
+    if (f.has_face) f.face = it->second;
+    else scenes.push_back(f);
+    upright.frames.push_back(std::move(f));
+  }
+  Detector det;
+  if (!det.Open(priority)) {
+    std::fprintf(stderr, "the detector engine could not be created\n");
+    return 1;
+  }
+  std::printf("QFD detector: a new engine (%d, 16, 10) per frame, refresh interval 8 (its first call, a full "
+              "search); found = IoU >= %.1f; time per frame is the detection call alone\n", priority, kIouMin);
+  Evaluate(det, upright);
+  FrameSet neutral{"upright, neutral chroma (no skin anywhere)", upright.frames, {1}};
+  Evaluate(det, neutral, 128, 128);
+  const struct {
+    const char* name;
+    int turns;
+    int32_t code;
+  } quarter[3] = {{"quarter turn counter-clockwise (crown to the left edge)", 1, 2},
+                  {"quarter turn clockwise (crown to the right edge)", 3, 3},
+                  {"half turn", 2, 4}};
+  for (const auto& q : quarter) {
+    FrameSet s{q.name, {}, {q.code}};
+    for (const Frame& f : upright.frames) s.frames.push_back(TurnQuarter(f, q.turns));
+    Evaluate(det, s);
+  }
+  const struct {
+    const char* name;
+    double degrees;
+    int32_t code;
+  } tilt[2] = {{"turned +30 degrees (crown to the upper left)", 30.0, 5},
+               {"turned -30 degrees (crown to the upper right)", -30.0, 12}};
+  for (const auto& t : tilt) {
+    FrameSet s{t.name, {}, {t.code}};
+    for (const Frame& f : upright.frames)
+      if (f.has_face) s.frames.push_back(TurnAboutFace(f, t.degrees));
+    Evaluate(det, s);
+  }
+  const std::vector<GreyImage> yaw = facetrain::ReadCrops(data + "/yaw_val.u8", 36);
+  if (!yaw.empty()) {
+    FrameSet s{"turned (yaw) faces, held out, as they are and mirrored", YawFrames(yaw, scenes), {13}};
+    Evaluate(det, s);
+  }
+  std::printf("engine creation %.2f ms on average (%d engines)\n", det.init_ms / std::max(1, det.inits), det.inits);
+  return 0;
+}
