@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the request benchmark (bench_road_request, host lane) pinned with
+# taskset to 1, 2, 4 and 8 cores, for bursts of 2, 5, 10 and 20 photos in
+# every input mode, and prints the whole request time by core count with
+# the speed-up, then the full table of the last run. The machine may be
+# shared: `uptime` is recorded before and after every run and printed.
+#
+# Usage: tools/bench/road_scaling.sh [bench binary]
+# Environment: CORES ("1 2 4 8"), FIRST_CPU (0: pin to FIRST_CPU..FIRST_CPU+k-1),
+#   FILTER (benchmark regex, default every burst), REPS (3 repetitions, median),
+#   OUT (results folder, default build/host/bench/road_results/<time>).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bench=${1:-$root/build/host/bench/bench_road_request}
+cores=${CORES:-1 2 4 8}
+first=${FIRST_CPU:-0}
+filter=${FILTER:-^road/}
+reps=${REPS:-3}
+out=${OUT:-$root/build/host/bench/road_results/$(date -u +%Y%m%dT%H%M%S)}
+[ -x "$bench" ] || { echo "no benchmark at $bench (build the host lane first)"; exit 1; }
+command -v taskset > /dev/null || { echo "taskset is missing (util-linux)"; exit 1; }
+mkdir -p "$out"
+# Make the bursts once, outside the timed runs.
+"$bench" --benchmark_filter='^$' > /dev/null 2>&1 || true
+args=()
+for k in $cores; do
+  last=$((first + k - 1))
+  echo "=== $k cores (cpus $first-$last) ===" | tee -a "$out/uptime.txt"
+  uptime | tee -a "$out/uptime.txt"
+  taskset -c "$first-$last" "$bench" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/cores_$k.json" --benchmark_out_format=json \
+    > "$out/cores_$k.txt" 2>&1
+  uptime | tee -a "$out/uptime.txt"
+  args+=("$k=$out/cores_$k.json")
+done
+python3 "$root/tools/bench/road_report.py" scaling "${args[@]}" | tee "$out/scaling.txt"
+echo
+last_k=${cores##* }
+python3 "$root/tools/bench/road_report.py" table "$out/cores_$last_k.json" | tee "$out/table_cores_$last_k.txt"
+echo "results in $out"
