@@ -6,6 +6,7 @@
 //
 // Per request it reports, in milliseconds averaged over the iterations:
 //   whole            the request (Process), steady clock
+//   cpu_all          CPU time of every thread of the process during it
 //   decode, blur_set, engine
 //                    the driver's step timings from its log lines
 //   blur_read        the decoder's per-photo blur-block reads, summed
@@ -33,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +92,13 @@ double PeakRssBytes() {
   while (std::getline(f, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
   return 0;
+}
+
+// User and system CPU time of the whole process, in milliseconds.
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 void ResetPeakRss() {
@@ -187,7 +196,7 @@ struct Request {
 
 // Per-request sums over the iterations.
 struct Totals {
-  double whole = 0, decode = 0, blurSet = 0, engine = 0, blurRead = 0;
+  double whole = 0, cpu = 0, decode = 0, blurSet = 0, engine = 0, blurRead = 0;
   double stage[road_bench::kStageCount] = {};
   double heapPeak = 0, heapRequest = 0;
 };
@@ -227,9 +236,11 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
     androidshim::StartLogCapture();
     const int64_t liveBefore = road_bench::HeapLiveBytes();
     road_bench::HeapResetPeak();
+    const double cpu0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     const long rc = wrapper.Process();
     const auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = ProcessCpuMs();
     const int64_t peak = road_bench::HeapPeakBytes();
     const std::map<std::string, double> steps = StepTimes(androidshim::StopLogCapture());
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -243,6 +254,7 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
       return it == steps.end() ? 0.0 : it->second;
     };
     t.whole += seconds * 1e3;
+    t.cpu += cpu1 - cpu0;
     t.decode += step("CLogicWrapper::Process m_pPhotoDecode->Processing");
     t.blurSet += step("CLogicWrapper::Process PREPROCESSOR_SetPreprocessorBlurData");
     t.engine += step("CLogicWrapper::Process PREPROCESSOR_GetOptasnapArray");
@@ -268,6 +280,7 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
 
   const double k = state.iterations() > 0 ? 1.0 / static_cast<double>(state.iterations()) : 0.0;
   state.counters["whole"] = t.whole * k;
+  state.counters["cpu_all"] = t.cpu * k;
   state.counters["decode"] = t.decode * k;
   state.counters["blur_set"] = t.blurSet * k;
   state.counters["engine"] = t.engine * k;

@@ -22,7 +22,7 @@ import sys
 # does around them.
 STEPS = ["decode", "faces", "reference", "align", "background", "masks", "action",
          "moving", "scorer", "engine_other", "driver_other"]
-STAGE_COLUMNS = ["whole", "decode", "engine", "faces", "face_engines", "face_detect", "smile", "blink",
+STAGE_COLUMNS = ["whole", "cpu_all", "decode", "engine", "faces", "face_engines", "face_detect", "smile", "blink",
                  "reference", "align", "background", "masks", "action", "scorer", "engine_other"]
 MEMORY_COLUMNS = ["heap_peak_MiB", "heap_request_MiB", "arena_MiB", "arena_touched_MiB", "rss_peak_MiB"]
 NAME = re.compile(r"^road/(?P<source>[^/]+)/(?P<input>[^/]+)/(?P<n>\d+)")
@@ -81,6 +81,17 @@ def table(path):
     for k in order(rows):
         b = rows[k]
         print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{b.get(c, 0.0):15.1f}" for c in MEMORY_COLUMNS))
+    print()
+    print("# growth with the burst size: least-squares line whole = a + b * n over the sizes run")
+    for src, inp in sorted({(k[0], k[1]) for k in rows}, key=lambda p: order([(p[0], p[1], 0)])):
+        pts = [(k[2], rows[k]["whole"]) for k in order(rows) if k[:2] == (src, inp)]
+        if len(pts) < 2:
+            continue
+        mn = sum(p[0] for p in pts) / len(pts)
+        mw = sum(p[1] for p in pts) / len(pts)
+        sxx = sum((p[0] - mn) ** 2 for p in pts)
+        b = sum((p[0] - mn) * (p[1] - mw) for p in pts) / sxx if sxx else 0.0
+        print(f"{src:7} {inp:12}    a = {mw - b * mn:.1f} ms, b = {b:.2f} ms per photo")
     print()
     print("# the three most expensive steps (share of the whole request)")
     for k in order(rows):
