@@ -22,6 +22,9 @@
 // beside load1, the one-minute load average when the benchmark ended
 // (the machine is shared). Init's two timed steps are init_decoder and
 // init_engine. The label holds the best index and the selection.
+// OPTA_ROAD_FACE_ANALYSIS=0 turns the engine's face analysis off for the
+// run (the app's default is on); OPTA_ROAD_DATA and OPTA_ROAD_CACHE move
+// the shared data and the burst cache.
 #include "road_bursts.h"
 #include "road_engine_stages.h"
 #include "road_heap_counter.h"
@@ -210,6 +213,7 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
   Request req(src, in, n);
   androidshim::SetLogQuiet(true);
   opta_app::g_EnableLog = 1;
+  PREPROCESSOR_SenEnablePortait(Env("OPTA_ROAD_FACE_ANALYSIS", "1") == "0" ? 0 : 1);
   road_bench::InstallEngineStageClock();
   road_bench::HeapWatchSize(opta_app::kArenaSize);
 
