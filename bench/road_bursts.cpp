@@ -67,14 +67,7 @@ std::vector<Nv21Image> CutFrames(const std::string& input, const SourcePlan& p, 
 }
 
 std::vector<uint8_t> BlurRecord(const Nv21Image& f) {
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = f.width;
-  img.i32Height = f.height;
-  img.ppu8Plane[0] = const_cast<uint8_t*>(f.bytes.data());
-  img.ppu8Plane[1] = const_cast<uint8_t*>(f.bytes.data()) + static_cast<size_t>(f.width) * f.height;
-  img.pi32Pitch[0] = f.width;
-  img.pi32Pitch[1] = (f.width + 1) / 2 * 2;
+  const QSVL_OFFSCREEN img = Nv21Descriptor(f);
   std::vector<uint8_t> out;
   QOPC_HANDLE scorer = nullptr;
   if (QOPC_Init(nullptr, &scorer) != MERR_NONE) return out;
@@ -254,6 +247,18 @@ BurstSource MakeSource(const std::string& dataDir, const fs::path& cacheRoot, co
 }
 
 }  // namespace
+
+QSVL_OFFSCREEN Nv21Descriptor(const Nv21Image& img) {
+  QSVL_OFFSCREEN f{};
+  f.u32PixelArrayFormat = QSVL_FORMAT_NV21;
+  f.i32Width = img.width;
+  f.i32Height = img.height;
+  f.ppu8Plane[0] = const_cast<uint8_t*>(img.bytes.data());
+  f.ppu8Plane[1] = const_cast<uint8_t*>(img.bytes.data()) + static_cast<size_t>(img.width) * img.height;
+  f.pi32Pitch[0] = img.width;
+  f.pi32Pitch[1] = (img.width + 1) / 2 * 2;
+  return f;
+}
 
 const std::vector<BurstSource>& RoadBursts(const std::string& dataDir, const std::string& cacheDir) {
   static const std::vector<BurstSource> sources = [&] {

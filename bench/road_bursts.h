@@ -4,6 +4,8 @@
 // itself in NV21 with its 16-byte blur record (input mode 2).
 #pragma once
 
+#include "app/qsvl_offscreen.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ struct Nv21Image {
   int height = 0;
   std::vector<uint8_t> bytes;  // width * height luma, then the VU rows
 };
+
+// An NV21 descriptor over the image's bytes (it does not own them).
+QSVL_OFFSCREEN Nv21Descriptor(const Nv21Image& img);
 
 struct BurstPhoto {
   std::string jpegPath;       // photo with EXIF thumbnail and zqbd block

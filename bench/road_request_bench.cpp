@@ -177,15 +177,7 @@ struct Request {
     blurCopies.resize(n);
     for (int i = 0; i < n; ++i) {
       const road_bench::Nv21Image& img = in == Input::kFrames ? src.photos[i].frame : src.photos[i].thumbnail;
-      QSVL_OFFSCREEN& f = frames[i];
-      std::memset(&f, 0, sizeof f);
-      f.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-      f.i32Width = img.width;
-      f.i32Height = img.height;
-      f.ppu8Plane[0] = const_cast<uint8_t*>(img.bytes.data());
-      f.ppu8Plane[1] = const_cast<uint8_t*>(img.bytes.data()) + static_cast<size_t>(img.width) * img.height;
-      f.pi32Pitch[0] = img.width;
-      f.pi32Pitch[1] = (img.width + 1) / 2 * 2;
+      frames[i] = road_bench::Nv21Descriptor(img);
       blurCopies[i] = src.photos[i].blur;
       blur[i].pBuf = blurCopies[i].data();
       blur[i].size = static_cast<int64_t>(blurCopies[i].size());
