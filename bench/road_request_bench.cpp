@@ -19,7 +19,9 @@
 //   heap_request_MiB peak minus what was live when the request began
 //   arena_touched_MiB   pages of the 150 MiB arena ever touched (mincore)
 //   rss_peak_MiB     the process's VmHWM since the benchmark began
-// beside load1, the one-minute load average when the benchmark ended
+// and the threads a request starts (threads) with their mean and longest
+// start delay (thread_wait_ms, thread_wait_max_ms: create call to first
+// instruction), beside load1, the one-minute load average when the benchmark ended
 // (the machine is shared). Init's two timed steps are init_decoder and
 // init_engine. The label holds the best index and the selection.
 // OPTA_ROAD_FACE_ANALYSIS=0 turns the engine's face analysis off for the
@@ -28,6 +30,7 @@
 #include "road_bursts.h"
 #include "road_engine_stages.h"
 #include "road_heap_counter.h"
+#include "road_thread_counter.h"
 
 #include "androidshim/log_capture.h"
 #include "app_log.h"
@@ -194,6 +197,7 @@ struct Totals {
   double whole = 0, cpu = 0, decode = 0, blurSet = 0, engine = 0, blurRead = 0;
   double stage[road_bench::kStageCount] = {};
   double heapPeak = 0, heapRequest = 0;
+  double threads = 0, threadWaitNs = 0, threadWaitMaxNs = 0;
 };
 
 void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
@@ -228,6 +232,7 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
   long failure = 0;
   for (auto _ : state) {
     road_bench::ResetEngineStageClock();
+    road_bench::ResetThreadStarts();
     LastAnswer() = Answer{};
     androidshim::StartLogCapture();
     const int64_t liveBefore = road_bench::HeapLiveBytes();
@@ -261,6 +266,10 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
                           s == road_bench::kStageFaceEngines;
       t.stage[s] += static_cast<double>(summed ? st.sumNs : st.spanNs) / 1e6;
     }
+    const road_bench::ThreadStarts ts = road_bench::ThreadStartsSoFar();
+    t.threads += static_cast<double>(ts.count);
+    t.threadWaitNs += static_cast<double>(ts.delaySumNs);
+    t.threadWaitMaxNs = std::max(t.threadWaitMaxNs, static_cast<double>(ts.delayMaxNs));
     t.heapPeak = std::max(t.heapPeak, static_cast<double>(peak));
     t.heapRequest = std::max(t.heapRequest, static_cast<double>(peak - liveBefore));
   }
@@ -294,6 +303,9 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
   state.counters["arena_MiB"] = static_cast<double>(opta_app::kArenaSize) / kMiB;
   state.counters["arena_touched_MiB"] = arenaTouched / kMiB;
   state.counters["rss_peak_MiB"] = rssPeak / kMiB;
+  state.counters["threads"] = t.threads * k;
+  state.counters["thread_wait_ms"] = t.threads > 0 ? t.threadWaitNs / t.threads / 1e6 : 0.0;
+  state.counters["thread_wait_max_ms"] = t.threadWaitMaxNs / 1e6;
   state.counters["load1"] = LoadAverage();
   std::ostringstream label;
   label << "best=" << LastAnswer().best << " select=";

@@ -24,6 +24,7 @@ STEPS = ["decode", "faces", "reference", "align", "background", "masks", "action
          "moving", "scorer", "engine_other", "driver_other"]
 STAGE_COLUMNS = ["whole", "cpu_all", "decode", "engine", "faces", "face_engines", "face_detect", "smile", "blink",
                  "reference", "align", "background", "masks", "action", "scorer", "engine_other"]
+THREAD_COLUMNS = ["threads", "thread_wait_ms", "thread_wait_max_ms"]
 MEMORY_COLUMNS = ["heap_peak_MiB", "heap_request_MiB", "arena_MiB", "arena_touched_MiB", "rss_peak_MiB"]
 NAME = re.compile(r"^road/(?P<source>[^/]+)/(?P<input>[^/]+)/(?P<n>\d+)")
 
@@ -81,6 +82,12 @@ def table(path):
     for k in order(rows):
         b = rows[k]
         print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{b.get(c, 0.0):15.1f}" for c in MEMORY_COLUMNS))
+    print()
+    print("# threads a request starts, mean and longest delay (ms) from pthread_create to the thread running")
+    print("source  input         n " + "".join(f"{c:>20}" for c in THREAD_COLUMNS))
+    for k in order(rows):
+        b = rows[k]
+        print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{b.get(c, 0.0):20.2f}" for c in THREAD_COLUMNS))
     print()
     print("# growth with the burst size: least-squares line whole = a + b * n over the sizes run")
     for src, inp in sorted({(k[0], k[1]) for k in rows}, key=lambda p: order([(p[0], p[1], 0)])):
