@@ -19,7 +19,7 @@
 //   heap_request_MiB peak minus what was live when the request began
 //   arena_touched_MiB   pages of the 150 MiB arena ever touched (mincore)
 //   rss_peak_MiB     the process's VmHWM since the benchmark began
-// and the threads a request starts (threads) with their mean and longest
+// and the threads a request starts (threads_started) with their mean and longest
 // start delay (thread_wait_ms, thread_wait_max_ms: create call to first
 // instruction), beside load1, the one-minute load average when the benchmark ended
 // (the machine is shared). Init's two timed steps are init_decoder and
@@ -303,7 +303,7 @@ void BM_Request(benchmark::State& state, int sourceIndex, Input in, int n) {
   state.counters["arena_MiB"] = static_cast<double>(opta_app::kArenaSize) / kMiB;
   state.counters["arena_touched_MiB"] = arenaTouched / kMiB;
   state.counters["rss_peak_MiB"] = rssPeak / kMiB;
-  state.counters["threads"] = t.threads * k;
+  state.counters["threads_started"] = t.threads * k;
   state.counters["thread_wait_ms"] = t.threads > 0 ? t.threadWaitNs / t.threads / 1e6 : 0.0;
   state.counters["thread_wait_max_ms"] = t.threadWaitMaxNs / 1e6;
   state.counters["load1"] = LoadAverage();

@@ -24,7 +24,7 @@ STEPS = ["decode", "faces", "reference", "align", "background", "masks", "action
          "moving", "scorer", "engine_other", "driver_other"]
 STAGE_COLUMNS = ["whole", "cpu_all", "decode", "engine", "faces", "face_engines", "face_detect", "smile", "blink",
                  "reference", "align", "background", "masks", "action", "scorer", "engine_other"]
-THREAD_COLUMNS = ["threads", "thread_wait_ms", "thread_wait_max_ms"]
+THREAD_COLUMNS = ["threads_started", "thread_wait_ms", "thread_wait_max_ms"]
 MEMORY_COLUMNS = ["heap_peak_MiB", "heap_request_MiB", "arena_MiB", "arena_touched_MiB", "rss_peak_MiB"]
 NAME = re.compile(r"^road/(?P<source>[^/]+)/(?P<input>[^/]+)/(?P<n>\d+)")
 
@@ -65,32 +65,28 @@ def steps_of(b):
     return s
 
 
+def section(rows, columns, width, cell, names=None):
+    """One row per burst: the given counters, each formatted by `cell`."""
+    names = names or columns
+    print("source  input         n " + "".join(f"{c:>{width}}" for c in names))
+    for k in order(rows):
+        b = rows[k]
+        print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(cell(b.get(c, 0.0), width) for c in columns))
+    print()
+
+
 def table(path):
     rows, errors, ctx = load(path)
     print(f"# {path}: {ctx.get('date', '')}, load average {ctx.get('load_avg', '')}")
-    print("# times in ms per request (median of repetitions when repeated)")
-    head = "source  input         n " + "".join(f"{c[:12]:>13}" for c in STAGE_COLUMNS + ["load1"])
-    print(head)
-    for k in order(rows):
-        b = rows[k]
-        print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{fmt(b.get(c, 0.0), 13)}" for c in STAGE_COLUMNS)
-              + f"{b.get('load1', 0.0):13.2f}")
-    print()
+    print("# times in ms per request (median of repetitions when repeated); load1 at the end of each")
+    section(rows, STAGE_COLUMNS + ["load1"], 13, fmt, [c[:12] for c in STAGE_COLUMNS + ["load1"]])
     print("# memory in MiB: peak live heap of the process (arena and the benchmark's own bursts included),")
     print("# peak heap a request adds, the arena, the arena's pages touched, the process's peak RSS")
-    print("source  input         n " + "".join(f"{c[:-4]:>15}" for c in MEMORY_COLUMNS))
-    for k in order(rows):
-        b = rows[k]
-        print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{b.get(c, 0.0):15.1f}" for c in MEMORY_COLUMNS))
-    print()
+    section(rows, MEMORY_COLUMNS, 15, lambda v, w: f"{v:{w}.1f}", [c[:-4] for c in MEMORY_COLUMNS])
     print("# threads a request starts, mean and longest delay (ms) from pthread_create to the thread running")
-    print("source  input         n " + "".join(f"{c:>20}" for c in THREAD_COLUMNS))
-    for k in order(rows):
-        b = rows[k]
-        print(f"{k[0]:7} {k[1]:12} {k[2]:2} " + "".join(f"{b.get(c, 0.0):20.2f}" for c in THREAD_COLUMNS))
-    print()
+    section(rows, THREAD_COLUMNS, 20, lambda v, w: f"{v:{w}.2f}")
     print("# growth with the burst size: least-squares line whole = a + b * n over the sizes run")
-    for src, inp in sorted({(k[0], k[1]) for k in rows}, key=lambda p: order([(p[0], p[1], 0)])):
+    for src, inp in sorted({(k[0], k[1]) for k in rows}, key=lambda p: order([(p[0], p[1], 0)])[0]):
         pts = [(k[2], rows[k]["whole"]) for k in order(rows) if k[:2] == (src, inp)]
         if len(pts) < 2:
             continue
