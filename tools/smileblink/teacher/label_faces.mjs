@@ -4,12 +4,15 @@
 // aid for the smile and eye trainers only: nothing here is part of the library.
 //
 //   node label_faces.mjs <set> [--data DIR] [--out DIR] [--shard K/N] [--limit N]
+//                        [--detector ssd|tiny]
 //
 // <set> is talking_head, genki4k, lfw, smilesmiled or cmu_pose. Rows are
 // appended to <out>/<set>.tsv as they are made; a second run skips the files
 // already there, so an interrupted run resumes. Several shards (K of N) may
 // append to the same file at once (one write per row). When every file of the
 // set has a row, <out>/<set>.done is written and <out>/STATUS.txt updated.
+// The face detector is the SSD one (about 0.6 s an image on one core) unless
+// --detector tiny picks the small one (about 5 times faster).
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,7 +27,7 @@ const jpeg = require('jpeg-js');
 // ---------------------------------------------------------------- arguments
 function parseArgs(argv) {
   const a = { set: null, data: path.resolve(here, '../../../../shared/data'),
-    out: '/work/teacher-labels', shard: [0, 1], limit: Infinity };
+    out: '/work/teacher-labels', shard: [0, 1], limit: Infinity, detector: 'ssd' };
   for (let i = 0; i < argv.length; i++) {
     const v = argv[i];
     if (v === '--data') a.data = path.resolve(argv[++i]);
@@ -34,10 +37,14 @@ function parseArgs(argv) {
       if (!m || +m[1] >= +m[2]) throw new Error('--shard wants K/N with K < N');
       a.shard = [+m[1], +m[2]];
     } else if (v === '--limit') a.limit = +argv[++i];
+    else if (v === '--detector') {
+      a.detector = argv[++i];
+      if (a.detector !== 'ssd' && a.detector !== 'tiny') throw new Error('--detector wants ssd or tiny');
+    }
     else if (!a.set) a.set = v;
     else throw new Error(`unexpected argument ${v}`);
   }
-  if (!a.set) throw new Error('usage: node label_faces.mjs <set> [--data DIR] [--out DIR] [--shard K/N] [--limit N]');
+  if (!a.set) throw new Error('usage: node label_faces.mjs <set> [--data DIR] [--out DIR] [--shard K/N] [--limit N] [--detector ssd|tiny]');
   return a;
 }
 
@@ -66,10 +73,24 @@ function listFiles(set, data, out) {
   }
 }
 
+// How each set's images go to the detector. The detector misses faces that
+// fill the whole picture, so the crops get a wide margin (GENKI-4K at 92%
+// found with a margin of twice the side, 65% with half, 49% with none) and
+// LFW's head shots a small one (all of a sample found, against 67% bare).
+// The clip's speaker is small in the frame already.
+const FRAMING = {
+  talking_head: { minSide: 0, pad: 0 },
+  genki4k: { minSide: 256, pad: 2 },
+  smilesmiled: { minSide: 256, pad: 2 },
+  lfw: { minSide: 0, pad: 0.5 },
+  cmu_pose: { minSide: 256, pad: 1 },
+};
+
 // ---------------------------------------------------------------- decoding
 // Returns { w, h, rgb: Uint8Array(w*h*3) }.
 function readNetpbm(buf) {
-  // Binary P5 (grey) or P6 (RGB), maxval 255.
+  // Binary P5 (grey) or P6 (RGB), one byte a sample (maxval up to 255,
+  // stretched to 0-255: the CMU photos carry maxval 127-255).
   let pos = 0;
   const fields = [];
   while (fields.length < 4) {
@@ -82,13 +103,15 @@ function readNetpbm(buf) {
   }
   pos++; // the single whitespace after maxval
   const [magic, ws, hs, ms] = fields;
-  const w = +ws, h = +hs, ch = magic === 'P6' ? 3 : magic === 'P5' ? 1 : 0;
-  if (!ch || +ms !== 255 || !(w > 0 && h > 0) || buf.length - pos < w * h * ch) {
+  const w = +ws, h = +hs, max = +ms, ch = magic === 'P6' ? 3 : magic === 'P5' ? 1 : 0;
+  if (!ch || !(max >= 1 && max <= 255) || !(w > 0 && h > 0) || buf.length - pos < w * h * ch) {
     throw new Error(`unsupported netpbm ${magic} ${ws}x${hs} max ${ms}`);
   }
   const rgb = new Uint8Array(w * h * 3);
   for (let i = 0; i < w * h; i++) {
-    for (let c = 0; c < 3; c++) rgb[i * 3 + c] = buf[pos + i * ch + (ch === 3 ? c : 0)];
+    for (let c = 0; c < 3; c++) {
+      rgb[i * 3 + c] = Math.min(255, Math.round(buf[pos + i * ch + (ch === 3 ? c : 0)] * 255 / max));
+    }
   }
   return { w, h, rgb };
 }
@@ -104,10 +127,10 @@ function decode(file) {
   return { w: img.width, h: img.height, rgb };
 }
 
-// Small crops (64x64 faces filling the frame) are not found by the detector
-// as they stand: enlarge them bilinearly and put them in the middle of a
-// mid-grey canvas (margin padFrac of the side on each side) so the face looks
-// like a head in a wider photo. Returns the canvas and the mapping back.
+// Enlarges an image bilinearly to minSide on its longer side (when smaller)
+// and puts it in the middle of a mid-grey canvas with a margin of padFrac of
+// that side all round, so a face that fills the picture looks like a head in
+// a wider photo. Returns the canvas and the mapping back to the original.
 function frame(img, minSide, padFrac) {
   const side = Math.max(img.w, img.h);
   const s = side < minSide ? minSide / side : 1;
@@ -188,6 +211,7 @@ async function main() {
   fs.mkdirSync(args.out, { recursive: true });
   const tsv = path.join(args.out, `${args.set}.tsv`);
   const all = listFiles(args.set, args.data, args.out);
+  const framing = FRAMING[args.set];
   const have = labelledKeys(tsv);
   const todo = all.filter((f, i) => i % args.shard[1] === args.shard[0] && !have.has(f.key)).slice(0, args.limit);
   if (!fs.existsSync(tsv)) {
@@ -199,10 +223,13 @@ async function main() {
   await faceapi.tf.ready();
   const model = path.join(here, 'node_modules/@vladmandic/face-api/model');
   await faceapi.nets.ssdMobilenetv1.loadFromDisk(model);
+  await faceapi.nets.tinyFaceDetector.loadFromDisk(model);
   await faceapi.nets.faceLandmark68Net.loadFromDisk(model);
   await faceapi.nets.faceExpressionNet.loadFromDisk(model);
   await faceapi.nets.ageGenderNet.loadFromDisk(model);
-  const options = new faceapi.SsdMobilenetv1Options({ minConfidence: 0.1, maxResults: 10 });
+  const options = args.detector === 'tiny'
+    ? new faceapi.TinyFaceDetectorOptions({ inputSize: 416, scoreThreshold: 0.1 })
+    : new faceapi.SsdMobilenetv1Options({ minConfidence: 0.1, maxResults: 10 });
 
   const t0 = Date.now();
   let n = 0;
@@ -210,10 +237,7 @@ async function main() {
     let line;
     try {
       const img = decode(f.path);
-      // Whole frames and photos go in as they are; small crops get enlarged
-      // and a margin.
-      const small = Math.max(img.w, img.h) < 200;
-      const c = frame(img, small ? 256 : 0, small ? 2 : 0);
+      const c = frame(img, framing.minSide, framing.pad);
       const t = faceapi.tf.tensor3d(c.rgb, [c.h, c.w, 3], 'int32');
       const dets = await faceapi.detectAllFaces(t, options).withFaceLandmarks().withFaceExpressions().withAgeAndGender();
       t.dispose();
