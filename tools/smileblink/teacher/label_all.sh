@@ -19,18 +19,14 @@ if [ ! -f "$out/frames/frame274.ppm" ]; then
 fi
 for set in talking_head genki4k lfw smilesmiled cmu_pose; do
   [ -f "$out/$set.done" ] && continue
-  # SMILEsmileD's 11,000 crops go through the small face detector: the SSD
-  # one would take over an hour on three cores.
-  det=ssd
-  [ $set = smilesmiled ] && det=tiny
   k=0
   while [ $k -lt $jobs ]; do
-    node "$here/label_faces.mjs" $set --data "$data" --out "$out" --shard $k/$jobs --detector $det \
+    node "$here/label_faces.mjs" $set --data "$data" --out "$out" --shard $k/$jobs \
       2>>"$out/$set.log" &
     k=$((k + 1))
   done
   wait
   # A shard finishing first cannot see the others' rows yet; the last look
   # decides whether the set is complete.
-  node "$here/label_faces.mjs" $set --data "$data" --out "$out" --detector $det 2>>"$out/$set.log"
+  node "$here/label_faces.mjs" $set --data "$data" --out "$out" 2>>"$out/$set.log"
 done

@@ -12,7 +12,8 @@
 // append to the same file at once (one write per row). When every file of the
 // set has a row, <out>/<set>.done is written and <out>/STATUS.txt updated.
 // The face detector is the SSD one (about 0.6 s an image on one core) unless
-// --detector tiny picks the small one (about 5 times faster).
+// --detector tiny picks the small one (about 4 times faster, but its boxes
+// move the landmarks: mouth opening correlates 0.7 with the SSD run's).
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -77,11 +78,15 @@ function listFiles(set, data, out) {
 // fill the whole picture, so the crops get a wide margin (GENKI-4K at 92%
 // found with a margin of twice the side, 65% with half, 49% with none) and
 // LFW's head shots a small one (all of a sample found, against 67% bare).
-// The clip's speaker is small in the frame already.
+// The clip's speaker is small in the frame already. SMILEsmileD's crops are
+// cut so tight (brow to lip) that the detector scores two thirds of them
+// below 0.5 with boxes off the face: those get no detector but a fixed box
+// (fractions of the crop), the median box of the detections scoring 0.7 or
+// more (p10-p90 within 3 px of it); face_score is then 1.
 const FRAMING = {
   talking_head: { minSide: 0, pad: 0 },
   genki4k: { minSide: 256, pad: 2 },
-  smilesmiled: { minSide: 256, pad: 2 },
+  smilesmiled: { minSide: 128, pad: 2, fixedBox: [0, -11 / 64, 62 / 64, 79 / 64] },
   lfw: { minSide: 0, pad: 0.5 },
   cmu_pose: { minSide: 256, pad: 1 },
 };
@@ -153,7 +158,7 @@ function frame(img, minSide, padFrac) {
     }
   }
   // original = (canvas - pad) / s
-  return { w: W, h: H, rgb: out, toOrig: (v) => (v - pad) / s };
+  return { w: W, h: H, rgb: out, toOrig: (v) => (v - pad) / s, fromOrig: (v) => v * s + pad };
 }
 
 // ---------------------------------------------------------------- measures
@@ -239,7 +244,20 @@ async function main() {
       const img = decode(f.path);
       const c = frame(img, framing.minSide, framing.pad);
       const t = faceapi.tf.tensor3d(c.rgb, [c.h, c.w, 3], 'int32');
-      const dets = await faceapi.detectAllFaces(t, options).withFaceLandmarks().withFaceExpressions().withAgeAndGender();
+      let faces;
+      if (framing.fixedBox) {
+        // The crop is the face: put the box where the detector puts it on
+        // the crops it finds, and fit landmarks, expressions and age there.
+        const [bx, by, bw, bh] = framing.fixedBox;
+        const x0 = c.fromOrig(bx * img.w), y0 = c.fromOrig(by * img.h);
+        const x1 = c.fromOrig((bx + bw) * img.w), y1 = c.fromOrig((by + bh) * img.h);
+        const det = new faceapi.FaceDetection(1, new faceapi.Rect(x0 / c.w, y0 / c.h, (x1 - x0) / c.w, (y1 - y0) / c.h),
+          { width: c.w, height: c.h });
+        faces = new faceapi.DetectAllFaceLandmarksTask(Promise.resolve([faceapi.extendWithFaceDetection({}, det)]), t, false);
+      } else {
+        faces = faceapi.detectAllFaces(t, options).withFaceLandmarks();
+      }
+      const dets = await faces.withFaceExpressions().withAgeAndGender();
       t.dispose();
       let best = null;
       for (const d of dets) {

@@ -39,6 +39,7 @@ def read_set(name):
 # enlarged crops, where the canvas margin draws weak boxes); the agreement
 # figures use the faces at or above it.
 GOOD = 0.5
+EAR_BANDS = ((0, 0.21), (0.21, 0.23), (0.23, 0.25), (0.25, 0.27), (0.27, 0.29), (0.30, 0.32))
 
 
 def found(rows, min_score=GOOD):
@@ -136,6 +137,16 @@ def eyes_of_talking_head(out):
     montage(pick, os.path.join(LABELS, 'talking_head_eyes.png'),
             lambda r: '%s %s %.2f' % (r['file'], labels.get(int(r['file']), '-'), ear(r)),
             frames=os.path.join(LABELS, 'frames'), size=128)
+    tiles = []
+    for r in pick:
+        t = eye_strip(r, frames=os.path.join(LABELS, 'frames'))
+        cv2.putText(t, '%s %s %.3f' % (r['file'], labels.get(int(r['file']), '-'), ear(r)), (2, 60),
+                    cv2.FONT_HERSHEY_PLAIN, 0.9, (0, 255, 0), 1)
+        tiles.append(t)
+    while len(tiles) % 4:
+        tiles.append(np.zeros_like(tiles[0]))
+    cv2.imwrite(os.path.join(LABELS, 'talking_head_eye_strips.png'),
+                np.vstack([np.hstack(tiles[i:i + 4]) for i in range(0, len(tiles), 4)]))
 
 
 def smiles(out, name, is_smile):
@@ -172,6 +183,59 @@ def smiles(out, name, is_smile):
                 lambda r: '%.2f' % float(r['mouth_open']), size=112)
         low = sorted(f, key=ear)[:32]
         montage(low, os.path.join(LABELS, 'low_ear_%s.png' % name), lambda r: '%.2f' % ear(r))
+        eye_bands(f, os.path.join(LABELS, 'ear_bands_%s.png' % name), EAR_BANDS)
+
+
+def eye_strip(r, w=192, h=64, frames=None):
+    """Both eyes (landmarks 36-47) cut out and enlarged."""
+    if frames is not None:
+        img = cv2.imread(os.path.join(frames, 'frame%03d.ppm' % int(r['file'])))
+    else:
+        img = cv2.imread(os.path.join(DATA, r['file']))
+    xs = [float(r['lx%d' % i]) for i in range(36, 48)]
+    ys = [float(r['ly%d' % i]) for i in range(36, 48)]
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    s = (max(xs) - min(xs)) * 1.4 / w
+    m = np.float32([[1 / s, 0, w / 2 - cx / s], [0, 1 / s, h / 2 - cy / s]])
+    return cv2.warpAffine(img, m, (w, h), flags=cv2.INTER_CUBIC, borderValue=(128, 128, 128))
+
+
+def eye_bands(rows, path, bands, frames=None, per_band=6):
+    """Eye strips of a few faces from each band of eye aspect ratio."""
+    rng = np.random.default_rng(1)
+    lines = []
+    for lo, hi in bands:
+        b = [r for r in rows if lo <= ear(r) < hi]
+        pick = [b[i] for i in sorted(rng.choice(len(b), min(per_band, len(b)), replace=False))]
+        tiles = []
+        for r in pick:
+            t = eye_strip(r, frames=frames)
+            cv2.putText(t, '%.3f' % ear(r), (2, 60), cv2.FONT_HERSHEY_PLAIN, 0.9, (0, 255, 0), 1)
+            tiles.append(t)
+        while len(tiles) < per_band:
+            tiles.append(np.zeros((64, 192, 3), np.uint8))
+        lines.append(np.hstack(tiles))
+    cv2.imwrite(path, np.vstack(lines))
+
+
+def fixed_box_against_detector(out):
+    """SMILEsmileD is labelled on a fixed box; a detector run on part of it
+    (smilesmiled_ssd_sample.tsv) tells how much the box changes the labels."""
+    fixed = read_set('smilesmiled')
+    path = os.path.join(LABELS, 'smilesmiled_ssd_sample.tsv')
+    if fixed is None or not os.path.exists(path):
+        return
+    with open(path) as f:
+        det = {r['file']: r for r in csv.DictReader(f, delimiter='\t') if float(r['face_score'] or 0) >= 0.7}
+    common = [(det[r['file']], r) for r in fixed if r['file'] in det and float(r['face_score'] or 0) > 0]
+    if len(common) < 10:
+        return
+    parts = []
+    for col in ('happy', 'mouth_open', 'left_eye_open', 'right_eye_open', 'age'):
+        a = np.array([float(d[col]) for d, _ in common])
+        b = np.array([float(x[col]) for _, x in common])
+        parts.append('%s r=%.3f (means %.3f, %.3f)' % (col, np.corrcoef(a, b)[0, 1], a.mean(), b.mean()))
+    out('smilesmiled fixed box against detector boxes scoring >= 0.7 on %d crops: %s' % (len(common), '; '.join(parts)))
 
 
 def eyes_of_photos(out, name):
@@ -183,6 +247,7 @@ def eyes_of_photos(out, name):
         name, len(rows), len(found(rows, 0)), len(f), GOOD, summary([ear(r) for r in f])))
     low = sorted(f, key=ear)[:32]
     montage(low, os.path.join(LABELS, 'low_ear_%s.png' % name), lambda r: '%.2f' % ear(r))
+    eye_bands(f, os.path.join(LABELS, 'ear_bands_%s.png' % name), EAR_BANDS)
 
 
 def ages(out):
@@ -208,6 +273,7 @@ def main():
     eyes_of_talking_head(out)
     smiles(out, 'genki4k', lambda f: '/genki4k/1/' in f)
     smiles(out, 'smilesmiled', lambda f: '/positives/' in f)
+    fixed_box_against_detector(out)
     eyes_of_photos(out, 'lfw')
     eyes_of_photos(out, 'cmu_pose')
     ages(out)
