@@ -181,6 +181,14 @@ def smiles(out, name, is_smile):
             bands += [b[i] for i in sorted(rng.choice(len(b), min(8, len(b)), replace=False))]
         montage(bands, os.path.join(LABELS, 'smile_opening_bands_%s.png' % name),
                 lambda r: '%.2f' % float(r['mouth_open']), size=112)
+        # where the teacher and the set disagree most: non-smiles it calls
+        # happy, then smiles it calls not happy
+        confident_neg = [r for r in neg if float(r['happy']) > 0.9]
+        confident_pos = [r for r in pos if float(r['happy']) < 0.05]
+        out('  labelled non-smiles with happy > 0.9: %d; labelled smiles with happy < 0.05: %d'
+            % (len(confident_neg), len(confident_pos)))
+        montage(confident_neg[:16] + confident_pos[:16], os.path.join(LABELS, 'smile_disagreements_%s.png' % name),
+                lambda r: ('smile ' if is_smile(r['file']) else 'not ') + '%.2f' % float(r['happy']))
         low = sorted(f, key=ear)[:32]
         montage(low, os.path.join(LABELS, 'low_ear_%s.png' % name), lambda r: '%.2f' % ear(r))
         eye_bands(f, os.path.join(LABELS, 'ear_bands_%s.png' % name), EAR_BANDS)
@@ -257,8 +265,8 @@ def ages(out):
             continue
         f = found(rows, 0 if name == 'talking_head' else GOOD)
         young = [r for r in f if float(r['age']) < 13]
-        out('age: %s %d of %d faces under 13 (under 18: %d)' % (
-            name, len(young), len(f), sum(float(r['age']) < 18 for r in f)))
+        out('age: %s %d of %d faces under 13 (under 8: %d, under 18: %d)' % (
+            name, len(young), len(f), sum(float(r['age']) < 8 for r in f), sum(float(r['age']) < 18 for r in f)))
         if young and name != 'talking_head':
             montage(young[:48], os.path.join(LABELS, 'young_%s.png' % name), lambda r: '%.0f' % float(r['age']))
 
