@@ -6,6 +6,8 @@
 // then serves a good burst.
 #include "init_parameter.h"
 #include "logic_wrapper.h"
+#include "photo_decode.h"
+#include "platform/mmem.h"
 #include "platform/merror.h"
 #include "test_data.h"
 
@@ -229,6 +231,19 @@ TEST_F(HostileBurstTest, BrokenPhotosFailTheRequestAndTheInstanceGoesOn) {
          WriteFile(paths_[2], PhotoWithExif(f2, tiff.Build(), blur2));
        },
        MERR_FIELD_ABSENT},
+      {"thumbnail's header claims 30000 x 30000", true,
+       [&] {
+         Bytes th = f2;
+         for (size_t k = 2; k + 9 < th.size(); ++k) {
+           if (th[k] == 0xFF && th[k + 1] == 0xC0) {
+             th[k + 5] = th[k + 7] = 30000 >> 8;
+             th[k + 6] = th[k + 8] = 30000 & 0xFF;
+             break;
+           }
+         }
+         WriteFile(paths_[2], Photo(f2, th, blur2));
+       },
+       MERR_UNSUPPORTED},
       {"no EXIF at all", true, [&] { WriteFile(paths_[2], Photo(f2, {}, blur2)); }, MERR_FIELD_ABSENT},
       {"no blur block", true, [&] { WriteFile(paths_[2], Photo(f2, f2, {})); }, MERR_INVALID_PARAM},
       {"blur block of 12 bytes", true,
@@ -281,6 +296,39 @@ TEST_F(HostileBurstTest, BrokenPhotosFailTheRequestAndTheInstanceGoesOn) {
     WriteGoodBurst();
     ExpectGoodRequest(w);
     EXPECT_EQ(w.Uninit(), 0);
+  }
+}
+
+// Inputs the fuzzers found, replayed through the photo decoder as a
+// request runs it (blur records from the files).
+TEST(PhotoDecodeRegressions, FuzzFoundPhotos) {
+  const struct {
+    const char* fixture;
+    MERR_CODE code;
+  } cases[] = {
+      // A 16 x 16 thumbnail whose frame header claims 30000 x 30000: it
+      // once took a 1.3 GB block and seconds of decoding.
+      {"tests/app/fixtures/huge_thumbnail.jpg", MERR_UNSUPPORTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::string path = opta_test::SourcePath(c.fixture);
+    ASSERT_TRUE(opta_test::PathExists(path));
+    char* paths[1] = {&path[0]};
+    tag_INIT_PARAMETER p;
+    std::memset(&p, 0, sizeof p);
+    p.m_lPhotoCount = 1;
+    p.m_ppInputPath = paths;
+    p.m_bReadBlurFromJPG = 1;
+    p.mModeSelect = opta_app::kModeJpegPaths;
+    opta_app::CPhotoDecode d;
+    ASSERT_EQ(d.Init(&p), MERR_NONE);
+    QSVL_OFFSCREEN* images = nullptr;
+    PREPROCESSOR_BLUR_DATA* blur = nullptr;
+    EXPECT_EQ(d.Processing(&images, &blur), c.code);
+    EXPECT_EQ(d.Images()[0].ppu8Plane[0], nullptr);
+    MMemFree(nullptr, d.BlurData()[0].pBuf);
+    d.Uninit();
   }
 }
 
