@@ -27,6 +27,7 @@ public final class HostileBurstTest {
     private static final int INVALID_PARAM = 2;
     private static final int NO_MEMORY = 4;
     private static final int FAILED = 1;
+    private static final int UNSUPPORTED = 3;
 
     static byte[] frame(int i) throws IOException {
         File f = new File(System.getProperty("optasnap.data", ""),
@@ -169,6 +170,17 @@ public final class HostileBurstTest {
             Arrays.fill(junk, (byte) 0x5A);
             b.write(BROKEN, photo(b.frames[BROKEN], exifApp1(junk), blurSegment(blurRecord(92000))));
         }, FIELD_ABSENT);
+        // A thumbnail whose frame header claims 30000 x 30000 is refused before any decoding.
+        check("thumbnail claiming 30000 x 30000", b -> {
+            byte[] th = b.frames[BROKEN].clone();
+            for (int k = 2; k + 9 < th.length; k++) {
+                if ((th[k] & 255) == 0xFF && (th[k + 1] & 255) == 0xC0) {
+                    ByteBuffer.wrap(th, k + 5, 4).putShort((short) 30000).putShort((short) 30000);
+                    break;
+                }
+            }
+            b.write(BROKEN, photo(b.frames[BROKEN], exifApp1(th), blurSegment(blurRecord(92000))));
+        }, UNSUPPORTED);
         check("no EXIF", b -> b.write(BROKEN, photo(b.frames[BROKEN], null, blurSegment(blurRecord(92000)))),
                 FIELD_ABSENT);
     }
