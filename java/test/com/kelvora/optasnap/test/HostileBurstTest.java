@@ -6,7 +6,6 @@
 // serves the burst mended on disk.
 package com.kelvora.optasnap.test;
 
-import com.kelvora.optasnap.postprocess.brenwick.jni.InitParameter;
 import com.kelvora.optasnap.postprocess.brenwick.jni.OutResult;
 import java.io.ByteArrayOutputStream;
 import java.io.File;
@@ -132,11 +131,7 @@ public final class HostileBurstTest {
         breaker.breakIt(b);
         RecordingOptasnap jni = new RecordingOptasnap();
         try {
-            InitParameter p = new InitParameter();
-            p.mModeSelect = 1;
-            p.mInputCount = BURST;
-            p.mInputJPGPath = b.paths;
-            Check.equal(0, jni.native_Init(p), what + ": native_Init");
+            Check.equal(0, jni.native_Init(PhotoBurstTest.modeOne(b.paths, null, null)), what + ": native_Init");
             Check.equal(code, jni.native_Process(jni.getGlobalPtr()), what + ": native_Process");
             Check.equal(code == 0 ? 1 : 0, jni.messages.size(), what + ": callbacks");
             b.writeGood();
@@ -210,12 +205,7 @@ public final class HostileBurstTest {
         }
         RecordingOptasnap jni = new RecordingOptasnap();
         try {
-            InitParameter p = new InitParameter();
-            p.mModeSelect = 1;
-            p.mInputCount = BURST;
-            p.mInputJPGPath = b.paths;
-            p.mOutBinPath = sides;
-            Check.equal(0, jni.native_Init(p), "side files: native_Init");
+            Check.equal(0, jni.native_Init(PhotoBurstTest.modeOne(b.paths, sides, null)), "side files: native_Init");
             Check.equal(FAILED, jni.native_Process(jni.getGlobalPtr()), "side file missing: native_Process");
             Check.equal(0, jni.messages.size(), "side file missing: no callback");
             Files.write(new File(sides[BROKEN]).toPath(), blurRecord(92000));
