@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""Eye training windows cut the way the blink detector cuts them: from the
+six level images of each eye patch that smileblink_eye_cut makes from the
+library's own face boxes (QFD_*), labelled open or closed with the eye
+aspect ratio of a face-landmark teacher's 68 points (/work/teacher-labels).
+
+Steps:
+  faces   <data> <teacher> <cut tool> <out> [shards]
+      writes every teacher-labelled face photo as a grey PGM (crops under
+      160 pixels enlarged twice and padded into a canvas three times their
+      side, where the face detector can find them), runs the cut tool on
+      them (in shards, one process each) and keeps its faces and levels.
+  windows <data> <teacher> <out> <close-up windows dir>
+      checks that the eye regions hold the teacher's eyes, labels each eye,
+      splits the faces (held out: LFW photos 5000-5399 by name and a
+      quarter of the closed-eye faces of every set, by name), and writes
+        eye_train_open.u8, eye_train_closed.u8, eye_neg.u8   (trainer input)
+        valid_list.txt                                       (smileblink_eval)
+        closed_montage.png                                   (look at it)
+      The close-up windows of prepare_eye_windows.py are mixed in: all of
+      their closed eyes (blurred, as eyes in face photos look), a share of
+      their open eyes and all of their negatives.
+
+A window is 24 x 17 (the open-eye window is its 19 x 12 part at (2, 2)).
+An eye is framed when the distance between its corners is D0 (+-13 %) in
+the level's pixels and its centre lies within 1.5 pixels of the window's
+centre; every framed window of the scanned range of every level is a
+positive, so a true eye gives the cluster of detections the grouping
+needs. Windows of the same patches with the centre off by more than 4.5
+pixels or the scale off by more than 35 % are negatives (brows, lids,
+corners, frames and hair: what the scan meets around an eye).
+"""
+import glob
+import hashlib
+import os
+import random
+import subprocess
+import sys
+
+import cv2
+import numpy as np
+
+W, H = 24, 17
+SIZES = [60, 52, 45, 39, 34, 30]
+PER_EYE = sum(s * s for s in SIZES)
+D0 = 15.0
+D_TOL = 0.13
+CLOSED_EAR = 0.16   # both lids together: at most this
+OPEN_EAR = 0.24     # clearly open: at least this
+SETS = ('lfw', 'genki4k', 'smilesmiled', 'cmu_pose')
+
+
+def image_path(data, name, path):
+    if os.path.isabs(path) and os.path.exists(path):
+        return path
+    roots = {'lfw': 'faces/lfw', 'genki4k': 'smile/genki4k', 'smilesmiled': 'smile/smilesmiled',
+             'cmu_pose': 'faces/cmu_pose'}
+    p = os.path.join(data, roots[name], path)
+    return p if os.path.exists(p) else None
+
+
+def read_teacher(path):
+    rows = []
+    with open(path) as f:
+        head = f.readline().rstrip('\n').split('\t')
+        col = {c: i for i, c in enumerate(head)}
+        for line in f:
+            p = line.rstrip('\n').split('\t')
+            if len(p) < len(head) or not p[col['lx0']]:
+                continue
+            try:
+                lm = np.array([float(x) for x in p[col['lx0']:col['lx0'] + 136]]).reshape(68, 2)
+                rows.append({'file': p[col['file']], 'score': float(p[col['face_score']]),
+                             'box': [float(p[col[k]]) for k in ('x', 'y', 'w', 'h')], 'lm': lm})
+            except ValueError:
+                continue
+    return rows
+
+
+def ear(pts):
+    """Eye aspect ratio of six eye points (corner, two upper, corner, two lower)."""
+    d = lambda a, b: float(np.hypot(*(pts[a] - pts[b])))
+    return (d(1, 5) + d(2, 4)) / max(1e-6, 2 * d(0, 3))
+
+
+def faces_step(data, teacher, tool, out, shards):
+    os.makedirs(out, exist_ok=True)
+    meta = []
+    for name in SETS:
+        tsv = os.path.join(teacher, name + '.tsv')
+        if not os.path.exists(tsv):
+            print('no teacher labels for', name)
+            continue
+        os.makedirs(os.path.join(out, 'img', name), exist_ok=True)
+        for k, r in enumerate(read_teacher(tsv)):
+            src = image_path(data, name, r['file'])
+            if src is None or r['score'] < 0.5:
+                continue
+            grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
+            if grey is None:
+                continue
+            lm, box = r['lm'].copy(), list(r['box'])
+            if max(grey.shape) < 160:
+                # Small crops: twice the size, in a canvas three times their side.
+                grey = cv2.resize(grey, None, fx=2, fy=2, interpolation=cv2.INTER_LINEAR)
+                pad = grey.shape[0]
+                grey = cv2.copyMakeBorder(grey, pad, pad, pad, pad, cv2.BORDER_REPLICATE)
+                lm = lm * 2 + pad
+                box = [box[0] * 2 + pad, box[1] * 2 + pad, box[2] * 2, box[3] * 2]
+            pgm = os.path.join(out, 'img', name, '%05d.pgm' % k)
+            cv2.imwrite(pgm, grey)
+            meta.append((name, r['file'], pgm, box, lm))
+    np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
+    procs = []
+    for s in range(shards):
+        d = os.path.join(out, 'shard%d' % s)
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, 'in.txt'), 'w') as f:
+            for i in range(s, len(meta), shards):
+                b = meta[i][3]
+                f.write('%s %d %.1f %.1f\n' % (meta[i][2], i, b[0] + b[2] / 2, b[1] + b[3] / 2))
+        procs.append(subprocess.Popen([tool, os.path.join(d, 'in.txt'), d]))
+    for p in procs:
+        p.wait()
+    print(len(meta), 'teacher faces written')
+
+
+def load_cut(out):
+    """Kept faces: (meta index, face box, the two eye regions, the two eyes' levels)."""
+    faces = []
+    for d in sorted(glob.glob(os.path.join(out, 'shard*'))):
+        lv = np.fromfile(os.path.join(d, 'levels.u8'), np.uint8)
+        for j, line in enumerate(open(os.path.join(d, 'faces.txt'))):
+            p = line.split()
+            idx = int(p[5])
+            regions = [list(map(int, p[7:11])), list(map(int, p[11:15]))]
+            faces.append((idx, list(map(int, p[1:5])), regions, lv[2 * j * PER_EYE:(2 * j + 2) * PER_EYE]))
+    return faces
+
+
+def level_images(levels):
+    out, o = [], 0
+    for s in SIZES:
+        out.append(levels[o:o + s * s].reshape(s, s))
+        o += s * s
+    return out
+
+
+def eye_in_patch(lm_eye, region, mirrored):
+    """Eye points in the 60 x 60 patch's pixels (the region resized, eye 2 mirrored)."""
+    x0, y0, rw, rh = region
+    p = np.empty_like(lm_eye)
+    p[:, 0] = (lm_eye[:, 0] - x0) * 60.0 / rw
+    p[:, 1] = (lm_eye[:, 1] - y0) * 60.0 / rh
+    if mirrored:
+        p[:, 0] = 60.0 - p[:, 0]
+    return p
+
+
+def cut_windows(levels, pts, rng, neg_per_eye):
+    """Framed windows (positives) and far-off windows (negatives) of one eye."""
+    centre = pts.mean(axis=0)
+    dist = float(np.hypot(*(pts[0] - pts[3])))
+    pos, neg = [], []
+    for k, img in enumerate(level_images(levels)):
+        s = SIZES[k]
+        a = s / 60.0
+        cx, cy, dk = centre[0] * a, centre[1] * a, dist * a
+        cols, rows = s - 26, s - 18
+        if cols < 1 or rows < 1:
+            continue
+        ratio = dk / D0
+        for y in range(rows):
+            for x in range(cols):
+                ox, oy = x + 12 - cx, y + 8.5 - cy
+                if abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5:
+                    pos.append(img[y:y + H, x:x + W].copy())
+        far = []
+        for y in range(rows):
+            for x in range(cols):
+                ox, oy = x + 12 - cx, y + 8.5 - cy
+                if np.hypot(ox, oy) > 4.5 or abs(np.log(max(ratio, 1e-3))) > np.log(1.35):
+                    far.append((y, x))
+        for y, x in rng.sample(far, min(len(far), neg_per_eye)):
+            neg.append(img[y:y + H, x:x + W].copy())
+    return pos, neg
+
+
+def held_out(name, file, closed, lfw_valid):
+    if name == 'lfw' and os.path.basename(file) in lfw_valid:
+        return True
+    return closed and int(hashlib.md5((name + file).encode()).hexdigest(), 16) % 4 == 0
+
+
+def soften(win, rng):
+    """A close-up eye as small and soft as an eye in a face crop."""
+    small = rng.randint(7, 12)
+    win = cv2.GaussianBlur(win, (0, 0), rng.uniform(0.4, 1.0))
+    win = cv2.resize(win, (small, max(3, small * H // W)), interpolation=cv2.INTER_AREA)
+    return cv2.resize(win, (W, H), interpolation=cv2.INTER_LINEAR)
+
+
+def write(path, wins):
+    np.ascontiguousarray(np.array(wins, dtype=np.uint8).reshape(-1, H, W)).tofile(path)
+    print(path, len(wins))
+
+
+def windows_step(data, teacher, out, closeups):
+    rng = random.Random(23)
+    meta = np.load(os.path.join(out, 'meta.npy'), allow_pickle=True)
+    lfw_all = sorted(os.path.basename(f) for f in glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))
+    lfw_valid = set(lfw_all[5000:5400])
+    faces = load_cut(out)
+    print(len(faces), 'faces found by the face detector of', len(meta), 'teacher faces')
+    inside = 0
+    open_pos, closed_pos, negs = [], [], []
+    valid = []
+    montage = []
+    states = {'open': 0, 'closed': 0, 'mixed': 0}
+    for idx, box, regions, lv in faces:
+        name, file, pgm, _, lm = meta[idx]
+        eyes = [lm[36:42], lm[42:48]]
+        ears = [ear(e) for e in eyes]
+        pts = [eye_in_patch(eyes[e], regions[e], e == 1) for e in range(2)]
+        ok = all(8 <= p.mean(axis=0)[0] <= 52 and 8 <= p.mean(axis=0)[1] <= 52 for p in pts)
+        inside += ok
+        closed_face = max(ears) <= CLOSED_EAR
+        open_face = min(ears) >= OPEN_EAR
+        states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
+        if held_out(name, file, closed_face, lfw_valid):
+            if closed_face or open_face:
+                valid.append('%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,)))
+            continue
+        if not ok:
+            continue
+        for e in range(2):
+            state = 'closed' if ears[e] <= CLOSED_EAR else 'open' if ears[e] >= OPEN_EAR else None
+            if state is None:
+                continue
+            levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
+            # Open eyes are many: a sample of them, with fewer negatives each.
+            if state == 'open' and rng.random() > 0.35:
+                continue
+            pos, neg = cut_windows(levels, pts[e], rng, 6)
+            if state == 'closed':
+                closed_pos += pos + [w[:, ::-1].copy() for w in pos]
+                if len(montage) < 120 and pos:
+                    montage.append(level_images(levels)[0])
+            else:
+                open_pos += pos + [w[:, ::-1].copy() for w in pos]
+            negs += neg
+    print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
+    # Close-up windows from prepare_eye_windows.py: closed eyes all,
+    # softened to the look of the face crops; open eyes a share.
+    cu_closed = np.fromfile(os.path.join(closeups, 'eye_train_closed.u8'), np.uint8).reshape(-1, H, W)
+    cu_open = np.fromfile(os.path.join(closeups, 'eye_train_open.u8'), np.uint8).reshape(-1, H, W)
+    cu_neg = np.fromfile(os.path.join(closeups, 'eye_neg.u8'), np.uint8).reshape(-1, H, W)
+    face_closed = len(closed_pos)
+    closed_pos += [soften(w, rng) for w in cu_closed]
+    open_pos += [soften(w, rng) if rng.random() < 0.7 else w for w in cu_open[::2]]
+    print('closed windows: %d from faces, %d close-ups' % (face_closed, len(cu_closed)))
+    rng.shuffle(open_pos)
+    rng.shuffle(closed_pos)
+    negs = [w for w in negs] + list(cu_neg[:300000])
+    rng.shuffle(negs)
+    write(os.path.join(out, 'eye_train_open.u8'), open_pos)
+    write(os.path.join(out, 'eye_train_closed.u8'), closed_pos)
+    write(os.path.join(out, 'eye_neg.u8'), negs)
+    with open(os.path.join(out, 'valid_list.txt'), 'w') as f:
+        f.write('\n'.join(valid) + '\n')
+    print('validation faces: %d (%d closed)' % (len(valid), sum(v.endswith(' 0') for v in valid)))
+    if montage:
+        rows = [np.hstack(montage[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(montage[i:i + 12])))
+                for i in range(0, len(montage), 12)]
+        cv2.imwrite(os.path.join(out, 'closed_montage.png'), np.vstack(rows))
+
+
+def main():
+    step = sys.argv[1]
+    if step == 'faces':
+        faces_step(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5],
+                   int(sys.argv[6]) if len(sys.argv) > 6 else 4)
+    elif step == 'windows':
+        windows_step(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    else:
+        print(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
