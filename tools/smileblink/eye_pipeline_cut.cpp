@@ -7,10 +7,12 @@
 // list it writes feeds smileblink_eval with QFD_* boxes.
 //
 // Usage: smileblink_eye_cut <in list> <out dir>
-//   in list: lines "<image> <label> <hint cx> <hint cy>" (grey PGM, or
-//            colour PPM whose chroma the face detector then sees): the face
-//            kept is the detected upright face whose centre lies nearest the
-//            hint (a teacher's face centre; -1 -1: the image centre).
+//   in list: lines "<image> <label> <hint cx> <hint cy> [<hint side>]"
+//            (grey PGM, or colour PPM whose chroma the face detector then
+//            sees): the face kept is the detected upright face whose centre
+//            lies nearest the hint (a teacher's face centre; -1 -1: the
+//            image centre), within a third of its side, and with a hint
+//            side, of a side within a factor 1.6 of it.
 //   out dir: faces.txt, one line per face kept:
 //              "<image> <left> <top> <right> <bottom> <label> <input line>
 //               <x0 y0 rw rh of eye 1> <x0 y0 rw rh of eye 2>"
@@ -165,8 +167,9 @@ int main(int argc, char** argv) {
     std::istringstream in(line);
     std::string path;
     int label = -1;
-    double hx = -1, hy = -1;
+    double hx = -1, hy = -1, hs = -1;
     if (!(in >> path >> label >> hx >> hy)) continue;
+    if (!(in >> hs)) hs = -1;
     smileblink_tools::NetpbmImage image;
     if (!smileblink_tools::ReadNetpbm(path, &image)) {
       std::fprintf(stderr, "%s: not a PGM or PPM image\n", path.c_str());
@@ -190,6 +193,9 @@ int main(int argc, char** argv) {
       const double d = std::hypot(cx - hx, cy - hy);
       // The face must hold the hint: its centre within a third of its side.
       if (d > (r.right - r.left) / 3.0) continue;
+      // And, with a hint side, a size within a factor 1.6 of it.
+      const double side = r.right - r.left;
+      if (hs > 0 && (side > 1.6 * hs || side * 1.6 < hs)) continue;
       if (best < 0 || d < bestD) best = i, bestD = d;
     }
     if (best < 0) {

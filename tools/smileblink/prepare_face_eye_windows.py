@@ -11,15 +11,19 @@ Steps:
       side, where the face detector can find them), runs the cut tool on
       them (in shards, one process each) and keeps its faces and levels.
   windows <data> <teacher> <out> <close-up windows dir>
-      checks that the eye regions hold the teacher's eyes, labels each eye,
-      splits the faces (held out: LFW photos 5000-5399 by name and a
+      checks that the eye regions hold the teacher's eyes, labels each face
+      (closed: listed in closed_eye_faces.txt beside this script, checked
+      by eye; open: not listed, and the teacher's eye aspect ratio at least
+      OPEN_EAR on both eyes, which leaves out the low tail where the closed
+      eyes hide), splits the faces (held out: LFW photos 5000-5399 by name and a
       quarter of the closed-eye faces of every set, by name), and writes
-        eye_train_open.u8, eye_train_closed.u8, eye_neg.u8   (trainer input)
+        eye_train_open.u8, eye_train_closed.u8, eye_neg.u8,
+        eye_hard_neg_open.u8, eye_hard_neg_closed.u8         (trainer input)
         valid_list.txt                                       (smileblink_eval)
         closed_montage.png                                   (look at it)
-      The close-up windows of prepare_eye_windows.py are mixed in: all of
-      their closed eyes (blurred, as eyes in face photos look), a share of
-      their open eyes and all of their negatives.
+      The eyes/train close-ups are mixed in, framed and softened like the
+      eyes of the face crops, and so are the background negatives of
+      prepare_eye_windows.py (<close-up windows dir>/eye_neg.u8).
 
 A window is 24 x 17 (the open-eye window is its 19 x 12 part at (2, 2)).
 An eye is framed when the distance between its corners is D0 (+-13 %) in
@@ -45,14 +49,16 @@ SIZES = [60, 52, 45, 39, 34, 30]
 PER_EYE = sum(s * s for s in SIZES)
 D0 = 15.0
 D_TOL = 0.13
-CLOSED_EAR = 0.16   # both lids together: at most this
-OPEN_EAR = 0.24     # clearly open: at least this
-SETS = ('lfw', 'genki4k', 'smilesmiled', 'cmu_pose')
+OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
+# SMILEsmileD's 64 x 64 crops are left out: the face detector finds almost
+# none of them (nor of GENKI-4K's) at the teacher's place and size.
+SETS = ('lfw', 'genki4k', 'cmu_pose')
 
 
 def image_path(data, name, path):
-    if os.path.isabs(path) and os.path.exists(path):
-        return path
+    for p in (path, os.path.join(data, path)):
+        if os.path.exists(p):
+            return p
     roots = {'lfw': 'faces/lfw', 'genki4k': 'smile/genki4k', 'smilesmiled': 'smile/smilesmiled',
              'cmu_pose': 'faces/cmu_pose'}
     p = os.path.join(data, roots[name], path)
@@ -77,6 +83,32 @@ def read_teacher(path):
     return rows
 
 
+def nominal_lfw_rows(data):
+    """LFW photos before (or without) teacher points: the eyes where LFW's
+    fixed framing puts them (centres about (103, 114) and (147, 114),
+    corners 24 pixels apart) and no face box; the windows step replaces
+    these points with the teacher's once they exist."""
+    rows = []
+    for f in sorted(glob.glob(os.path.join(data, 'faces/lfw/*.jpg'))):
+        lm = np.zeros((68, 2))
+        for base, (cx, cy) in ((36, (103.0, 114.0)), (42, (147.0, 114.0))):
+            lm[base:base + 6] = [(cx - 12, cy), (cx - 4, cy - 3), (cx + 4, cy - 3), (cx + 12, cy),
+                                 (cx + 4, cy + 3), (cx - 4, cy + 3)]
+        rows.append({'file': os.path.relpath(f, data), 'score': 1.0, 'box': None, 'lm': lm})
+    return rows
+
+
+def teacher_rows(data, teacher, name):
+    tsv = os.path.join(teacher, name + '.tsv')
+    if os.path.exists(tsv):
+        return read_teacher(tsv)
+    if name == 'lfw':
+        print('no teacher labels for lfw yet: its fixed framing')
+        return nominal_lfw_rows(data)
+    print('no teacher labels for', name)
+    return []
+
+
 def ear(pts):
     """Eye aspect ratio of six eye points (corner, two upper, corner, two lower)."""
     d = lambda a, b: float(np.hypot(*(pts[a] - pts[b])))
@@ -87,24 +119,21 @@ def faces_step(data, teacher, tool, out, shards):
     os.makedirs(out, exist_ok=True)
     meta = []
     for name in SETS:
-        tsv = os.path.join(teacher, name + '.tsv')
-        if not os.path.exists(tsv):
-            print('no teacher labels for', name)
-            continue
         os.makedirs(os.path.join(out, 'img', name), exist_ok=True)
-        for k, r in enumerate(read_teacher(tsv)):
+        for k, r in enumerate(teacher_rows(data, teacher, name)):
             src = image_path(data, name, r['file'])
             if src is None or r['score'] < 0.5:
                 continue
             grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
             if grey is None:
                 continue
-            lm, box = r['lm'].copy(), list(r['box'])
-            if max(grey.shape) < 160:
-                # Small crops: twice the size, in a canvas three times their side.
+            lm, box = r['lm'].copy(), list(r['box']) if r['box'] else None
+            if max(grey.shape) < 160 and box:
+                # Small crops: twice the size, in a canvas of their mean grey three
+                # times their side (a replicated border hides more faces).
                 grey = cv2.resize(grey, None, fx=2, fy=2, interpolation=cv2.INTER_LINEAR)
                 pad = grey.shape[0]
-                grey = cv2.copyMakeBorder(grey, pad, pad, pad, pad, cv2.BORDER_REPLICATE)
+                grey = cv2.copyMakeBorder(grey, pad, pad, pad, pad, cv2.BORDER_CONSTANT, value=int(grey.mean()))
                 lm = lm * 2 + pad
                 box = [box[0] * 2 + pad, box[1] * 2 + pad, box[2] * 2, box[3] * 2]
             pgm = os.path.join(out, 'img', name, '%05d.pgm' % k)
@@ -118,7 +147,11 @@ def faces_step(data, teacher, tool, out, shards):
         with open(os.path.join(d, 'in.txt'), 'w') as f:
             for i in range(s, len(meta), shards):
                 b = meta[i][3]
-                f.write('%s %d %.1f %.1f\n' % (meta[i][2], i, b[0] + b[2] / 2, b[1] + b[3] / 2))
+                if b is None:
+                    f.write('%s %d -1 -1\n' % (meta[i][2], i))
+                else:
+                    f.write('%s %d %.1f %.1f %.1f\n' % (meta[i][2], i, b[0] + b[2] / 2, b[1] + b[3] / 2,
+                                                        max(b[2], b[3])))
         procs.append(subprocess.Popen([tool, os.path.join(d, 'in.txt'), d]))
     for p in procs:
         p.wait()
@@ -157,11 +190,12 @@ def eye_in_patch(lm_eye, region, mirrored):
     return p
 
 
-def cut_windows(levels, pts, rng, neg_per_eye):
-    """Framed windows (positives) and far-off windows (negatives) of one eye."""
+def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0):
+    """Framed windows (positives), far-off windows (negatives) and a sample
+    of every other scanned window (near misses included) of one eye."""
     centre = pts.mean(axis=0)
     dist = float(np.hypot(*(pts[0] - pts[3])))
-    pos, neg = [], []
+    pos, neg, other = [], [], []
     for k, img in enumerate(level_images(levels)):
         s = SIZES[k]
         a = s / 60.0
@@ -175,15 +209,29 @@ def cut_windows(levels, pts, rng, neg_per_eye):
                 ox, oy = x + 12 - cx, y + 8.5 - cy
                 if abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5:
                     pos.append(img[y:y + H, x:x + W].copy())
-        far = []
+        far, rest = [], []
         for y in range(rows):
             for x in range(cols):
                 ox, oy = x + 12 - cx, y + 8.5 - cy
                 if np.hypot(ox, oy) > 4.5 or abs(np.log(max(ratio, 1e-3))) > np.log(1.35):
                     far.append((y, x))
+                if not (abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5):
+                    rest.append((y, x))
         for y, x in rng.sample(far, min(len(far), neg_per_eye)):
             neg.append(img[y:y + H, x:x + W].copy())
-    return pos, neg
+        for y, x in rng.sample(rest, min(len(rest), other_per_eye)):
+            other.append(img[y:y + H, x:x + W].copy())
+    return pos, neg, other
+
+
+def closed_list():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = set()
+    for line in open(os.path.join(here, 'closed_eye_faces.txt')):
+        p = line.split()
+        if len(p) == 2 and not line.startswith('#'):
+            out.add((p[0], os.path.basename(p[1])))
+    return out
 
 
 def held_out(name, file, closed, lfw_valid):
@@ -193,11 +241,39 @@ def held_out(name, file, closed, lfw_valid):
 
 
 def soften(win, rng):
-    """A close-up eye as small and soft as an eye in a face crop."""
-    small = rng.randint(7, 12)
-    win = cv2.GaussianBlur(win, (0, 0), rng.uniform(0.4, 1.0))
+    """A close-up eye as small and soft as an eye in a face crop: fewer
+    pixels across, a little blur, another contrast."""
+    small = rng.randint(8, 16)
     win = cv2.resize(win, (small, max(3, small * H // W)), interpolation=cv2.INTER_AREA)
-    return cv2.resize(win, (W, H), interpolation=cv2.INTER_LINEAR)
+    win = cv2.resize(win, (W, H), interpolation=cv2.INTER_LINEAR)
+    win = cv2.GaussianBlur(win, (0, 0), rng.uniform(0.3, 0.8)).astype(np.float32)
+    win = (win - win.mean()) * rng.uniform(0.5, 1.1) + win.mean() + rng.uniform(-25, 25)
+    return np.clip(win, 0, 255).astype(np.uint8)
+
+
+def closeup_windows(data, label, rng, jitters):
+    """The eyes/train close-ups framed like the face eyes: the close-up's
+    eye corners span about 70% of its width, so its width is set to
+    0.7 / D0 of the window's pixels; shifted +-1.5 pixels, scaled +-13%,
+    softened and mirrored."""
+    out = []
+    for f in sorted(glob.glob(os.path.join(data, 'eyes/train', label, '*'))):
+        img = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
+        if img is None:
+            continue
+        h, w = img.shape
+        for _ in range(jitters):
+            scale = D0 / (0.7 * w) * rng.uniform(1 - D_TOL, 1 + D_TOL)
+            small = cv2.resize(img, (max(8, int(w * scale * 2)), max(8, int(h * scale * 2))),
+                               interpolation=cv2.INTER_AREA)
+            s2 = small.shape[1] / w
+            dx, dy = rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5)
+            m = np.float32([[scale / s2, 0, W / 2 + dx - w / 2 * scale],
+                            [0, scale / s2, H / 2 + dy - h / 2 * scale]])
+            win = cv2.warpAffine(small, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+            win = soften(win, rng)
+            out += [win, win[:, ::-1].copy()]
+    return out
 
 
 def write(path, wins):
@@ -210,22 +286,35 @@ def windows_step(data, teacher, out, closeups):
     meta = np.load(os.path.join(out, 'meta.npy'), allow_pickle=True)
     lfw_all = sorted(os.path.basename(f) for f in glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))
     lfw_valid = set(lfw_all[5000:5400])
+    closed_faces = closed_list()
+    # Teacher points that came after the faces step replace the stand-ins.
+    points = {}
+    for name in SETS:
+        tsv = os.path.join(teacher, name + '.tsv')
+        if os.path.exists(tsv):
+            for r in read_teacher(tsv):
+                points[(name, os.path.basename(r['file']))] = r['lm']
     faces = load_cut(out)
     print(len(faces), 'faces found by the face detector of', len(meta), 'teacher faces')
     inside = 0
     open_pos, closed_pos, negs = [], [], []
+    open_other, closed_other = [], []
     valid = []
     montage = []
     states = {'open': 0, 'closed': 0, 'mixed': 0}
     for idx, box, regions, lv in faces:
         name, file, pgm, _, lm = meta[idx]
+        if (name, os.path.basename(file)) not in points:
+            continue
+        if name == 'lfw':  # full-size photos: the teacher's points as they are
+            lm = points[(name, os.path.basename(file))]
         eyes = [lm[36:42], lm[42:48]]
         ears = [ear(e) for e in eyes]
         pts = [eye_in_patch(eyes[e], regions[e], e == 1) for e in range(2)]
         ok = all(8 <= p.mean(axis=0)[0] <= 52 and 8 <= p.mean(axis=0)[1] <= 52 for p in pts)
         inside += ok
-        closed_face = max(ears) <= CLOSED_EAR
-        open_face = min(ears) >= OPEN_EAR
+        closed_face = (name, os.path.basename(file)) in closed_faces
+        open_face = not closed_face and min(ears) >= OPEN_EAR
         states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
         if held_out(name, file, closed_face, lfw_valid):
             if closed_face or open_face:
@@ -233,32 +322,34 @@ def windows_step(data, teacher, out, closeups):
             continue
         if not ok:
             continue
+        if not (closed_face or open_face):
+            continue
         for e in range(2):
-            state = 'closed' if ears[e] <= CLOSED_EAR else 'open' if ears[e] >= OPEN_EAR else None
-            if state is None:
-                continue
+            state = 'closed' if closed_face else 'open'
             levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
             # Open eyes are many: a sample of them, with fewer negatives each.
             if state == 'open' and rng.random() > 0.35:
                 continue
-            pos, neg = cut_windows(levels, pts[e], rng, 6)
+            pos, neg, other = cut_windows(levels, pts[e], rng, 6, 12 if state == 'closed' else 2)
             if state == 'closed':
                 closed_pos += pos + [w[:, ::-1].copy() for w in pos]
+                closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
                     montage.append(level_images(levels)[0])
             else:
                 open_pos += pos + [w[:, ::-1].copy() for w in pos]
+                open_other += other
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
-    # Close-up windows from prepare_eye_windows.py: closed eyes all,
-    # softened to the look of the face crops; open eyes a share.
-    cu_closed = np.fromfile(os.path.join(closeups, 'eye_train_closed.u8'), np.uint8).reshape(-1, H, W)
-    cu_open = np.fromfile(os.path.join(closeups, 'eye_train_open.u8'), np.uint8).reshape(-1, H, W)
+    # Close-ups, framed and softened like the face eyes; the background
+    # negatives of prepare_eye_windows.py.
+    cu_closed = closeup_windows(data, 'Closed', rng, 8)
+    cu_open = closeup_windows(data, 'Open', rng, 4)
     cu_neg = np.fromfile(os.path.join(closeups, 'eye_neg.u8'), np.uint8).reshape(-1, H, W)
-    face_closed = len(closed_pos)
-    closed_pos += [soften(w, rng) for w in cu_closed]
-    open_pos += [soften(w, rng) if rng.random() < 0.7 else w for w in cu_open[::2]]
-    print('closed windows: %d from faces, %d close-ups' % (face_closed, len(cu_closed)))
+    print('closed windows: %d from faces, %d close-ups; open: %d from faces, %d close-ups' %
+          (len(closed_pos), len(cu_closed), len(open_pos), len(cu_open)))
+    closed_pos += cu_closed
+    open_pos += cu_open
     rng.shuffle(open_pos)
     rng.shuffle(closed_pos)
     negs = [w for w in negs] + list(cu_neg[:300000])
@@ -266,6 +357,13 @@ def windows_step(data, teacher, out, closeups):
     write(os.path.join(out, 'eye_train_open.u8'), open_pos)
     write(os.path.join(out, 'eye_train_closed.u8'), closed_pos)
     write(os.path.join(out, 'eye_neg.u8'), negs)
+    # Every other window around the eyes of one state, for the table of
+    # the other: the open table must not answer anywhere on a closed eye
+    # (it is tried first and groups at 3), nor the closed table on an open eye.
+    rng.shuffle(closed_other)
+    rng.shuffle(open_other)
+    write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
+    write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
     with open(os.path.join(out, 'valid_list.txt'), 'w') as f:
         f.write('\n'.join(valid) + '\n')
     print('validation faces: %d (%d closed)' % (len(valid), sum(v.endswith(' 0') for v in valid)))
