@@ -287,12 +287,12 @@ int main(int argc, char** argv) {
   Plan plan;
   if (closed) {
     plan = {24, 17, 0, 0, 11, {}, {}, 0.4};
-    plan.maxFeatures = {8, 12, 30, 36, 40, 44, 48, 50, 50, 50, 50};
+    plan.maxFeatures = {8, 12, 40, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(11, hitRate);
     plan.hitRate[0] = plan.hitRate[1] = 0.998;
   } else {
     plan = {19, 12, 2, 2, 10, {}, {}, 0.4};
-    plan.maxFeatures = {20, 28, 34, 38, 40, 44, 46, 48, 50, 50};
+    plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
   }
   WindowSet open{ReadFile(data + "/eye_train_open.u8")};
@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
       negs = addIf(open, -1, SIZE_MAX) + addIf(hardForClosed, -1, 8000) + addIf(neg, -1, 8000);
     } else {
       pos = addIf(open, 1, SIZE_MAX);
-      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 8000);
+      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000);
     }
     std::printf("%s stage %d: %zu positives, %zu negatives\n", which.c_str(), s + 1, pos, negs);
     std::fflush(stdout);

@@ -8,7 +8,8 @@ Steps:
   faces   <data> <teacher> <cut tool> <out> [shards]
       writes every teacher-labelled face photo as a grey PGM (crops under
       160 pixels enlarged twice and padded into a canvas three times their
-      side, where the face detector can find them), runs the cut tool on
+      side, where the face detector can find them; LFW photos also shrunk
+      to 0.7, a face of about 80 pixels as in a camera frame), runs the cut tool on
       them (in shards, one process each) and keeps its faces and levels.
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
@@ -127,18 +128,29 @@ def faces_step(data, teacher, tool, out, shards):
             grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
             if grey is None:
                 continue
-            lm, box = r['lm'].copy(), list(r['box']) if r['box'] else None
+            box = list(r['box']) if r['box'] else None
+            copies = [(1.0, grey)]
             if max(grey.shape) < 160 and box:
-                # Small crops: twice the size, in a canvas of their mean grey three
-                # times their side (a replicated border hides more faces).
-                grey = cv2.resize(grey, None, fx=2, fy=2, interpolation=cv2.INTER_LINEAR)
-                pad = grey.shape[0]
-                grey = cv2.copyMakeBorder(grey, pad, pad, pad, pad, cv2.BORDER_CONSTANT, value=int(grey.mean()))
-                lm = lm * 2 + pad
-                box = [box[0] * 2 + pad, box[1] * 2 + pad, box[2] * 2, box[3] * 2]
-            pgm = os.path.join(out, 'img', name, '%05d.pgm' % k)
-            cv2.imwrite(pgm, grey)
-            meta.append((name, r['file'], pgm, box, lm))
+                # Small crops: twice the size, in a canvas of their mean grey
+                # three times their side (a replicated border hides more faces).
+                copies = [(2.0, grey)]
+            elif name == 'lfw':
+                # And the LFW photos at the size of a face in a camera frame
+                # (about 80 pixels), where the eye patch is enlarged and soft.
+                copies.append((0.7, grey))
+            for c, (scale, img) in enumerate(copies):
+                if scale != 1.0:
+                    img = cv2.resize(img, None, fx=scale, fy=scale,
+                                     interpolation=cv2.INTER_AREA if scale < 1 else cv2.INTER_LINEAR)
+                    pad = img.shape[0] if scale > 1 else img.shape[0] // 2
+                    img = cv2.copyMakeBorder(img, pad, pad, pad, pad, cv2.BORDER_CONSTANT,
+                                             value=int(img.mean()))
+                else:
+                    pad = 0
+                pgm = os.path.join(out, 'img', name, '%05d_%d.pgm' % (k, c))
+                cv2.imwrite(pgm, img)
+                b = [box[0] * scale + pad, box[1] * scale + pad, box[2] * scale, box[3] * scale] if box else None
+                meta.append((name, r['file'], pgm, b, r['lm'] * scale + pad, scale, pad))
     np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
     procs = []
     for s in range(shards):
@@ -234,6 +246,28 @@ def closed_list():
     return out
 
 
+def jittered_windows(patch, pts, rng, count):
+    """More framed windows of one real eye: the 60 x 60 patch resampled
+    bilinearly (as the detector's zoom does) at a random scale within the
+    framing's +-13%, shift within +-1.5 pixels and turn within +-8 degrees,
+    with another brightness and contrast."""
+    centre = pts.mean(axis=0)
+    dist = max(1.0, float(np.hypot(*(pts[0] - pts[3]))))
+    out = []
+    for _ in range(count):
+        a = D0 / dist * rng.uniform(1 - D_TOL, 1 + D_TOL)
+        t = np.radians(rng.uniform(-8, 8))
+        c, s_ = np.cos(t) * a, np.sin(t) * a
+        wx, wy = W / 2 + rng.uniform(-1.5, 1.5), H / 2 + rng.uniform(-1.5, 1.5)
+        m = np.float32([[c, -s_, wx - c * centre[0] + s_ * centre[1]],
+                        [s_, c, wy - s_ * centre[0] - c * centre[1]]])
+        win = cv2.warpAffine(patch, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+        win = win.astype(np.float32)
+        win = (win - win.mean()) * rng.uniform(0.75, 1.25) + win.mean() + rng.uniform(-20, 20)
+        out.append(np.clip(win, 0, 255).astype(np.uint8))
+    return out
+
+
 def held_out(name, file, closed, lfw_valid):
     if name == 'lfw' and os.path.basename(file) in lfw_valid:
         return True
@@ -303,11 +337,10 @@ def windows_step(data, teacher, out, closeups):
     montage = []
     states = {'open': 0, 'closed': 0, 'mixed': 0}
     for idx, box, regions, lv in faces:
-        name, file, pgm, _, lm = meta[idx]
+        name, file, pgm, _, lm, scale, pad = meta[idx]
         if (name, os.path.basename(file)) not in points:
             continue
-        if name == 'lfw':  # full-size photos: the teacher's points as they are
-            lm = points[(name, os.path.basename(file))]
+        lm = points[(name, os.path.basename(file))] * scale + pad
         eyes = [lm[36:42], lm[42:48]]
         ears = [ear(e) for e in eyes]
         pts = [eye_in_patch(eyes[e], regions[e], e == 1) for e in range(2)]
@@ -330,8 +363,10 @@ def windows_step(data, teacher, out, closeups):
             # Open eyes are many: a sample of them, with fewer negatives each.
             if state == 'open' and rng.random() > 0.35:
                 continue
-            pos, neg, other = cut_windows(levels, pts[e], rng, 6, 12 if state == 'closed' else 2)
+            pos, neg, other = cut_windows(levels, pts[e], rng, 20, 12 if state == 'closed' else 2)
             if state == 'closed':
+                # Closed eyes are few: many more framings of each.
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40)
                 closed_pos += pos + [w[:, ::-1].copy() for w in pos]
                 closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
@@ -352,7 +387,7 @@ def windows_step(data, teacher, out, closeups):
     open_pos += cu_open
     rng.shuffle(open_pos)
     rng.shuffle(closed_pos)
-    negs = [w for w in negs] + list(cu_neg[:300000])
+    negs = negs + list(cu_neg[:100000])
     rng.shuffle(negs)
     write(os.path.join(out, 'eye_train_open.u8'), open_pos)
     write(os.path.join(out, 'eye_train_closed.u8'), closed_pos)
