@@ -9,7 +9,7 @@ Steps:
       writes every teacher-labelled face photo as a grey PGM (crops under
       160 pixels enlarged twice and padded into a canvas three times their
       side, where the face detector can find them; LFW photos also shrunk
-      to 0.7, a face of about 80 pixels as in a camera frame), runs the cut tool on
+      to 0.55, a face of about 60 pixels as in a camera frame), runs the cut tool on
       them (in shards, one process each) and keeps its faces and levels.
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
@@ -48,12 +48,12 @@ import numpy as np
 W, H = 24, 17
 SIZES = [60, 52, 45, 39, 34, 30]
 PER_EYE = sum(s * s for s in SIZES)
-D0 = 15.0
+D0 = 12.0
 D_TOL = 0.13
 OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # SMILEsmileD's 64 x 64 crops are left out: the face detector finds almost
 # none of them (nor of GENKI-4K's) at the teacher's place and size.
-SETS = ('lfw', 'genki4k', 'cmu_pose')
+SETS = ('lfw', 'genki4k')
 
 
 def image_path(data, name, path):
@@ -136,8 +136,8 @@ def faces_step(data, teacher, tool, out, shards):
                 copies = [(2.0, grey)]
             elif name == 'lfw':
                 # And the LFW photos at the size of a face in a camera frame
-                # (about 80 pixels), where the eye patch is enlarged and soft.
-                copies.append((0.7, grey))
+                # (about 60 pixels), where the eye patch is enlarged and soft.
+                copies.append((0.55, grey))
             for c, (scale, img) in enumerate(copies):
                 if scale != 1.0:
                     img = cv2.resize(img, None, fx=scale, fy=scale,
