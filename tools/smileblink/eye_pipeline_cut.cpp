@@ -12,7 +12,8 @@
 //            sees): the face kept is the detected upright face whose centre
 //            lies nearest the hint (a teacher's face centre; -1 -1: the
 //            image centre), within a third of its side, and with a hint
-//            side, of a side within a factor 1.6 of it.
+//            side, of a side within a factor 1.6 of it. Four more numbers
+//            (left top right bottom) give the face box instead.
 //   out dir: faces.txt, one line per face kept:
 //              "<image> <left> <top> <right> <bottom> <label> <input line>
 //               <x0 y0 rw rh of eye 1> <x0 y0 rw rh of eye 2>"
@@ -170,6 +171,10 @@ int main(int argc, char** argv) {
     double hx = -1, hy = -1, hs = -1;
     if (!(in >> path >> label >> hx >> hy)) continue;
     if (!(in >> hs)) hs = -1;
+    // A given face box (a detection made on another copy of the photo)
+    // takes the detector's place.
+    MRECT given{};
+    const bool hasBox = static_cast<bool>(in >> given.left >> given.top >> given.right >> given.bottom);
     smileblink_tools::NetpbmImage image;
     if (!smileblink_tools::ReadNetpbm(path, &image)) {
       std::fprintf(stderr, "%s: not a PGM or PPM image\n", path.c_str());
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> even(static_cast<size_t>(ew) * eh);
     for (int32_t y = 0; y < eh; ++y) std::memcpy(&even[static_cast<size_t>(y) * ew], &grey[static_cast<size_t>(y) * w], ew);
     if (hx < 0) hx = w / 2.0, hy = h / 2.0;
-    const int32_t n = finder.Run(even, image.vu, w, ew, eh);
+    const int32_t n = hasBox ? 0 : finder.Run(even, image.vu, w, ew, eh);
     if (std::getenv("EYE_CUT_DEBUG")) for (int32_t i = 0; i < n; ++i) std::fprintf(stderr, "%s %d: %d %d %d %d code %d score %d\n", path.c_str(), i, finder.rects[i].left, finder.rects[i].top, finder.rects[i].right, finder.rects[i].bottom, finder.orient[i], finder.score[i]);
     int best = -1;
     double bestD = 0;
@@ -198,11 +203,11 @@ int main(int argc, char** argv) {
       if (hs > 0 && (side > 1.6 * hs || side * 1.6 < hs)) continue;
       if (best < 0 || d < bestD) best = i, bestD = d;
     }
-    if (best < 0) {
+    if (best < 0 && !hasBox) {
       ++missed;
       continue;
     }
-    const MRECT face = finder.rects[best];
+    const MRECT face = hasBox ? given : finder.rects[best];
     Region g1, g2;
     if (!EyeRegions(face, w, h, &g1, &g2)) {
       ++missed;

@@ -116,6 +116,28 @@ def ear(pts):
     return (d(1, 5) + d(2, 4)) / max(1e-6, 2 * d(0, 3))
 
 
+def run_shards(tool, out, prefix, items, shards, given):
+    """Runs the cut tool on (meta index, meta) items in parallel shards;
+    given: meta index -> face box to use instead of a detection."""
+    procs = []
+    for s in range(shards):
+        d = os.path.join(out, '%s%d' % (prefix, s))
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, 'in.txt'), 'w') as f:
+            for i, m in items[s::shards]:
+                b = m[3]
+                if i in given:
+                    f.write('%s %d -1 -1 -1 %d %d %d %d\n' % ((m[2], i) + tuple(given[i])))
+                elif b is None:
+                    f.write('%s %d -1 -1\n' % (m[2], i))
+                else:
+                    f.write('%s %d %.1f %.1f %.1f\n' % (m[2], i, b[0] + b[2] / 2, b[1] + b[3] / 2,
+                                                        max(b[2], b[3])))
+        procs.append(subprocess.Popen([tool, os.path.join(d, 'in.txt'), d]))
+    for p in procs:
+        p.wait()
+
+
 def faces_step(data, teacher, tool, out, shards):
     os.makedirs(out, exist_ok=True)
     meta = []
@@ -152,28 +174,30 @@ def faces_step(data, teacher, tool, out, shards):
                 b = [box[0] * scale + pad, box[1] * scale + pad, box[2] * scale, box[3] * scale] if box else None
                 meta.append((name, r['file'], pgm, b, r['lm'] * scale + pad, scale, pad))
     np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
-    procs = []
-    for s in range(shards):
-        d = os.path.join(out, 'shard%d' % s)
-        os.makedirs(d, exist_ok=True)
-        with open(os.path.join(d, 'in.txt'), 'w') as f:
-            for i in range(s, len(meta), shards):
-                b = meta[i][3]
-                if b is None:
-                    f.write('%s %d -1 -1\n' % (meta[i][2], i))
-                else:
-                    f.write('%s %d %.1f %.1f %.1f\n' % (meta[i][2], i, b[0] + b[2] / 2, b[1] + b[3] / 2,
-                                                        max(b[2], b[3])))
-        procs.append(subprocess.Popen([tool, os.path.join(d, 'in.txt'), d]))
-    for p in procs:
-        p.wait()
+    # Pass 1: the face detector on every photo but the shrunk copies.
+    run_shards(tool, out, 'shard', [(i, m) for i, m in enumerate(meta) if m[5] >= 1.0], shards, {})
+    # Pass 2: the shrunk copies take the box detected at full size, scaled
+    # (the detector finds few 60-pixel faces in a small canvas; the box is
+    # still the detector's own, and the eye patch is as soft as a small
+    # face's).
+    boxes = {}
+    for d in sorted(glob.glob(os.path.join(out, 'shard[0-9]*'))):
+        for line in open(os.path.join(d, 'faces.txt')):
+            p = line.split()
+            boxes[int(p[5])] = list(map(int, p[1:5]))
+    small = []
+    for i, m in enumerate(meta):
+        if m[5] < 1.0 and i - 1 in boxes and meta[i - 1][1] == m[1]:
+            b0 = boxes[i - 1]
+            small.append((i, m, [int(round(v * m[5] + m[6])) for v in b0]))
+    run_shards(tool, out, 'small', [(i, m) for i, m, _ in small], shards, {i: b for i, _, b in small})
     print(len(meta), 'teacher faces written')
 
 
 def load_cut(out):
     """Kept faces: (meta index, face box, the two eye regions, the two eyes' levels)."""
     faces = []
-    for d in sorted(glob.glob(os.path.join(out, 'shard*'))):
+    for d in sorted(glob.glob(os.path.join(out, 'shard*')) + glob.glob(os.path.join(out, 'small*'))):
         lv = np.fromfile(os.path.join(d, 'levels.u8'), np.uint8)
         for j, line in enumerate(open(os.path.join(d, 'faces.txt'))):
             p = line.split()
