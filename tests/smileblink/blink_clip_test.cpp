@@ -6,15 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "app/qsvl_offscreen.h"
-#include "facedetect/qfd_face_detector.h"
-#include "platform/mmem.h"
+#include "netpbm_image.h"
+#include "qfd_frame_faces.h"
 #include "smileblink/qsmbd_detectors.h"
 #include "test_data.h"
 
@@ -28,52 +27,16 @@ int Label(int frame) {
   return -1;
 }
 
-bool ReadPgm(const std::string& path, int* w, int* h, std::vector<uint8_t>* px) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  if (!(f >> magic >> *w >> *h >> maxv) || magic != "P5" || maxv != 255 || *w < 2 || *h < 2) return false;
-  f.get();
-  px->resize(static_cast<size_t>(*w) * *h);
-  f.read(reinterpret_cast<char*>(px->data()), static_cast<std::streamsize>(px->size()));
-  return static_cast<size_t>(f.gcount()) == px->size();
-}
-
-// The speaker's face as the face detector finds it in a grey frame handed
-// over as NV21 with a constant skin-toned chroma, upright class alone: the
-// upright (code 1) face of the highest score (the half-profile answers of
-// the dark background are not faces).
-bool FindSpeaker(std::vector<uint8_t>& grey, int w, int h, MRECT* face) {
-  static std::vector<uint8_t> buffer(64 << 20);
-  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
-  std::vector<uint8_t> chroma(static_cast<size_t>(w) * (h / 2));
-  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = 155, chroma[i + 1] = 110;
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = w;
-  img.i32Height = h;
-  img.ppu8Plane[0] = grey.data();
-  img.pi32Pitch[0] = w;
-  img.ppu8Plane[1] = chroma.data();
-  img.pi32Pitch[1] = w;
-  MRECT rects[20];
-  int32_t orient[20], score[20], neighbours[20];
-  QFD_FACERES res{rects, 0, orient, score, neighbours};
-  QFD_ENGINE engine = nullptr;
-  bool found = false;
-  int32_t best = 0, refresh = 8;
-  if (QFD_InitialFaceEngine(pool, &engine, 3, 16, 20) == 0) {
-    if (QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh) == 0)
-      for (int32_t i = 0; i < res.i32FaceCount; ++i)
-        if (orient[i] == 1 && (!found || score[i] > best)) {
-          *face = rects[i];
-          best = score[i];
-          found = true;
-        }
-    QFD_UninitialFaceEngine(pool, engine);
-  }
-  MMemMgrDestroy(pool);
-  return found;
+// The speaker's face: the upright (code 1) face of the highest score (the
+// half-profile answers of the dark background are not faces).
+bool FindSpeaker(smileblink_tools::FrameFaceFinder& finder, smileblink_tools::NetpbmImage& frame,
+                 MRECT* face) {
+  const int32_t n = finder.Run(frame.luma, frame.vu, frame.width, frame.width & ~1, frame.height & ~1);
+  int32_t best = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (finder.orient[i] == 1 && (best < 0 || finder.score[i] > finder.score[best])) best = i;
+  if (best >= 0) *face = finder.rects[best];
+  return best >= 0;
 }
 
 // Disabled: the trained tables still call the clip's shut eyes open (the
@@ -89,6 +52,7 @@ TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
                           std::to_string(kLastFrame) + "),format=gray\" -vsync 0 '" + dir + "/f%03d.pgm'";
   const bool cut = std::system(cmd.c_str()) == 0;
 
+  smileblink_tools::FrameFaceFinder finder;
   void* blink = nullptr;
   ASSERT_EQ(QSBD_InitBlinkEngine_ForTarmin(nullptr, &blink), MERR_NONE);
   int judged[2] = {0, 0}, labelled[2] = {0, 0};
@@ -96,9 +60,8 @@ TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
     char name[32];
     std::snprintf(name, sizeof name, "/f%03d.pgm", frame - kFirstFrame + 1);
     const std::string path = std::string(dir) + name;
-    int w = 0, h = 0;
-    std::vector<uint8_t> grey;
-    const bool read = ReadPgm(path, &w, &h, &grey);
+    smileblink_tools::NetpbmImage picture;
+    const bool read = smileblink_tools::ReadNetpbm(path, &picture);
     std::remove(path.c_str());
     const int label = Label(frame);
     if (!read || label < 0) continue;
@@ -106,13 +69,13 @@ TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
     ++labelled[label];
     MRECT face{};
     uint32_t code = 1;
-    if (!FindSpeaker(grey, w, h, &face)) continue;
+    if (!FindSpeaker(finder, picture, &face)) continue;
     QSVL_OFFSCREEN img{};
     img.u32PixelArrayFormat = QSVL_FORMAT_GRAY;
-    img.i32Width = w;
-    img.i32Height = h;
-    img.ppu8Plane[0] = grey.data();
-    img.pi32Pitch[0] = w;
+    img.i32Width = picture.width;
+    img.i32Height = picture.height;
+    img.ppu8Plane[0] = picture.luma.data();
+    img.pi32Pitch[0] = picture.width;
     QSMBD_FACEINPUT faces{&face, &code, 1};
     QSMBD_RESULT result{};
     ASSERT_EQ(QSBD_BlinkDetect_ForTarmin(blink, &img, &faces, &result, nullptr, nullptr), MERR_NONE);

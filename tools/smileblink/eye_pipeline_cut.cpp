@@ -20,7 +20,7 @@
 //            (the first six columns are smileblink_eval's list format);
 //            levels.u8, per face and eye (1 then 2, eye 2 mirrored as the
 //            detector mirrors it) the level images 0..5 of the 60 x 60
-//            patch, row by row (kLevelBytes bytes per eye).
+//            patch, row by row (11,906 bytes per eye).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,17 +34,13 @@
 #include "app/qsvl_offscreen.h"
 #include "face_crop.h"
 #include "netpbm_image.h"
+#include "qfd_frame_faces.h"
 #include "facedetect/qfd_face_detector.h"
-#include "platform/mmem.h"
 #include "scale_ladder.h"
 
 namespace {
 
 constexpr int32_t kPatch = 60;
-// The detector's grey frames go in as NV21 with a constant skin-toned
-// chroma: the face detector only scans where the chroma passes its skin
-// test.
-constexpr uint8_t kSkinU = 110, kSkinV = 155;
 
 int32_t LevelSize(int k) { return qsmbd::ScaleQ24(kPatch, qsmbd::negfactorTable115[k]); }
 
@@ -83,43 +79,6 @@ bool EyeRegions(const MRECT& f, int32_t wi, int32_t hi, Region* r1, Region* r2) 
   }
   return true;
 }
-
-struct FaceFinder {
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
-  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
-  int32_t priority = 3;
-  MRECT rects[50];
-  int32_t orient[50], score[50], neighbours[50];
-  ~FaceFinder() {
-    if (pool) MMemMgrDestroy(pool);
-  }
-  // Faces of an even-sized frame, with its own chroma or, for a grey
-  // frame (empty vu), the constant skin tone; a new engine per frame (a
-  // still image each time, not a locked rotation class).
-  // vu rows are vuPitch bytes apart.
-  int32_t Run(std::vector<uint8_t>& grey, const std::vector<uint8_t>& vu, int32_t vuPitch, int32_t w,
-              int32_t h) {
-    std::vector<uint8_t> chroma(static_cast<size_t>(w) * (h / 2));
-    for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = kSkinV, chroma[i + 1] = kSkinU;
-    for (int32_t y = 0; y < h / 2 && !vu.empty(); ++y)
-      std::memcpy(&chroma[static_cast<size_t>(y) * w], &vu[static_cast<size_t>(y) * vuPitch], w);
-    QSVL_OFFSCREEN img{};
-    img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-    img.i32Width = w;
-    img.i32Height = h;
-    img.ppu8Plane[0] = grey.data();
-    img.pi32Pitch[0] = w;
-    img.ppu8Plane[1] = chroma.data();
-    img.pi32Pitch[1] = w;
-    QFD_ENGINE engine = nullptr;
-    if (!pool || QFD_InitialFaceEngine(pool, &engine, priority, 16, 50) != 0) return -1;
-    QFD_FACERES res{rects, 0, orient, score, neighbours};
-    int32_t refresh = 8;
-    const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);
-    QFD_UninitialFaceEngine(pool, engine);
-    return rc == 0 ? res.i32FaceCount : -1;
-  }
-};
 
 // The six level images of one eye region, as the eye search makes them.
 void Levels(const std::vector<uint8_t>& grey, int32_t w, int32_t h, const Region& g, int32_t mirror,
@@ -160,7 +119,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the list or write to %s\n", dir.c_str());
     return 1;
   }
-  FaceFinder finder;
+  smileblink_tools::FrameFaceFinder finder;
   std::string line;
   long lineNo = -1, kept = 0, missed = 0;
   while (std::getline(list, line)) {
