@@ -19,8 +19,8 @@
 namespace {
 
 // Faces the driver may report on the 16 held-out face-free scenes in all
-// (the tables report 4 there; the first trained ones reported 28).
-constexpr int32_t kMaxSceneFalsePositives = 8;
+// (the tables report 2 there; the first trained ones reported 28).
+constexpr int32_t kMaxSceneFalsePositives = 6;
 
 struct Grey {
   int32_t w = 0, h = 0;

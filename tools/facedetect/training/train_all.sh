@@ -3,19 +3,20 @@
 # at a time.
 #   Pass 1: every cascade from nothing on the training scenes alone
 #           (mirrored and half-step shifted), into WORK/ckpt and WORK/out.
-#   Pass 2: from the first stages of pass 1 (4 for the scans, 8 for the
-#           frontal LUT Haar verifier) the later stages again, on the
-#           training scenes, the extra scenes and their quarter turns (what
-#           the other rotation classes see), into WORK/ckpt2 to ckpt4 and
+#   Pass 2: the three scans again from their fifth stage on (and the
+#           frontal LUT Haar verifier from its ninth), on the training
+#           scenes, the extra scenes and their quarter turns (what the
+#           other rotation classes see), into WORK/ckpt2 to ckpt4 and
 #           WORK/out2: the frontal scan from its seventh stage once more at
 #           a false-alarm rate of 0.1 with turned faces among the negatives
 #           (its last two stages, which the detector never runs, again
-#           with 10 features at most), the yaw scan from its ninth at 97 %
-#           and then at 95 % hit rate
-#           (at 99 % and more about 1 % of its few turned faces, which no
-#           feature separates from the scenes, pin the stage threshold at
-#           their score and the stage rejects almost nothing). The yaw
-#           run at 99 % is only needed for its first 8 stages.
+#           with 10 features at most), the yaw scan from its ninth at a
+#           95 % hit rate (at 99 % and more about 1 % of its few turned
+#           faces, which no feature separates from the scenes, pin the
+#           stage threshold at their score and the stage rejects almost
+#           nothing), the roll scan from its ninth at 0.1 and 99 %. The
+#           frontal run at 120 features is only needed for its first 10
+#           stages, the yaw run at 99 % for its first 8.
 # Running it again resumes every cascade after its last checkpointed stage;
 # finished cascades are skipped. face_model_export reads WORK/out2.
 #   train_all.sh [DATA_DIR] [WORK_DIR]
@@ -50,12 +51,13 @@ two() {  # family pose threads candidates keep [options]
    --late-false 0.1 --late-budget 10 --turned-negatives) &
 (run sparse yaw60 2 800 ckpt2 "$W/ckpt2/sparse_yaw60_099.bin" --from "$W/out/sparse_yaw60.bin" --keep 4 \
    --late-hit 0.99 --late-false 0.15
- run sparse yaw60 2 800 ckpt3 "$W/ckpt3/sparse_yaw60_097.bin" --from "$W/ckpt2/sparse_yaw60_099.bin" --keep 8 \
-   --late-hit 0.97 --late-false 0.15
- run sparse yaw60 2 800 ckpt4 "$W/out2/sparse_yaw60.bin" --from "$W/ckpt3/sparse_yaw60_097.bin" --keep 8 \
-   --late-hit 0.95 --late-false 0.1
- two haar frontal 2 1500 8 --turned-negatives) &
-(two sparse roll30 1 800 4 --late-false 0.15) &
+ run sparse yaw60 2 800 ckpt3 "$W/out2/sparse_yaw60.bin" --from "$W/ckpt2/sparse_yaw60_099.bin" --keep 8 \
+   --late-hit 0.95 --late-false 0.1) &
+(run sparse roll30 1 800 ckpt2 "$W/ckpt2/sparse_roll30_a.bin" --from "$W/out/sparse_roll30.bin" --keep 4 \
+   --late-false 0.15
+ run sparse roll30 1 800 ckpt3 "$W/out2/sparse_roll30.bin" --from "$W/ckpt2/sparse_roll30_a.bin" --keep 8 \
+   --late-hit 0.99 --late-false 0.1) &
 wait
+two haar frontal 2 1500 8 --turned-negatives
 # The yaw and roll verifiers are the first pass's.
 cp "$W/out/haar_yaw60.bin" "$W/out/haar_roll30.bin" "$W/out2/"
