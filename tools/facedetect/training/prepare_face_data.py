@@ -17,6 +17,7 @@ Output (OUT_DIR):
 import glob
 import os
 import sys
+import zlib
 
 import cv2
 import numpy as np
@@ -141,10 +142,12 @@ def main():
             if yaw < 0:
                 c = c[:, ::-1]
             turned.append(('genki%d' % n, c))
-    # Hold out whole CMU people and every 5th GENKI face.
+    # Hold out whole CMU people and every 5th GENKI face. The person's name
+    # goes through CRC-32, not hash(): str hashes are salted per process and
+    # would draw a new split on every run.
     tr, va = [], []
     for i, (who, c) in enumerate(turned):
-        (va if (hash(who) % 5 == 0 if not who.startswith('genki') else i % 5 == 0) else tr).append(c)
+        (va if (zlib.crc32(who.encode()) % 5 == 0 if not who.startswith('genki') else i % 5 == 0) else tr).append(c)
     np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
     np.array(va, dtype=np.uint8).tofile(os.path.join(out, 'yaw_val.u8'))
     print('yaw', len(tr), len(va))
