@@ -21,10 +21,11 @@
 //             smiling faces, then shifted so that a window at the balanced
 //             boundary has a state margin of kStateBoundaryMargin.
 //
-// Usage: smile_cascade_trainer TABLE DATA_DIR WORK_DIR [threads]
+// Usage: smile_cascade_trainer TABLE DATA_DIR WORK_DIR [threads] [hit rate]
 //   TABLE: smile26 smile27 smile28 smile30 kid yaw state
 //   WORK_DIR/TABLE.bin holds the table so far; it is rewritten after every
-//   stage and a new run resumes after its last stage.
+//   stage and a new run resumes after its last stage. The hit rate of the
+//   stages after the second defaults to the table's own (Spec).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,7 @@ using namespace smileblink_tools;
 
 constexpr int64_t kStateBoundaryMargin = 34000000;  // chosen on training faces through the detector
 constexpr int32_t kStateThreshold = 1000000;
+constexpr size_t kPositiveCap = 60000, kNegativeCap = 50000;  // samples per stage
 
 struct TableSpec {
   const char* name;
@@ -207,6 +209,7 @@ int main(int argc, char** argv) {
   if (!Spec(argv[1], &spec)) return 2;
   const std::string dataDir = argv[2], work = argv[3];
   const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4;
+  if (argc > 5) spec.hitRate = std::atof(argv[5]);
   MouthData data;
   if (!ReadMouthData(dataDir, &data)) {
     std::fprintf(stderr, "cannot read the patches in %s\n", dataDir.c_str());
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
   const bool state = spec.stages == 1;
   BoostPlan plan{kMouthWinW, kMouthWinH, kMouthWinW, kMouthWinH, 0, 0, false, spec.stages, {}, {}, 0.4};
   plan.seedBase = spec.seed;
+  plan.poolFeatures = 4000;
   if (state) {
     plan.maxFeatures = {64};
     plan.hitRate = {0.5};
@@ -233,8 +237,8 @@ int main(int argc, char** argv) {
   if (ResumeTable(out, plan, &table) > 0) std::printf("resuming %s after stage %zu\n", out.c_str(), table.stages.size());
   for (int s = static_cast<int>(table.stages.size()); s < plan.stages; ++s) {
     size_t posPassed = 0, negPassed = 0;
-    const WindowBank pos = Bootstrap(data, pools.pos, table, plan, 40000, spec.seed * 7 + s, threads, &posPassed);
-    const WindowBank neg = Bootstrap(data, pools.neg, table, plan, 30000, spec.seed * 11 + s, threads, &negPassed);
+    const WindowBank pos = Bootstrap(data, pools.pos, table, plan, kPositiveCap, spec.seed * 7 + s, threads, &posPassed);
+    const WindowBank neg = Bootstrap(data, pools.neg, table, plan, kNegativeCap, spec.seed * 11 + s, threads, &negPassed);
     std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu\n",
                 spec.name, s + 1, posPassed, pools.pos.size(), negPassed, pools.neg.size(), pos.count(),
                 neg.count());
