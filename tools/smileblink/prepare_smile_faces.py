@@ -9,6 +9,16 @@ never sees them (GENKI's smiles are its low numbers, so a split by number
 range would hold out no smile).
 
   /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR
+  /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR lfw TEACHER_DIR
+
+The lfw form writes a validation set only: the LFW photos 5000-5399 (in
+name order, the people the eye work holds out too), whole photos scaled to
+128 x 128 (OUT_DIR/faces.side holds 128), labelled by the face-api
+teacher (smiling when its "happy" score is at least 0.666, not smiling at
+most 0.2, left out between), with the teacher's face box (x, y, w, h in
+the scaled photo) as four more columns, and OUT_DIR/teacher.tsv for the
+big smiles. SMILEsmileD is cut from LFW photos, so some of these may have
+been seen in training as SMILEsmileD crops.
 """
 import os
 import sys
@@ -27,8 +37,47 @@ def grey64(path):
     return im
 
 
+def lfw(data, out, teacher):
+    os.makedirs(out, exist_ok=True)
+    head, *lines = open(os.path.join(teacher, "lfw.tsv")).read().split("\n")
+    head = head.split("\t")
+    labels = {}
+    for line in lines:
+        f = line.split("\t")
+        if len(f) == len(head) and f[head.index("happy")]:
+            labels[os.path.basename(f[0])] = dict(zip(head, f))
+    names = sorted(os.listdir(os.path.join(data, "faces/lfw")))[5000:5400]
+    rows, images = [], []
+    with open(os.path.join(out, "teacher.tsv"), "w") as t:
+        for name in names:
+            r = labels.get(name)
+            if r is None:
+                continue
+            happy = float(r["happy"])
+            smile = 1 if happy >= 0.666 else (0 if happy <= 0.2 else -1)
+            if smile < 0:
+                continue
+            im = cv2.imread(os.path.join(data, "faces/lfw", name), cv2.IMREAD_GRAYSCALE)
+            k = 128.0 / im.shape[1]
+            images.append(cv2.resize(im, (128, 128), interpolation=cv2.INTER_AREA))
+            box = [float(r[c]) * k for c in ("x", "y", "w", "h")]
+            rows.append(("lfw", name, smile, 0.0, 1, box))
+            m = float(r["mouth_open"])
+            big = 1 if m >= 0.18 else (0 if m <= 0.13 else -1)
+            t.write("lfw\t%s\t%d\t0\t-1\t-1\t-1\n" % (name, big))
+    np.stack(images).astype(np.uint8).tofile(os.path.join(out, "faces.u8"))
+    open(os.path.join(out, "faces.side"), "w").write("128\n")
+    with open(os.path.join(out, "faces.tsv"), "w") as f:
+        for i, r in enumerate(rows):
+            f.write("%d\t%s\t%s\t%d\t%.4f\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n" % ((i,) + r[:5] + tuple(r[5])))
+    print("%d LFW faces, %d smiling" % (len(rows), sum(r[2] for r in rows)))
+
+
 def main():
     data, out = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 4 and sys.argv[3] == "lfw":
+        lfw(data, out, sys.argv[4])
+        return
     os.makedirs(out, exist_ok=True)
     rows, images = [], []
     genki = os.path.join(data, "smile/genki4k")

@@ -8,7 +8,12 @@ teacher's age is under 13, else 0), and the mouth's centre x, y and width
 in photo pixels from the teacher's 68 landmarks (outer lip points 48-59;
 width from corner 48 to corner 54), or -1 -1 -1 without landmarks.
 
-  /usr/bin/python3 prepare_smile_teacher.py TEACHER_DIR OUT_DIR/teacher.tsv
+  /usr/bin/python3 prepare_smile_teacher.py TEACHER_DIR OUT_DIR/teacher.tsv [genki]
+
+With `genki` only the GENKI-4K labels are written (the turned-face table
+is trained that way: SMILEsmileD mouths then sit where that set's aligned
+photos hold them on average, a looser framing that finds more turned
+mouths).
 """
 import os
 import sys
@@ -29,12 +34,13 @@ def rows(path):
 
 def main():
     teacher, out = sys.argv[1], sys.argv[2]
+    only = sys.argv[3] if len(sys.argv) > 3 else None
     kept = 0
     with open(out, "w") as o:
         for tsv, prefix, setname in (("genki4k.tsv", "smile/genki4k/", "genki"),
                                      ("smilesmiled.tsv", "smile/smilesmiled/", "ssd")):
             path = os.path.join(teacher, tsv)
-            if not os.path.exists(path):
+            if (only and setname != only) or not os.path.exists(path):
                 continue
             for r in rows(path):
                 if not r.get("mouth_open") or not r.get("lx54"):

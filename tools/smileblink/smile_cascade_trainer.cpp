@@ -43,9 +43,9 @@ namespace {
 
 using namespace smileblink_tools;
 
-constexpr int64_t kStateBoundaryMargin = 34000000;  // chosen on training faces through the detector
+constexpr int64_t kStateBoundaryMargin = 32500000;  // chosen on training faces through the detector
 constexpr int32_t kStateThreshold = 1000000;
-constexpr size_t kPositiveCap = 60000, kNegativeCap = 50000;  // samples per stage
+constexpr size_t kPositiveCap = 40000, kNegativeCap = 30000;  // samples per stage
 
 struct TableSpec {
   const char* name;
@@ -60,11 +60,13 @@ bool Spec(const std::string& name, TableSpec* s) {
   // face offers dozens of them, so the face is still found when a few
   // percent go per stage, and the stages can cut deep into the mouths of
   // faces that do not smile.
-  if (name == "smile26") *s = {"smile26", 10, {0}, 0.95, 2600};
-  else if (name == "smile27") *s = {"smile27", 9, {0}, 0.945, 2700};
-  else if (name == "smile28") *s = {"smile28", 8, {0}, 0.94, 2800};
-  else if (name == "smile30") *s = {"smile30", 8, {0}, 0.94, 3000};
-  else if (name == "kid") *s = {"kid", 8, {0}, 0.94, 4000};
+  if (name == "smile26") *s = {"smile26", 10, {0}, 0.93, 2600};
+  else if (name == "smile27") *s = {"smile27", 9, {0}, 0.92, 2700};
+  else if (name == "smile28") *s = {"smile28", 8, {0}, 0.91, 2800};
+  else if (name == "smile30") *s = {"smile30", 8, {0}, 0.91, 3000};
+  // The children's table runs beside the smile table on every face: it
+  // must stay quiet on adults, so it keeps fewer of its mouth windows.
+  else if (name == "kid") *s = {"kid", 8, {0}, 0.7, 4000};
   else if (name == "yaw") *s = {"yaw", 12, {1, 2}, 0.94, 5000};
   else if (name == "state") *s = {"state", 1, {0}, 0.5, 6000};
   else return false;
@@ -109,7 +111,10 @@ Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state) {
         if (state) {
           if (c == kMouth) (f.bigSmile ? p.neg : p.pos).push_back(ref);
         } else if (f.smile && c == kMouth) {
-          p.pos.push_back(ref);
+          // The children's table sees each child's smile ten times: the
+          // photos hold about a hundred children among thousands of adults.
+          const int copies = std::string(spec.name) == "kid" && f.child == 1 ? 10 : 1;
+          for (int k = 0; k < copies; ++k) p.pos.push_back(ref);
         } else if (!f.smile || c == kBackground) {
           p.neg.push_back(ref);
         }
@@ -218,7 +223,6 @@ int main(int argc, char** argv) {
   const bool state = spec.stages == 1;
   BoostPlan plan{kMouthWinW, kMouthWinH, kMouthWinW, kMouthWinH, 0, 0, false, spec.stages, {}, {}, 0.4};
   plan.seedBase = spec.seed;
-  plan.poolFeatures = 4000;
   if (state) {
     plan.maxFeatures = {64};
     plan.hitRate = {0.5};

@@ -10,6 +10,9 @@
 // here a second time as upright (code 1) and reported apart.
 //
 //   smile_eval DATA_DIR [level 1] [OUT_DIR]
+//     DATA_DIR: prepare_smile_faces.py's faces.u8 / faces.tsv (64 x 64
+//     photos, or the side in faces.side with a face box per photo, as its
+//     LFW validation set has)
 //     SMILE_TABLE_DIR=<trainer work dir> reads smile26.bin, smile27.bin,
 //     smile28.bin, smile30.bin, kid.bin, state.bin and yaw.bin from there
 //     in place of the compiled-in tables (those absent stay compiled-in).
@@ -41,7 +44,7 @@ namespace {
 
 using namespace smileblink_tools;
 
-constexpr int kSide = 64, kZoom = 2, kPad = 40;
+constexpr int kPad = 40;
 
 struct FileTables {
   std::map<std::string, std::vector<uint32_t>> words;
@@ -154,10 +157,21 @@ int main(int argc, char** argv) {
   const bool trainSplit = split && std::strcmp(split, "train") == 0;
   const char* onlySet = std::getenv("SMILE_EVAL_SET");  // genki or ssd alone
   const std::vector<uint8_t> faces = ReadFile(dir + "/faces.u8");
+  // Photo side (faces.side, 64 unless given); photos up to 128 pixels are zoomed
+  // twice as for training, larger ones are used as they are.
+  int kSide = 64;
+  {
+    std::ifstream f(dir + "/faces.side");
+    f >> kSide;
+    if (kSide < 16 || kSide > 1024) kSide = 64;
+  }
+  const int kZoom = kSide <= 128 ? 2 : 1;
   struct Row {
     size_t index;
     std::string set, name;
     int smile, big = -1;
+    bool hasBox = false;
+    MRECT box{0, 0, 0, 0};
   };
   std::vector<Row> rows;
   {
@@ -167,9 +181,16 @@ int main(int argc, char** argv) {
       Row r;
       double yaw;
       int held;
-      if (in >> r.index >> r.set >> r.name >> r.smile >> yaw >> held && held == (trainSplit ? 0 : 1) &&
-          (!onlySet || r.set == onlySet))
-        rows.push_back(r);
+      if (!(in >> r.index >> r.set >> r.name >> r.smile >> yaw >> held) || held != (trainSplit ? 0 : 1) ||
+          (onlySet && r.set != onlySet))
+        continue;
+      double x, y, w, h;
+      if (in >> x >> y >> w >> h) {
+        r.hasBox = true;
+        r.box = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + w),
+                 static_cast<int32_t>(y + h)};
+      }
+      rows.push_back(r);
     }
     std::map<std::string, int> big;
     std::ifstream t(dir + "/teacher.tsv");
@@ -195,7 +216,9 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> buffer(409600);
       for (size_t i; (i = next.fetch_add(1)) < rows.size();) {
         FacePatches p;
-        if (!maker.Make(faces.data() + rows[i].index * kSide * kSide, kSide, kZoom, kPad, &p)) continue;
+        if (!maker.Make(faces.data() + rows[i].index * kSide * kSide, kSide, kZoom, kPad, &p,
+                        rows[i].hasBox ? &rows[i].box : nullptr))
+          continue;
         const int n = kSide * kZoom + 2 * kPad;
         MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
         Judged& j = judged[i];

@@ -52,7 +52,8 @@ void PatchMaker::Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREE
   img->pi32Pitch[1] = width;
 }
 
-bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out) {
+bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,
+                      const MRECT* photoTruth) {
   *out = FacePatches{};
   if (!pool_) return false;
   // Bilinear zoom by an integer factor on a flat mid-grey canvas (a flat
@@ -87,7 +88,9 @@ bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatc
   const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);
   QFD_UninitialFaceEngine(pool, engine);
   if (rc != 0) return false;
-  const MRECT truth{pad, pad, pad + big - 1, pad + big - 1};
+  const MRECT truth = photoTruth ? MRECT{pad + photoTruth->left * zoom, pad + photoTruth->top * zoom,
+                                        pad + photoTruth->right * zoom, pad + photoTruth->bottom * zoom}
+                                 : MRECT{pad, pad, pad + big - 1, pad + big - 1};
   double best = 0.3;
   int pick = -1;
   for (int i = 0; i < res.i32FaceCount && i < kMaxFaces; ++i) {

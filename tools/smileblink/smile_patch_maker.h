@@ -39,9 +39,10 @@ class PatchMaker {
   // Zooms the square grey face photo (side x side) by `zoom`, pads it by
   // `pad` mid-grey pixels on every side, detects faces and keeps the one
   // that overlaps the photo best (intersection over union at least 0.3),
-  // then cuts its patches. Returns false (and found = false) when no face
-  // qualifies.
-  bool Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out);
+  // or the given face box in photo pixels when there is one, then cuts its
+  // patches. Returns false (and found = false) when no face qualifies.
+  bool Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,
+            const MRECT* truth = nullptr);
 
   // The face detector's orientation priority (the selection engine's 8).
   void SetPriority(int32_t priority) { priority_ = priority; }
