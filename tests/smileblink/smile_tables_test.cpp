@@ -120,7 +120,7 @@ TEST(SmileTablesTest, HeldOutPhotosSmilingAgainstNot) {
   ASSERT_EQ(judged[0], 40);
   ASSERT_EQ(judged[1], 40);
   const double balanced = (right[0] / 40.0 + right[1] / 40.0) / 2;
-  EXPECT_GE(balanced, 0.7) << "not smiling kept at 0: " << right[0] << ", smiling found: " << right[1];
+  EXPECT_GE(balanced, 0.75) << "not smiling kept at 0: " << right[0] << ", smiling found: " << right[1];
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatc
         canvas_[static_cast<size_t>(y) * n + x] = 128;
         continue;
       }
-      const double fx = std::min(side - 1.0, std::max(0.0, (std::min(big - 1, std::max(0, x - pad)) + 0.5) / zoom - 0.5));
-      const double fy = std::min(side - 1.0, std::max(0.0, (std::min(big - 1, std::max(0, y - pad)) + 0.5) / zoom - 0.5));
+      const double fx = std::min(side - 1.0, std::max(0.0, (x - pad + 0.5) / zoom - 0.5));
+      const double fy = std::min(side - 1.0, std::max(0.0, (y - pad + 0.5) / zoom - 0.5));
       const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
       const int x1 = std::min(side - 1, x0 + 1), y1 = std::min(side - 1, y0 + 1);
       const double ax = fx - x0, ay = fy - y0;

@@ -47,6 +47,9 @@ class PatchMaker {
   // The face detector's orientation priority (the selection engine's 8).
   void SetPriority(int32_t priority) { priority_ = priority; }
 
+  // The canvas the last Make built (the zoomed and padded photo, square).
+  const std::vector<uint8_t>& canvas() const { return canvas_; }
+
   // Cuts the patches of a known face rectangle and code in a grey image
   // (width x height, handed over as NV21 with skin chroma).
   void Cut(const uint8_t* grey, int width, int height, const MRECT& face, uint32_t code,
@@ -58,11 +61,6 @@ class PatchMaker {
   std::vector<uint8_t> canvas_;
   std::vector<uint8_t> chroma_;
   void* pool_ = nullptr;
- public:
-  // The last canvas Make built (zoomed and padded photo) and its side.
-  const std::vector<uint8_t>& canvas() const { return canvas_; }
-
- private:
   int32_t priority_ = 8;
 };
 

@@ -3,7 +3,8 @@
 // to 128 x 128 and padded into a 208 x 208 mid-grey canvas, the library's face detector finds the face and
 // the smile detector's own crop code cuts the patches of its three crop
 // modes (smile_patch_maker.h). Photos where the detector finds no face
-// overlapping the photo, or only a half profile, are skipped and counted.
+// overlapping the photo are skipped and counted; faces it reports as half
+// profiles (code 13) are cut upright and counted by code.
 //
 //   smile_prepare_patches DATA_DIR [threads] [zoom 2] [pad 40] [priority 8]
 //     reads DATA_DIR/faces.u8 and faces.tsv; writes DATA_DIR/patches.u8
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   for (auto& th : pool) th.join();
   std::vector<uint8_t> bytes;
   std::ofstream tsv(dir + "/patches.tsv");
-  size_t missed = 0, profile = 0, kept = 0;
+  size_t missed = 0, noPatch = 0, kept = 0;
   std::vector<size_t> codes(14, 0);
   for (size_t i = 0; i < n; ++i) {
     const FacePatches& p = out[i];
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     }
     ++codes[std::min<uint32_t>(p.code, 13)];
     if (p.code < 1 || p.code > 13 || !p.made[0]) {
-      ++profile;
+      ++noPatch;
       continue;
     }
     for (int m = 0; m < kCropModes; ++m) bytes.insert(bytes.end(), p.patch[m], p.patch[m] + kPatchBytes);
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
     ++kept;
   }
   if (!WriteFile(dir + "/patches.u8", bytes)) return 1;
-  std::printf("%zu faces: %zu kept, %zu without a detected face, %zu half profile or no patch\n", n, kept,
-              missed, profile);
+  std::printf("%zu faces: %zu kept, %zu without a detected face, %zu without a patch\n", n, kept,
+              missed, noPatch);
   for (int c = 1; c <= 13; ++c)
     if (codes[static_cast<size_t>(c)]) std::printf("  code %d: %zu\n", c, codes[static_cast<size_t>(c)]);
   return 0;
