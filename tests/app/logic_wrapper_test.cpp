@@ -3,6 +3,7 @@
 // the callback, the log lines and the release.
 #include "app_log.h"
 #include "app_test_support.h"
+#include "engine_stages.h"
 #include "logic_wrapper.h"
 
 #include <gmock/gmock.h>
@@ -247,16 +248,20 @@ TEST_F(LogicWrapperTest, LogOffLeavesOnlyTheVersionLineAndTimingsFollowTheSwitch
 }
 
 TEST_F(LogicWrapperTest, EngineInitFailureIsReturnedAndReleasesTheCopy) {
-  // With face analysis on, the engine's set-up code comes back as it is.
+  // The engine's set-up code comes back as it is: the face detector's
+  // engine is made to fail (4) as it would without its tables.
+  opta_engine::EngineStages failing = opta_engine::Stages();
+  failing.faceEngineInit = [](MMEM_POOL, void**, int32_t, int32_t, int32_t) -> MERR_CODE { return 4; };
+  opta_engine::SetStagesForTesting(&failing);
   Burst b(2, 64, 48);
   tag_INIT_PARAMETER p = ModeTwo(b, 2);
   CLogicWrapper w;
   LogCapture log;
   const long rc = w.Init(&p);
   const auto texts = LogCapture::Texts(log.Stop());
-  RecordProperty("engine_init_code", static_cast<int>(rc));
-  if (rc == 0) GTEST_SKIP() << "the engine initialises with face analysis: no set-up failure to observe";
-  EXPECT_THAT(texts, Contains("CLogicWrapper::Init PREPROCESSOR_Init error, ret = " + std::to_string(rc)));
+  opta_engine::SetStagesForTesting(nullptr);
+  EXPECT_EQ(rc, 4);
+  EXPECT_THAT(texts, Contains("CLogicWrapper::Init PREPROCESSOR_Init error, ret = 4"));
   // Nothing is left to request with; a request reports the missing set-up.
   EXPECT_EQ(w.Process(), 5);
   EXPECT_EQ(w.Uninit(), 0);
