@@ -243,13 +243,24 @@ public final class RealBurstTest {
         List<LabelledBurst> bursts = bursts();
         Tally jpeg = new Tally();
         Tally nv21 = new Tally();
+        int both = 0;
+        int agree = 0;
         for (LabelledBurst b : bursts) {
             System.out.println("# " + b.name + ": " + b.title);
-            report("JPEG paths", b, runJpegPaths(b), jpeg);
-            report("NV21 frames", b, runNv21Frames(b), nv21);
+            Outcome one = runJpegPaths(b);
+            Outcome two = runNv21Frames(b);
+            report("JPEG paths", b, one, jpeg);
+            report("NV21 frames", b, two, nv21);
+            if (one.result != null && two.result != null) {
+                both++;
+                if (one.result.mOptasnapIndex == two.result.mOptasnapIndex) {
+                    agree++;
+                }
+            }
         }
         System.out.println(summary("JPEG paths", jpeg));
         System.out.println(summary("NV21 frames", nv21));
+        System.out.println("the two modes choose the same best photo in " + agree + " of " + both + " bursts");
         if (jpeg.skipped.size() == bursts.size() && nv21.skipped.size() == bursts.size()) {
             Check.skip("no burst ran to a selection: native_Process answers 4 (MERR_NO_MEMORY) to every burst,"
                     + " the smile detector having no trained tables yet");
