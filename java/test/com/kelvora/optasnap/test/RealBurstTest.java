@@ -203,6 +203,10 @@ public final class RealBurstTest {
         int holds;
         int checked;
         int unchecked;
+        /** Misses by what the best photo shows. */
+        int closed;
+        int half;
+        int blurred;
         final List<String> skipped = new ArrayList<>();
     }
 
@@ -229,12 +233,18 @@ public final class RealBurstTest {
         boolean holds = b.acceptable.contains(best);
         if (holds) {
             t.holds++;
+        } else {
+            t.closed += b.eyes.get(best).equals("closed") ? 1 : 0;
+            t.half += b.eyes.get(best).equals("half") ? 1 : 0;
+            t.blurred += b.focus.get(best).equals("blurred") ? 1 : 0;
         }
         System.out.println(line + (holds ? ": holds" : ": does not hold"));
     }
 
     static String summary(String mode, Tally t) {
         return mode + ": the best photo is acceptable in " + t.holds + " of " + t.checked + " bursts"
+                + (t.holds < t.checked ? " (the others' best photo: eyes closed in " + t.closed + ", half open in "
+                        + t.half + ", blurred in " + t.blurred + ")" : "")
                 + (t.unchecked > 0 ? " (" + t.unchecked + " without an acceptable photo)" : "")
                 + (t.skipped.isEmpty() ? "" : "; skipped with result 4: " + t.skipped);
     }
