@@ -23,6 +23,12 @@ constexpr uint32_t kDecoderClass = 0x1000000u;
 constexpr uint32_t kJpegSubtype = 2;
 constexpr uint32_t kPluginPriority = 3;
 constexpr uint32_t kFileTypeJpeg = 2;
+// Largest thumbnail side decoded. The size comes from the thumbnail's own
+// header, and a few bytes can claim 65535 x 65535: the decode's time and
+// its NV21 block grow with the claimed area (30000 x 30000 from a 9 KiB
+// file takes 1.3 GB and many seconds). EXIF thumbnails are 160 x 120 by
+// convention and stay far below this.
+constexpr uint32_t kMaxThumbnailSide = 2048;
 
 struct ThreadStart {
   CPhotoDecode* decoder;
@@ -235,6 +241,10 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
       result = MdGetImgFileInfo(manager, memory, &info);
       if (result != MERR_NONE) {
         OPTA_LOGE("CPhotoDecode::Decode MdGetImgFileInfo ret = %d", static_cast<int>(result));
+      } else if (info.dwWidth > kMaxThumbnailSide || info.dwHeight > kMaxThumbnailSide) {
+        OPTA_LOGE("CPhotoDecode::Decode thumbnail %ux%u is too large", static_cast<unsigned>(info.dwWidth),
+                  static_cast<unsigned>(info.dwHeight));
+        result = MERR_UNSUPPORTED;
       } else {
         bitmap.dwPixelArrayFormat = kMpafNv21;
         // A size past the signed 32-bit range is left negative, which the
