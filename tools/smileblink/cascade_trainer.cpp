@@ -8,7 +8,9 @@
 //
 // Usage: smileblink_cascade_trainer closed|open <data dir> <work dir> [threads] [hit rate]
 //   data dir: eye_train_{open,closed}.u8, eye_neg.u8 (24 x 17 windows,
-//             prepare_eye_windows.py)
+//             prepare_face_eye_windows.py) and, when present,
+//             eye_hard_neg_{open,closed}.u8 (windows around eyes of the
+//             other state: more negatives for the open / closed table)
 //   work dir: <table>.bin (the table so far) is read on start and
 //             rewritten after every stage; the open table reads the closed
 //             table's first two stages from closed.bin (its pre-filter).
@@ -285,17 +287,21 @@ int main(int argc, char** argv) {
   Plan plan;
   if (closed) {
     plan = {24, 17, 0, 0, 11, {}, {}, 0.4};
-    plan.maxFeatures = {8, 12, 30, 36, 40, 44, 48, 50, 50, 50, 50};
+    plan.maxFeatures = {8, 12, 40, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(11, hitRate);
     plan.hitRate[0] = plan.hitRate[1] = 0.998;
   } else {
     plan = {19, 12, 2, 2, 10, {}, {}, 0.4};
-    plan.maxFeatures = {20, 28, 34, 38, 40, 44, 46, 48, 50, 50};
+    plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
   }
   WindowSet open{ReadFile(data + "/eye_train_open.u8")};
   WindowSet shut{ReadFile(data + "/eye_train_closed.u8")};
   WindowSet neg{ReadFile(data + "/eye_neg.u8")};
+  // Optional: windows around eyes of the other state (near misses and
+  // other scales), negatives for each state's table.
+  WindowSet hardForOpen{ReadFile(data + "/eye_hard_neg_open.u8")};
+  WindowSet hardForClosed{ReadFile(data + "/eye_hard_neg_closed.u8")};
   if (!open.count() || !shut.count() || !neg.count()) {
     std::fprintf(stderr, "missing training windows in %s\n", data.c_str());
     return 1;
@@ -345,10 +351,10 @@ int main(int argc, char** argv) {
       negs = addIf(neg, -1, 12000);
     } else if (closed) {
       pos = addIf(shut, 1, SIZE_MAX);
-      negs = addIf(open, -1, SIZE_MAX) + addIf(neg, -1, 8000);
+      negs = addIf(open, -1, SIZE_MAX) + addIf(hardForClosed, -1, 8000) + addIf(neg, -1, 8000);
     } else {
       pos = addIf(open, 1, SIZE_MAX);
-      negs = addIf(shut, -1, SIZE_MAX) + addIf(neg, -1, 8000);
+      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000);
     }
     std::printf("%s stage %d: %zu positives, %zu negatives\n", which.c_str(), s + 1, pos, negs);
     std::fflush(stdout);

@@ -1,0 +1,449 @@
+#!/usr/bin/python3
+"""Eye training windows cut the way the blink detector cuts them: from the
+six level images of each eye patch that smileblink_eye_cut makes from the
+library's own face boxes (QFD_*), labelled open or closed with the eye
+aspect ratio of a face-landmark teacher's 68 points (/work/teacher-labels).
+
+Steps:
+  faces   <data> <teacher> <cut tool> <out> [shards]
+      writes every teacher-labelled face photo as a grey PGM (crops under
+      160 pixels enlarged twice and padded into a canvas three times their
+      side, where the face detector can find them; LFW photos also shrunk
+      to 0.55, a face of about 60 pixels as in a camera frame), runs the cut tool on
+      them (in shards, one process each) and keeps its faces and levels.
+  windows <data> <teacher> <out> <close-up windows dir>
+      checks that the eye regions hold the teacher's eyes, labels each face
+      (closed: listed in closed_eye_faces.txt beside this script, checked
+      by eye; open: not listed, and the teacher's eye aspect ratio at least
+      OPEN_EAR on both eyes, which leaves out the low tail where the closed
+      eyes hide), splits the faces (held out: LFW photos 5000-5399 by name and a
+      quarter of the closed-eye faces of every set, by name), and writes
+        eye_train_open.u8, eye_train_closed.u8, eye_neg.u8,
+        eye_hard_neg_open.u8, eye_hard_neg_closed.u8         (trainer input)
+        valid_list.txt                                       (smileblink_eval)
+        closed_montage.png                                   (look at it)
+      The eyes/train close-ups are mixed in, framed and softened like the
+      eyes of the face crops, and so are the background negatives of
+      prepare_eye_windows.py (<close-up windows dir>/eye_neg.u8).
+
+A window is 24 x 17 (the open-eye window is its 19 x 12 part at (2, 2)).
+An eye is framed when the distance between its corners is D0 (+-13 %) in
+the level's pixels and its centre lies within 1.5 pixels of the window's
+centre; every framed window of the scanned range of every level is a
+positive, so a true eye gives the cluster of detections the grouping
+needs. Windows of the same patches with the centre off by more than 4.5
+pixels or the scale off by more than 35 % are negatives (brows, lids,
+corners, frames and hair: what the scan meets around an eye).
+"""
+import glob
+import hashlib
+import os
+import random
+import subprocess
+import sys
+
+import cv2
+import numpy as np
+
+W, H = 24, 17
+SIZES = [60, 52, 45, 39, 34, 30]
+PER_EYE = sum(s * s for s in SIZES)
+D0 = 12.0
+D_TOL = 0.13
+OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
+# SMILEsmileD's 64 x 64 crops are left out: the face detector finds almost
+# none of them (nor of GENKI-4K's) at the teacher's place and size.
+SETS = ('lfw', 'genki4k')
+
+
+def image_path(data, name, path):
+    for p in (path, os.path.join(data, path)):
+        if os.path.exists(p):
+            return p
+    roots = {'lfw': 'faces/lfw', 'genki4k': 'smile/genki4k', 'smilesmiled': 'smile/smilesmiled',
+             'cmu_pose': 'faces/cmu_pose'}
+    p = os.path.join(data, roots[name], path)
+    return p if os.path.exists(p) else None
+
+
+def read_teacher(path):
+    rows = []
+    with open(path) as f:
+        head = f.readline().rstrip('\n').split('\t')
+        col = {c: i for i, c in enumerate(head)}
+        for line in f:
+            p = line.rstrip('\n').split('\t')
+            if len(p) < len(head) or not p[col['lx0']]:
+                continue
+            try:
+                lm = np.array([float(x) for x in p[col['lx0']:col['lx0'] + 136]]).reshape(68, 2)
+                rows.append({'file': p[col['file']], 'score': float(p[col['face_score']]),
+                             'box': [float(p[col[k]]) for k in ('x', 'y', 'w', 'h')], 'lm': lm})
+            except ValueError:
+                continue
+    return rows
+
+
+def nominal_lfw_rows(data):
+    """LFW photos before (or without) teacher points: the eyes where LFW's
+    fixed framing puts them (centres about (103, 114) and (147, 114),
+    corners 24 pixels apart) and no face box; the windows step replaces
+    these points with the teacher's once they exist."""
+    rows = []
+    for f in sorted(glob.glob(os.path.join(data, 'faces/lfw/*.jpg'))):
+        lm = np.zeros((68, 2))
+        for base, (cx, cy) in ((36, (103.0, 114.0)), (42, (147.0, 114.0))):
+            lm[base:base + 6] = [(cx - 12, cy), (cx - 4, cy - 3), (cx + 4, cy - 3), (cx + 12, cy),
+                                 (cx + 4, cy + 3), (cx - 4, cy + 3)]
+        rows.append({'file': os.path.relpath(f, data), 'score': 1.0, 'box': None, 'lm': lm})
+    return rows
+
+
+def teacher_rows(data, teacher, name):
+    tsv = os.path.join(teacher, name + '.tsv')
+    if os.path.exists(tsv):
+        return read_teacher(tsv)
+    if name == 'lfw':
+        print('no teacher labels for lfw yet: its fixed framing')
+        return nominal_lfw_rows(data)
+    print('no teacher labels for', name)
+    return []
+
+
+def ear(pts):
+    """Eye aspect ratio of six eye points (corner, two upper, corner, two lower)."""
+    d = lambda a, b: float(np.hypot(*(pts[a] - pts[b])))
+    return (d(1, 5) + d(2, 4)) / max(1e-6, 2 * d(0, 3))
+
+
+def run_shards(tool, out, prefix, items, shards, given):
+    """Runs the cut tool on (meta index, meta) items in parallel shards;
+    given: meta index -> face box to use instead of a detection."""
+    procs = []
+    for s in range(shards):
+        d = os.path.join(out, '%s%d' % (prefix, s))
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, 'in.txt'), 'w') as f:
+            for i, m in items[s::shards]:
+                b = m[3]
+                if i in given:
+                    f.write('%s %d -1 -1 -1 %d %d %d %d\n' % ((m[2], i) + tuple(given[i])))
+                elif b is None:
+                    f.write('%s %d -1 -1\n' % (m[2], i))
+                else:
+                    f.write('%s %d %.1f %.1f %.1f\n' % (m[2], i, b[0] + b[2] / 2, b[1] + b[3] / 2,
+                                                        max(b[2], b[3])))
+        procs.append(subprocess.Popen([tool, os.path.join(d, 'in.txt'), d]))
+    for p in procs:
+        p.wait()
+
+
+def faces_step(data, teacher, tool, out, shards):
+    os.makedirs(out, exist_ok=True)
+    meta = []
+    for name in SETS:
+        os.makedirs(os.path.join(out, 'img', name), exist_ok=True)
+        for k, r in enumerate(teacher_rows(data, teacher, name)):
+            src = image_path(data, name, r['file'])
+            if src is None or r['score'] < 0.5:
+                continue
+            grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
+            if grey is None:
+                continue
+            box = list(r['box']) if r['box'] else None
+            copies = [(1.0, grey)]
+            if max(grey.shape) < 160 and box:
+                # Small crops: twice the size, in a canvas of their mean grey
+                # three times their side (a replicated border hides more faces).
+                copies = [(2.0, grey)]
+            elif name == 'lfw':
+                # And the LFW photos at the size of a face in a camera frame
+                # (about 60 pixels), where the eye patch is enlarged and soft.
+                copies.append((0.55, grey))
+            for c, (scale, img) in enumerate(copies):
+                if scale != 1.0:
+                    img = cv2.resize(img, None, fx=scale, fy=scale,
+                                     interpolation=cv2.INTER_AREA if scale < 1 else cv2.INTER_LINEAR)
+                    pad = img.shape[0] if scale > 1 else img.shape[0] // 2
+                    img = cv2.copyMakeBorder(img, pad, pad, pad, pad, cv2.BORDER_CONSTANT,
+                                             value=int(img.mean()))
+                else:
+                    pad = 0
+                pgm = os.path.join(out, 'img', name, '%05d_%d.pgm' % (k, c))
+                cv2.imwrite(pgm, img)
+                b = [box[0] * scale + pad, box[1] * scale + pad, box[2] * scale, box[3] * scale] if box else None
+                meta.append((name, r['file'], pgm, b, r['lm'] * scale + pad, scale, pad))
+    np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
+    # Pass 1: the face detector on every photo but the shrunk copies.
+    run_shards(tool, out, 'shard', [(i, m) for i, m in enumerate(meta) if m[5] >= 1.0], shards, {})
+    # Pass 2: the shrunk copies take the box detected at full size, scaled
+    # (the detector finds few 60-pixel faces in a small canvas; the box is
+    # still the detector's own, and the eye patch is as soft as a small
+    # face's).
+    boxes = {}
+    for d in sorted(glob.glob(os.path.join(out, 'shard[0-9]*'))):
+        for line in open(os.path.join(d, 'faces.txt')):
+            p = line.split()
+            boxes[int(p[5])] = list(map(int, p[1:5]))
+    small = []
+    for i, m in enumerate(meta):
+        if m[5] < 1.0 and i - 1 in boxes and meta[i - 1][1] == m[1]:
+            b0 = boxes[i - 1]
+            small.append((i, m, [int(round(v * m[5] + m[6])) for v in b0]))
+    run_shards(tool, out, 'small', [(i, m) for i, m, _ in small], shards, {i: b for i, _, b in small})
+    print(len(meta), 'teacher faces written')
+
+
+def load_cut(out):
+    """Kept faces: (meta index, face box, the two eye regions, the two eyes' levels)."""
+    faces = []
+    for d in sorted(glob.glob(os.path.join(out, 'shard*')) + glob.glob(os.path.join(out, 'small*'))):
+        lv = np.fromfile(os.path.join(d, 'levels.u8'), np.uint8)
+        for j, line in enumerate(open(os.path.join(d, 'faces.txt'))):
+            p = line.split()
+            idx = int(p[5])
+            regions = [list(map(int, p[7:11])), list(map(int, p[11:15]))]
+            faces.append((idx, list(map(int, p[1:5])), regions, lv[2 * j * PER_EYE:(2 * j + 2) * PER_EYE]))
+    return faces
+
+
+def level_images(levels):
+    out, o = [], 0
+    for s in SIZES:
+        out.append(levels[o:o + s * s].reshape(s, s))
+        o += s * s
+    return out
+
+
+def eye_in_patch(lm_eye, region, mirrored):
+    """Eye points in the 60 x 60 patch's pixels (the region resized, eye 2 mirrored)."""
+    x0, y0, rw, rh = region
+    p = np.empty_like(lm_eye)
+    p[:, 0] = (lm_eye[:, 0] - x0) * 60.0 / rw
+    p[:, 1] = (lm_eye[:, 1] - y0) * 60.0 / rh
+    if mirrored:
+        p[:, 0] = 60.0 - p[:, 0]
+    return p
+
+
+def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0):
+    """Framed windows (positives), far-off windows (negatives) and a sample
+    of every other scanned window (near misses included) of one eye."""
+    centre = pts.mean(axis=0)
+    dist = float(np.hypot(*(pts[0] - pts[3])))
+    pos, neg, other = [], [], []
+    for k, img in enumerate(level_images(levels)):
+        s = SIZES[k]
+        a = s / 60.0
+        cx, cy, dk = centre[0] * a, centre[1] * a, dist * a
+        cols, rows = s - 26, s - 18
+        if cols < 1 or rows < 1:
+            continue
+        ratio = dk / D0
+        for y in range(rows):
+            for x in range(cols):
+                ox, oy = x + 12 - cx, y + 8.5 - cy
+                if abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5:
+                    pos.append(img[y:y + H, x:x + W].copy())
+        far, rest = [], []
+        for y in range(rows):
+            for x in range(cols):
+                ox, oy = x + 12 - cx, y + 8.5 - cy
+                if np.hypot(ox, oy) > 4.5 or abs(np.log(max(ratio, 1e-3))) > np.log(1.35):
+                    far.append((y, x))
+                if not (abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5):
+                    rest.append((y, x))
+        for y, x in rng.sample(far, min(len(far), neg_per_eye)):
+            neg.append(img[y:y + H, x:x + W].copy())
+        for y, x in rng.sample(rest, min(len(rest), other_per_eye)):
+            other.append(img[y:y + H, x:x + W].copy())
+    return pos, neg, other
+
+
+def closed_list():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = set()
+    for line in open(os.path.join(here, 'closed_eye_faces.txt')):
+        p = line.split()
+        if len(p) == 2 and not line.startswith('#'):
+            out.add((p[0], os.path.basename(p[1])))
+    return out
+
+
+def jittered_windows(patch, pts, rng, count):
+    """More framed windows of one real eye: the 60 x 60 patch resampled
+    bilinearly (as the detector's zoom does) at a random scale within the
+    framing's +-13%, shift within +-1.5 pixels and turn within +-8 degrees,
+    with another brightness and contrast."""
+    centre = pts.mean(axis=0)
+    dist = max(1.0, float(np.hypot(*(pts[0] - pts[3]))))
+    out = []
+    for _ in range(count):
+        a = D0 / dist * rng.uniform(1 - D_TOL, 1 + D_TOL)
+        t = np.radians(rng.uniform(-8, 8))
+        c, s_ = np.cos(t) * a, np.sin(t) * a
+        wx, wy = W / 2 + rng.uniform(-1.5, 1.5), H / 2 + rng.uniform(-1.5, 1.5)
+        m = np.float32([[c, -s_, wx - c * centre[0] + s_ * centre[1]],
+                        [s_, c, wy - s_ * centre[0] - c * centre[1]]])
+        win = cv2.warpAffine(patch, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+        win = win.astype(np.float32)
+        win = (win - win.mean()) * rng.uniform(0.75, 1.25) + win.mean() + rng.uniform(-20, 20)
+        out.append(np.clip(win, 0, 255).astype(np.uint8))
+    return out
+
+
+def held_out(name, file, closed, lfw_valid):
+    if name == 'lfw' and os.path.basename(file) in lfw_valid:
+        return True
+    return closed and int(hashlib.md5((name + file).encode()).hexdigest(), 16) % 4 == 0
+
+
+def soften(win, rng):
+    """A close-up eye as small and soft as an eye in a face crop: fewer
+    pixels across, a little blur, another contrast."""
+    small = rng.randint(8, 16)
+    win = cv2.resize(win, (small, max(3, small * H // W)), interpolation=cv2.INTER_AREA)
+    win = cv2.resize(win, (W, H), interpolation=cv2.INTER_LINEAR)
+    win = cv2.GaussianBlur(win, (0, 0), rng.uniform(0.3, 0.8)).astype(np.float32)
+    win = (win - win.mean()) * rng.uniform(0.5, 1.1) + win.mean() + rng.uniform(-25, 25)
+    return np.clip(win, 0, 255).astype(np.uint8)
+
+
+def closeup_windows(data, label, rng, jitters):
+    """The eyes/train close-ups framed like the face eyes: the close-up's
+    eye corners span about 70% of its width, so its width is set to
+    0.7 / D0 of the window's pixels; shifted +-1.5 pixels, scaled +-13%,
+    softened and mirrored."""
+    out = []
+    for f in sorted(glob.glob(os.path.join(data, 'eyes/train', label, '*'))):
+        img = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
+        if img is None:
+            continue
+        h, w = img.shape
+        for _ in range(jitters):
+            scale = D0 / (0.7 * w) * rng.uniform(1 - D_TOL, 1 + D_TOL)
+            small = cv2.resize(img, (max(8, int(w * scale * 2)), max(8, int(h * scale * 2))),
+                               interpolation=cv2.INTER_AREA)
+            s2 = small.shape[1] / w
+            dx, dy = rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5)
+            m = np.float32([[scale / s2, 0, W / 2 + dx - w / 2 * scale],
+                            [0, scale / s2, H / 2 + dy - h / 2 * scale]])
+            win = cv2.warpAffine(small, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+            win = soften(win, rng)
+            out += [win, win[:, ::-1].copy()]
+    return out
+
+
+def write(path, wins):
+    np.ascontiguousarray(np.array(wins, dtype=np.uint8).reshape(-1, H, W)).tofile(path)
+    print(path, len(wins))
+
+
+def windows_step(data, teacher, out, closeups):
+    rng = random.Random(23)
+    meta = np.load(os.path.join(out, 'meta.npy'), allow_pickle=True)
+    lfw_all = sorted(os.path.basename(f) for f in glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))
+    lfw_valid = set(lfw_all[5000:5400])
+    closed_faces = closed_list()
+    # Teacher points that came after the faces step replace the stand-ins.
+    points = {}
+    for name in SETS:
+        tsv = os.path.join(teacher, name + '.tsv')
+        if os.path.exists(tsv):
+            for r in read_teacher(tsv):
+                points[(name, os.path.basename(r['file']))] = r['lm']
+    faces = load_cut(out)
+    print(len(faces), 'faces found by the face detector of', len(meta), 'teacher faces')
+    inside = 0
+    open_pos, closed_pos, negs = [], [], []
+    open_other, closed_other = [], []
+    valid = []
+    montage = []
+    states = {'open': 0, 'closed': 0, 'mixed': 0}
+    for idx, box, regions, lv in faces:
+        name, file, pgm, _, lm, scale, pad = meta[idx]
+        if (name, os.path.basename(file)) not in points:
+            continue
+        lm = points[(name, os.path.basename(file))] * scale + pad
+        eyes = [lm[36:42], lm[42:48]]
+        ears = [ear(e) for e in eyes]
+        pts = [eye_in_patch(eyes[e], regions[e], e == 1) for e in range(2)]
+        ok = all(8 <= p.mean(axis=0)[0] <= 52 and 8 <= p.mean(axis=0)[1] <= 52 for p in pts)
+        inside += ok
+        closed_face = (name, os.path.basename(file)) in closed_faces
+        open_face = not closed_face and min(ears) >= OPEN_EAR
+        states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
+        if held_out(name, file, closed_face, lfw_valid):
+            if closed_face or open_face:
+                valid.append('%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,)))
+            continue
+        if not ok:
+            continue
+        if not (closed_face or open_face):
+            continue
+        for e in range(2):
+            state = 'closed' if closed_face else 'open'
+            levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
+            # Open eyes are many: a sample of them, with fewer negatives each.
+            if state == 'open' and rng.random() > 0.35:
+                continue
+            pos, neg, other = cut_windows(levels, pts[e], rng, 20, 12 if state == 'closed' else 2)
+            if state == 'closed':
+                # Closed eyes are few: many more framings of each.
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40)
+                closed_pos += pos + [w[:, ::-1].copy() for w in pos]
+                closed_other += other + [w[:, ::-1].copy() for w in other]
+                if len(montage) < 120 and pos:
+                    montage.append(level_images(levels)[0])
+            else:
+                open_pos += pos + [w[:, ::-1].copy() for w in pos]
+                open_other += other
+            negs += neg
+    print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
+    # Close-ups, framed and softened like the face eyes; the background
+    # negatives of prepare_eye_windows.py.
+    cu_closed = closeup_windows(data, 'Closed', rng, 8)
+    cu_open = closeup_windows(data, 'Open', rng, 4)
+    cu_neg = np.fromfile(os.path.join(closeups, 'eye_neg.u8'), np.uint8).reshape(-1, H, W)
+    print('closed windows: %d from faces, %d close-ups; open: %d from faces, %d close-ups' %
+          (len(closed_pos), len(cu_closed), len(open_pos), len(cu_open)))
+    closed_pos += cu_closed
+    open_pos += cu_open
+    rng.shuffle(open_pos)
+    rng.shuffle(closed_pos)
+    negs = negs + list(cu_neg[:100000])
+    rng.shuffle(negs)
+    write(os.path.join(out, 'eye_train_open.u8'), open_pos)
+    write(os.path.join(out, 'eye_train_closed.u8'), closed_pos)
+    write(os.path.join(out, 'eye_neg.u8'), negs)
+    # Every other window around the eyes of one state, for the table of
+    # the other: the open table must not answer anywhere on a closed eye
+    # (it is tried first and groups at 3), nor the closed table on an open eye.
+    rng.shuffle(closed_other)
+    rng.shuffle(open_other)
+    write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
+    write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
+    with open(os.path.join(out, 'valid_list.txt'), 'w') as f:
+        f.write('\n'.join(valid) + '\n')
+    print('validation faces: %d (%d closed)' % (len(valid), sum(v.endswith(' 0') for v in valid)))
+    if montage:
+        rows = [np.hstack(montage[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(montage[i:i + 12])))
+                for i in range(0, len(montage), 12)]
+        cv2.imwrite(os.path.join(out, 'closed_montage.png'), np.vstack(rows))
+
+
+def main():
+    step = sys.argv[1]
+    if step == 'faces':
+        faces_step(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5],
+                   int(sys.argv[6]) if len(sys.argv) > 6 else 4)
+    elif step == 'windows':
+        windows_step(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    else:
+        print(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
