@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "../common/test_data.h"
+#include "../jpeg/jpeg_test_util.h"
 #include "facedetect/qfd_face_detector.h"
 #include "platform/mmem.h"
 
 namespace {
+
+// Faces the driver may report on the 16 held-out face-free scenes in all
+// (the tables report 2 there; the first trained ones reported 28).
+constexpr int32_t kMaxSceneFalsePositives = 6;
 
 struct Grey {
   int32_t w = 0, h = 0;
@@ -134,13 +139,40 @@ TEST(FaceDetectorRealFaces, FrontalPhotosAtEveryQuarterTurnWithTheirCodes) {
       own_code += own;
     }
     ASSERT_GT(photos, 10);
-    EXPECT_GE(found * 10, photos * 8) << "turn " << c.turns << ": " << found << " of " << photos;
-    // Class codes proper (not only 13) for most faces in at least the
-    // upright and counter-clockwise turns; the others are measured by
-    // face_detector_eval.
-    if (c.cls <= 2) EXPECT_GE(own_code * 10, photos * 8) << "turn " << c.turns << ": " << own_code;
-    else EXPECT_GT(own_code, 0) << "turn " << c.turns;
+    EXPECT_GE(found * 10, photos * 9) << "turn " << c.turns << ": " << found << " of " << photos;
+    // Class codes proper (not only 13) for most faces at every turn.
+    EXPECT_GE(own_code * 5, photos * 4) << "turn " << c.turns << ": " << own_code << " of " << photos;
   }
+}
+
+// Face-free scenes the cascades never saw in training (every fifth scene
+// of the negatives is held out), with the skin gate open everywhere: what
+// the driver reports there is false positives.
+TEST(FaceDetectorRealFaces, FewFalsePositivesOnHeldOutScenes) {
+  OPTA_REQUIRE_DATA("faces/negatives");
+  const char* const kScenes[] = {"114740", "122715", "125974", "15003",  "16141",  "169486",
+                                 "1771177", "1823000", "1835012", "1946843", "1979564", "1988286",
+                                 "205864", "208634", "2144799", "2237744"};
+  int32_t scenes = 0, reported = 0;
+  std::string where;
+  for (const char* name : kScenes) {
+    const jpeg_test::Decoded d =
+        jpeg_test::DecodeAll(jpeg_test::ReadFile(opta_test::DataPath(std::string("faces/negatives/") + name + ".jpg")));
+    ASSERT_EQ(d.createResult, JPG_OK) << name;
+    ASSERT_EQ(d.decodeResult, JPG_OK) << name;
+    ASSERT_FALSE(d.planes.empty());
+    Grey g;
+    g.w = static_cast<int32_t>(d.width) & ~1;
+    g.h = static_cast<int32_t>(d.height) & ~1;
+    for (int32_t y = 0; y < g.h; ++y)
+      for (int32_t x = 0; x < g.w; ++x) g.px.push_back(d.planes[0].at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    ++scenes;
+    const size_t n = Detect(g, 110, 155).size();
+    reported += static_cast<int32_t>(n);
+    if (n) where += std::string(" ") + name + ":" + std::to_string(n);
+  }
+  EXPECT_EQ(scenes, 16);
+  EXPECT_LE(reported, kMaxSceneFalsePositives) << "faces reported on face-free scenes:" << where;
 }
 
 TEST(FaceDetectorRealFaces, NeutralChromaClosesTheSkinGate) {

@@ -11,6 +11,21 @@
 //
 //   face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60
 //       --data DIR --work DIR --out FILE [--threads 6] [--candidates 1500]
+//       [--negatives 8000] [--from TABLE --keep N] [--late-hit 0.995]
+//       [--late-false 0.2] [--late-budget N] [--plain-negatives]
+//       [--turned-negatives]
+//
+// Negatives come from DATA/neg_train and, when present, DATA/neg_extra,
+// each scene mirrored, half-step shifted and quarter-turned
+// (--plain-negatives: DATA/neg_train alone, mirrored and shifted, the
+// first pass of train_all.sh). --from TABLE
+// --keep N starts, when the work folder holds no checkpoint yet, from the
+// first N stages of an earlier cascade and trains the rest again (on the
+// negatives of this run); --late-hit and --late-false set the
+// hit rate and false-alarm rate every stage from the fourth (hit) and the
+// seventh (false) on must reach; --late-budget N allows N features to every
+// stage from the seventh on; --turned-negatives adds the training faces
+// turned by quarter and half turns to every stage's negatives.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -56,6 +71,13 @@ struct Options {
   int threads = 6;
   int candidates = 1500;
   int negatives = 8000;
+  std::string from;
+  int keep = 0;
+  double late_hit = 0.995;
+  double late_false = 0.2;
+  bool plain_negatives = false;
+  int late_budget = 0;
+  bool turned_negatives = false;
 };
 
 int32_t StageCount(const Options& o) {
@@ -68,15 +90,13 @@ int32_t StageCount(const Options& o) {
 int32_t MaxFeatures(const Options& o, int32_t i) {
   static const int sparse[] = {6, 10, 16, 24, 32, 40, 48, 56, 64, 72, 80, 80, 80};
   static const int haar[] = {10, 16, 24, 32, 40, 48, 56, 64, 72, 80, 80, 80, 80, 80};
+  if (i >= 6 && o.late_budget > 0) return o.late_budget;
   return o.family == "sparse" ? sparse[i] : haar[i];
 }
-double StageHitRate(const Options& o, int32_t i) {
-  (void)o;
-  return i < 3 ? 0.998 : 0.995;
-}
-double StageFalseRate(int32_t i) {
-  static const double rate[] = {0.5, 0.45, 0.35, 0.3, 0.25, 0.25, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2};
-  return rate[i];
+double StageHitRate(const Options& o, int32_t i) { return i < 3 ? 0.998 : o.late_hit; }
+double StageFalseRate(const Options& o, int32_t i) {
+  static const double rate[] = {0.5, 0.45, 0.35, 0.3, 0.25, 0.25};
+  return i < 6 ? rate[i] : o.late_false;
 }
 
 // ---------------------------------------------------------------- binning
@@ -478,7 +498,9 @@ bool PassSample(const Model& m, const Sample& s) {
 template <typename Model>
 void Bootstrap(const Options& o, const std::vector<std::string>& scenes, const Model& model, bool sparse,
                size_t want, std::mt19937& rng, Family* out) {
-  std::vector<size_t> order(scenes.size() * 4);
+  // Mirror x half step, times four quarter turns unless plain.
+  const size_t variants = o.plain_negatives ? 4 : 16;
+  std::vector<size_t> order(scenes.size() * variants);
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), rng);
   std::mutex mu;
@@ -498,10 +520,10 @@ void Bootstrap(const Options& o, const std::vector<std::string>& scenes, const M
       const size_t k = next++;
       if (k >= order.size() || have >= want) return;
       GreyImage scene;
-      if (!ReadPgm(scenes[order[k] / 4], &scene)) continue;
+      if (!ReadPgm(scenes[order[k] / variants], &scene)) continue;
       std::vector<SparseSample> sp;
       std::vector<HaarSample> hs;
-      const std::vector<GreyImage> levels = Ladder(scene, static_cast<int>(order[k] % 4));
+      const std::vector<GreyImage> levels = Ladder(scene, static_cast<int>(order[k] % variants));
       for (const GreyImage& lv : levels) {
         const int32_t W = lv.width, H = lv.height;
         // Integrals of the level for the window norms (and the LUT Haar
@@ -598,6 +620,43 @@ void Bootstrap(const Options& o, const std::vector<std::string>& scenes, const M
                static_cast<unsigned long long>(mismatches.load()));
 }
 
+// Faces turned by a quarter or a half turn (and the roll pose's angle) that
+// pass the cascade so far, as negatives: the other rotation classes find
+// them, so the upright cascade must not, or a face comes out with the code
+// of the wrong class. At most 1/8 of a stage's negatives.
+template <typename Model>
+size_t AddTurnedFaces(const Options& o, const std::vector<GreyImage>& crops, const Model& model, std::mt19937& rng,
+                      Family* fam) {
+  const size_t cap = static_cast<size_t>(o.negatives) / 8;
+  size_t added = 0, tried = 0;
+  std::uniform_real_distribution<double> u(-1, 1);
+  static const double kTurns[] = {90.0, 180.0, 270.0};
+  for (int rep = 0; rep < 4 && added < cap; ++rep)
+    for (size_t i = 0; i < crops.size() && added < cap; ++i) {
+      const double ang = PoseAngle(o) + kTurns[rng() % 3] + 5.0 * u(rng);
+      const double sc = 1.0 + 0.08 * u(rng), dx = u(rng), dy = u(rng);
+      const bool mirror = rng() & 1;
+      ++tried;
+      if (fam->sparse) {
+        if constexpr (std::is_same<Model, SparseModel>::value) {
+          const GreyImage w = RenderWindow(crops[i], 20, sc, dx, dy, ang, mirror);
+          SparseSample s = MakeSparseSample(w.pixels.data(), 20);
+          if (model.Pass(s)) fam->sp.push_back(s), ++added;
+        }
+      } else {
+        if constexpr (std::is_same<Model, HaarModel>::value) {
+          const int32_t si = static_cast<int32_t>(rng() % kHaarScales);
+          const int32_t n = HaarWindowSide(si);
+          const GreyImage w = RenderWindow(crops[i], n, sc, dx * n / 20.0, dy * n / 20.0, ang, mirror);
+          HaarSample s = MakeHaarSample(w.pixels.data(), n, si);
+          if (model.Pass(s)) fam->hs.push_back(std::move(s)), ++added;
+        }
+      }
+    }
+  std::fprintf(stderr, "  turned faces: %zu negatives of %zu tried\n", added, tried);
+  return added;
+}
+
 // ---------------------------------------------------------------- boosting
 
 struct Best {
@@ -676,7 +735,9 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
   const int32_t total = StageCount(o);
   const std::string posfile = o.data + (o.pose == "yaw60" ? "/yaw_train.u8" : "/frontal_train.u8");
   const std::vector<GreyImage> crops = ReadCrops(posfile, 36);
-  const std::vector<std::string> scenes = ListPgm(o.data + "/neg_train");
+  std::vector<std::string> scenes = ListPgm(o.data + "/neg_train");
+  if (!o.plain_negatives)
+    for (const std::string& f : ListPgm(o.data + "/neg_extra")) scenes.push_back(f);
   if (crops.empty() || scenes.empty()) {
     std::fprintf(stderr, "no training data in %s\n", o.data.c_str());
     return 1;
@@ -701,7 +762,9 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       if (!sparse && PassSample(model, pos.hs[i])) fam.hs.push_back(pos.hs[i]);
     }
     const size_t np = fam.size();
-    Bootstrap(o, scenes, model, sparse, static_cast<size_t>(o.negatives), rng, &fam);
+    size_t turned = 0;
+    if (o.turned_negatives) turned = AddTurnedFaces(o, crops, model, rng, &fam);
+    Bootstrap(o, scenes, model, sparse, static_cast<size_t>(o.negatives) - turned, rng, &fam);
     const size_t nn = fam.size() - np;
     if (nn < 50) {
       std::fprintf(stderr, "  too few negatives left (%zu); stopping\n", nn);
@@ -748,7 +811,7 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       size_t fa = 0;
       for (size_t i = np; i < fam.size(); ++i) fa += sum[i] > stage.threshold;
       fpr = static_cast<double>(fa) / nn;
-      if (fpr <= StageFalseRate(si) && t + 1 >= 2) break;
+      if (fpr <= StageFalseRate(o, si) && t + 1 >= 2) break;
     }
     std::fprintf(stderr, "  stage %d: %zu features, threshold %d, false rate %.3f on %zu negatives, %zu positives\n", si,
                  stage.f.size(), stage.threshold, fpr, nn, np);
@@ -772,7 +835,17 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
 int Run(const Options& o) {
   const std::string dir = o.work + "/" + o.family + "_" + o.pose;
   std::vector<uint8_t> partial;
-  const bool resume = ReadFile(dir + "/partial.bin", &partial);
+  bool resume = ReadFile(dir + "/partial.bin", &partial);
+  // A fresh run may start from the first stages of an earlier cascade.
+  const bool seeded = !resume && !o.from.empty();
+  if (seeded && !ReadFile(o.from, &partial)) {
+    std::fprintf(stderr, "cannot read %s\n", o.from.c_str());
+    return 1;
+  }
+  resume = resume || seeded;
+  auto cut = [&](auto* stages) {
+    if (seeded && stages->size() > static_cast<size_t>(o.keep)) stages->resize(static_cast<size_t>(o.keep));
+  };
   facedetect_tables::TableReport report;
   if (o.family == "sparse") {
     SparseModel m;
@@ -783,6 +856,7 @@ int Run(const Options& o) {
         return 1;
       }
       m = FromSpec(spec);
+      cut(&m.stages);
     }
     auto value = [](const SparseCand& c, const Family& f, size_t i) { return SparseValue(c, f.sp[i]); };
     auto add = [](SparseModel::S* st, const SparseCand& c, const Scored& s) {
@@ -800,6 +874,7 @@ int Run(const Options& o) {
       return 1;
     }
     m = FromSpec(spec);
+    cut(&m.stages);
   }
   auto value = [](const HaarCand& c, const Family& f, size_t i) { return HaarValue(c, f.hs[i]); };
   auto add = [](HaarModel::S* st, const HaarCand& c, const Scored& s) {
@@ -817,7 +892,16 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   facetrain::Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--plain-negatives" || std::string(argv[i]) == "--turned-negatives") {
+      (std::string(argv[i]) == "--plain-negatives" ? o.plain_negatives : o.turned_negatives) = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "option %s needs a value\n", argv[i]);
+      return 1;
+    }
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--family") o.family = v;
     else if (k == "--pose") o.pose = v;
@@ -827,6 +911,11 @@ int main(int argc, char** argv) {
     else if (k == "--threads") o.threads = std::max(1, std::atoi(v.c_str()));
     else if (k == "--candidates") o.candidates = std::max(10, std::atoi(v.c_str()));
     else if (k == "--negatives") o.negatives = std::max(200, std::atoi(v.c_str()));
+    else if (k == "--from") o.from = v;
+    else if (k == "--late-budget") o.late_budget = std::min(400, std::max(0, std::atoi(v.c_str())));
+    else if (k == "--keep") o.keep = std::max(0, std::atoi(v.c_str()));
+    else if (k == "--late-hit") o.late_hit = std::min(0.9999, std::max(0.9, std::atof(v.c_str())));
+    else if (k == "--late-false") o.late_false = std::min(0.9, std::max(0.02, std::atof(v.c_str())));
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 1;
@@ -837,7 +926,9 @@ int main(int argc, char** argv) {
       o.out.empty()) {
     std::fprintf(stderr,
                  "usage: face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60 --data DIR "
-                 "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N]\n");
+                 "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N] [--from TABLE --keep N] "
+                 "[--late-hit R] [--late-false R] [--late-budget N] [--plain-negatives] "
+                 "[--turned-negatives]\n");
     return 1;
   }
   return facetrain::Run(o);

@@ -7,9 +7,9 @@
 // frame. opencv_reference.py prints OpenCV's numbers on the same frames
 // with the same matching rule.
 //
-//   face_detector_eval DATA_DIR [ORIENT_PRIORITY]
+//   face_detector_eval DATA_DIR [ORIENT_PRIORITY [--upright]]
 //       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8; priority 8
-//       unless given)
+//       unless given; --upright: the upright frames alone)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -237,6 +237,15 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
   int32_t faces = 0, found = 0, found_code = 0, fp = 0, fp_scene = 0, scenes = 0, errors = 0;
   int32_t by_size[4][2] = {};
   std::map<int32_t, int32_t> codes_seen;
+  // Faces by how the driver made them, from the neighbours it reports for
+  // orientation codes 1 to 4 (0 for the others): 1 is a window of the
+  // fill-up (score 101 or more, never verified), 2 a group the LUT
+  // verification confirmed, 3 or more a group placed without verification.
+  int32_t fp_kind[4] = {}, found_kind[4] = {};
+  auto kind = [](int32_t code, int32_t neighbours) {
+    return code < 1 || code > 4 ? 3 : std::min(2, std::max(0, neighbours - 1));
+  };
+  std::map<int32_t, int32_t> fp_codes;
   double ms = 0;
   for (Frame& f : set.frames) {
     const int32_t n = det.Run(f.image, u, v, &ms);
@@ -252,6 +261,11 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
         if (v >= best_iou) best = i, best_iou = v;
       }
     fp += n - (best >= 0 ? 1 : 0);
+    for (int32_t i = 0; i < n; ++i)
+      if (i != best) {
+        ++fp_kind[kind(det.orient[i], det.neighbours[i])];
+        ++fp_codes[det.orient[i]];
+      }
     if (!f.has_face) {
       ++scenes;
       fp_scene += n;
@@ -263,6 +277,7 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
     ++by_size[si][1];
     if (best < 0) continue;
     ++found;
+    ++found_kind[kind(det.orient[best], det.neighbours[best])];
     ++by_size[si][0];
     ++codes_seen[det.orient[best]];
     if (std::find(set.codes.begin(), set.codes.end(), det.orient[best]) != set.codes.end()) ++found_code;
@@ -280,19 +295,25 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
     if (by_size[s][1]) std::printf(" %d px %d/%d", kSizes[s], by_size[s][0], by_size[s][1]);
   std::printf("\n  codes of found faces:");
   for (const auto& [code, count] : codes_seen) std::printf(" %d:%d", code, count);
+  std::printf("\n  found faces, codes 1-4: fill-up %d, verified pairs %d, unverified groups of 3+ %d; codes 5-13 %d",
+              found_kind[0], found_kind[1], found_kind[2], found_kind[3]);
+  std::printf("\n  false positives, codes 1-4: fill-up %d, verified pairs %d, unverified groups of 3+ %d; codes 5-13 "
+              "%d; by code", fp_kind[0], fp_kind[1], fp_kind[2], fp_kind[3]);
+  for (const auto& [code, count] : fp_codes) std::printf(" %d:%d", code, count);
   std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s DATA_DIR [ORIENT_PRIORITY]\n", argv[0]);
+  const bool upright_only = argc == 4 && std::string(argv[3]) == "--upright";
+  if (argc != 2 && argc != 3 && !upright_only) {
+    std::fprintf(stderr, "usage: %s DATA_DIR [ORIENT_PRIORITY [--upright]]\n", argv[0]);
     return 2;
   }
   // The selection engine's priority 8 searches all four rotation classes;
   // 3..6 search class 1..4 alone (for looking at one class).
-  const int32_t priority = argc == 3 ? std::atoi(argv[2]) : 8;
+  const int32_t priority = argc >= 3 ? std::atoi(argv[2]) : 8;
   const std::string data = argv[1], dir = data + "/composite";
   std::map<std::string, Box> truth;
   {
@@ -332,6 +353,7 @@ int main(int argc, char** argv) {
   std::printf("QFD detector: a new engine (%d, 16, 10) per frame, refresh interval 8 (its first call, a full "
               "search); found = IoU >= %.1f; time per frame is the detection call alone\n", priority, kIouMin);
   Evaluate(det, upright);
+  if (upright_only) return 0;
   FrameSet neutral{"upright, neutral chroma (no skin anywhere)", upright.frames, {1}};
   Evaluate(det, neutral, 128, 128);
   const struct {

@@ -100,6 +100,18 @@ std::vector<GreyImage> Ladder(const GreyImage& scene, int variant) {
     for (int32_t y = 0; y < base.height; ++y)
       std::reverse(base.pixels.begin() + y * base.width, base.pixels.begin() + (y + 1) * base.width);
   }
+  // Quarter turns: the detector runs the upright cascades on turned feature
+  // offsets for its other rotation classes, which is the upright cascade
+  // on the turned scene; a face-free scene stays face-free when turned.
+  for (int t = (variant >> 2) & 3; t > 0; --t) {
+    GreyImage r;
+    r.width = base.height;
+    r.height = base.width;
+    r.pixels.resize(base.pixels.size());
+    for (int32_t y = 0; y < r.height; ++y)
+      for (int32_t x = 0; x < r.width; ++x) r.pixels[static_cast<size_t>(y) * r.width + x] = base.at(r.height - 1 - y, x);
+    base = std::move(r);
+  }
   for (double s = (variant & 2) ? 1.095 : 1.0;; s *= 1.2) {
     const int w = static_cast<int>(base.width / s), h = static_cast<int>(base.height / s);
     if (w < 20 || h < 20) break;

@@ -30,7 +30,8 @@ GreyImage ResizeBilinear(const GreyImage& src, int32_t width, int32_t height);
 
 // The scan ladder of a scene: longest side at most 320, then / 1.2 per
 // level down to 20 pixels. Variant bit 0 mirrors the scene, bit 1 starts
-// the ladder half a step lower (more distinct windows for bootstrapping).
+// the ladder half a step lower (more distinct windows for bootstrapping),
+// bits 2-3 turn it by that many quarter turns.
 std::vector<GreyImage> Ladder(const GreyImage& scene, int variant = 0);
 
 // Framing of a face in a 36 x 36 crop: the window is the square of side

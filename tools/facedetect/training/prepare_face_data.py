@@ -12,10 +12,12 @@ Output (OUT_DIR):
   yaw_{train,val}.u8       N x 36 x 36 turned faces, all turned to one side
   lfw_val.u8               N x 36 x 36 LFW faces framed like the crops
   neg_{train,val}/*.pgm    scenes without faces, every 5th one held out
+  neg_extra/*.pgm          more face-free scenes, for training only
 """
 import glob
 import os
 import sys
+import zlib
 
 import cv2
 import numpy as np
@@ -72,6 +74,19 @@ def crop_from_box(grey, box, rel):
                           borderMode=cv2.BORDER_REPLICATE)
 
 
+def write_extra_negatives(data, out):
+    # More face-free scenes for training only (the validation frames are
+    # made from neg_val alone): the hand-held street sequence, every second
+    # frame (neighbouring frames are nearly the same picture).
+    d = os.path.join(out, 'neg_extra')
+    os.makedirs(d, exist_ok=True)
+    frames = sorted(glob.glob(os.path.join(data, 'bursts/street_frames_320x240/*.jpg')))
+    for f in frames[::2]:
+        g = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
+        cv2.imwrite(os.path.join(d, 'street_' + os.path.basename(f)[:-4] + '.pgm'), g)
+    print('extra negatives', len(frames[::2]))
+
+
 def main():
     data, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -89,6 +104,8 @@ def main():
             if cond(i):
                 g = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
                 cv2.imwrite(os.path.join(d, os.path.basename(f)[:-4] + '.pgm'), g)
+
+    write_extra_negatives(data, out)
 
     net = teacher(data)
     rel = calibrate(net, crops)
@@ -125,10 +142,12 @@ def main():
             if yaw < 0:
                 c = c[:, ::-1]
             turned.append(('genki%d' % n, c))
-    # Hold out whole CMU people and every 5th GENKI face.
+    # Hold out whole CMU people and every 5th GENKI face. The person's name
+    # goes through CRC-32, not hash(): str hashes are salted per process and
+    # would draw a new split on every run.
     tr, va = [], []
     for i, (who, c) in enumerate(turned):
-        (va if (hash(who) % 5 == 0 if not who.startswith('genki') else i % 5 == 0) else tr).append(c)
+        (va if (zlib.crc32(who.encode()) % 5 == 0 if not who.startswith('genki') else i % 5 == 0) else tr).append(c)
     np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
     np.array(va, dtype=np.uint8).tofile(os.path.join(out, 'yaw_val.u8'))
     print('yaw', len(tr), len(va))

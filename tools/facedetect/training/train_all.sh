@@ -1,21 +1,63 @@
 #!/bin/sh
-# Trains the six upright face cascades with 6 threads in all (the frontal
-# pair first). Running it again resumes every cascade after its last
-# checkpointed stage; finished cascades are skipped.
+# Trains the six upright face cascades in two passes, with at most 5 threads
+# at a time.
+#   Pass 1: every cascade from nothing on the training scenes alone
+#           (mirrored and half-step shifted), into WORK/ckpt and WORK/out.
+#   Pass 2: the three scans again from their fifth stage on (and the
+#           frontal LUT Haar verifier from its ninth), on the training
+#           scenes, the extra scenes and their quarter turns (what the
+#           other rotation classes see), into WORK/ckpt2 to ckpt4 and
+#           WORK/out2: the frontal scan from its seventh stage once more at
+#           a false-alarm rate of 0.1 with turned faces among the negatives
+#           (its last two stages, which the detector never runs, again
+#           with 10 features at most), the yaw scan from its ninth at a
+#           95 % hit rate (at 99 % and more about 1 % of its few turned
+#           faces, which no feature separates from the scenes, pin the
+#           stage threshold at their score and the stage rejects almost
+#           nothing), the roll scan from its ninth at 0.1 and 99 %. The
+#           frontal run at 120 features is only needed for its first 10
+#           stages, the yaw run at 99 % for its first 8.
+# Running it again resumes every cascade after its last checkpointed stage;
+# finished cascades are skipped. face_model_export reads WORK/out2.
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
 D=${1:-/work/facemodels-work/data}
-W=${2:-/work/facemodels-work}/ckpt
-O=${2:-/work/facemodels-work}/out
-mkdir -p "$W" "$O"
+W=${2:-/work/facemodels-work}
+mkdir -p "$W/ckpt" "$W/out" "$W/ckpt2" "$W/ckpt3" "$W/ckpt4" "$W/out2"
+# run FAMILY POSE THREADS CANDIDATES CKPT OUTFILE [trainer options]
 run() {
-  [ -f "$O/$1_$2.bin" ] && return 0
-  "$T" --family "$1" --pose "$2" --data "$D" --work "$W" --out "$O/$1_$2.bin" --threads "$3" \
-    --candidates "$4" >> "$W/$1_$2.log" 2>&1
+  f=$1 p=$2 t=$3 c=$4 k=$5 o=$6
+  shift 6
+  [ -f "$o" ] && return 0
+  "$T" --family "$f" --pose "$p" --data "$D" --work "$W/$k" --out "$o" --threads "$t" --candidates "$c" \
+    "$@" >> "$W/$k/${f}_$p.log" 2>&1
 }
-(run sparse frontal 2 1500; run sparse yaw60 2 800) &
-(run haar frontal 2 1500; run haar yaw60 2 800) &
-(run sparse roll30 1 800) &
-(run haar roll30 1 800) &
+one() { run "$1" "$2" "$3" "$4" ckpt "$W/out/$1_$2.bin" --plain-negatives; }
+(one sparse frontal 2 1500; one sparse yaw60 2 800) &
+(one haar frontal 2 1500; one haar yaw60 2 800) &
+(one sparse roll30 1 800; one haar roll30 1 800) &
 wait
+two() {  # family pose threads candidates keep [options]
+  f=$1 p=$2 t=$3 c=$4 n=$5
+  shift 5
+  run "$f" "$p" "$t" "$c" ckpt2 "$W/out2/${f}_$p.bin" --from "$W/out/${f}_$p.bin" --keep "$n" "$@"
+}
+(run sparse frontal 2 1500 ckpt2 "$W/ckpt2/sparse_frontal_a.bin" --from "$W/out/sparse_frontal.bin" --keep 4 \
+   --late-false 0.15
+ run sparse frontal 2 1500 ckpt3 "$W/ckpt3/sparse_frontal_b.bin" --from "$W/ckpt2/sparse_frontal_a.bin" --keep 6 \
+   --late-false 0.1 --late-budget 120 --turned-negatives
+ run sparse frontal 1 1500 ckpt4 "$W/out2/sparse_frontal.bin" --from "$W/ckpt3/sparse_frontal_b.bin" --keep 10 \
+   --late-false 0.1 --late-budget 10 --turned-negatives) &
+(run sparse yaw60 2 800 ckpt2 "$W/ckpt2/sparse_yaw60_099.bin" --from "$W/out/sparse_yaw60.bin" --keep 4 \
+   --late-hit 0.99 --late-false 0.15
+ run sparse yaw60 2 800 ckpt3 "$W/out2/sparse_yaw60.bin" --from "$W/ckpt2/sparse_yaw60_099.bin" --keep 8 \
+   --late-hit 0.95 --late-false 0.1) &
+(run sparse roll30 1 800 ckpt2 "$W/ckpt2/sparse_roll30_a.bin" --from "$W/out/sparse_roll30.bin" --keep 4 \
+   --late-false 0.15
+ run sparse roll30 1 800 ckpt3 "$W/out2/sparse_roll30.bin" --from "$W/ckpt2/sparse_roll30_a.bin" --keep 8 \
+   --late-hit 0.99 --late-false 0.1) &
+wait
+two haar frontal 2 1500 8 --turned-negatives
+# The yaw and roll verifiers are the first pass's.
+cp "$W/out/haar_yaw60.bin" "$W/out/haar_roll30.bin" "$W/out2/"
