@@ -27,7 +27,11 @@ public final class RealBurstTest {
     private RealBurstTest() {
     }
 
-    /** Bursts whose best photo must be acceptable, in JPEG-path mode. */
+    /**
+     * Bursts whose best photo must be acceptable, in JPEG-path mode: what the
+     * trained tables achieve. 0 while there are no smile tables, since every
+     * burst with a face then answers 4.
+     */
     static final int MIN_HOLDING = 0;
     /** The same for the NV21 frames in native memory. */
     static final int MIN_HOLDING_NV21 = 0;
