@@ -9,6 +9,7 @@
 #include "cascade_tables.h"
 #include "detector_calls.h"
 #include "face_crop.h"
+#include "mouth_crop.h"
 #include "qf_numeric.h"
 #include "scale_ladder.h"
 #include "smile_decision.h"
@@ -86,63 +87,6 @@ void DestroyEngine(SmileEngine* e) {
   QSMBD_qfFree(&e, pool);
 }
 
-
-// ---- mouth crop --------------------------------------------------------------
-
-struct MouthCrop {
-  int32_t x, y, w, h;
-  MPOINT centre;
-  bool Empty() const { return w < 1 || h < 1 || x < 0 || y < 0; }
-};
-
-int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
-
-MouthCrop CalcMouthRect(uint32_t code, const MRECT& f, int32_t wi, int32_t hi, int32_t mode) {
-  const bool rotated = code >= 5 && code <= 12;
-  static constexpr int32_t kUpright[3][3] = {{117, 38, 13}, {148, 38, 13}, {148, 37, 14}};
-  static constexpr int32_t kRotated[3][3] = {{110, 38, 13}, {140, 38, 13}, {140, 37, 14}};
-  const int32_t* kab = rotated ? kRotated[mode] : kUpright[mode];
-  const int32_t k = kab[0], a = kab[1], b = kab[2];
-  const int32_t cx = (f.left + f.right) >> 1, cy = (f.top + f.bottom) >> 1;
-  const int32_t hw = (f.right - f.left + 1) >> 1;
-  const int32_t s = Min(Min(Min(cx, cy), Min(wi - 2 - cx, hi - 2 - cy)), (hw * k) >> 7);
-  MouthCrop c{0, 0, 0, 0, {cx, cy}};
-  const uint32_t layout = rotated ? 1 : code;
-  const int32_t along = 2 * s, across = (51 * s) >> 5;
-  switch (layout) {
-    case 2:
-      c.w = across;
-      c.h = along;
-      c.x = cx + ((s * a) >> 5) < wi ? cx - ((s * b) >> 5) : wi - c.w;
-      c.y = cy - s + 1;
-      break;
-    case 3:
-      c.w = across;
-      c.h = along;
-      c.x = cx - ((s * a) >> 5) > 0 ? cx - ((s * a) >> 5) : 0;
-      c.y = cy - s + 1;
-      break;
-    case 4:
-      c.w = along;
-      c.h = across;
-      c.x = cx - s + 1;
-      c.y = cy - ((s * a) >> 5) > 0 ? cy - ((s * a) >> 5) : 0;
-      break;
-    default:
-      c.w = along;
-      c.h = across;
-      c.x = cx - s + 1;
-      c.y = cy + ((s * a) >> 5) < hi ? cy - ((s * b) >> 5) : hi - c.h;
-      break;
-  }
-  if (c.x < 0) c.x = 0;
-  if (c.x >= wi - 1) c.x = wi - 2;
-  if (c.x + c.w >= wi) c.w = wi - 1 - c.x;
-  if (c.y < 0) c.y = 0;
-  if (c.y >= hi - 1) c.y = hi - 2;
-  if (c.y + c.h >= hi) c.h = hi - 1 - c.y;
-  return c;
-}
 
 struct Coefficients {
   int32_t c0, c1, c2, c3;

@@ -92,12 +92,9 @@ TEST(SmileEngine, CreationErrors) {
 }
 
 TEST(SmileEngine, TablesThatDoNotLoadFailCreation) {
-  {
-    // No trained tables compiled in: creation fails, no engine.
-    Engine e;
-    EXPECT_EQ(e.status, MERR_NO_MEMORY);
-    EXPECT_EQ(e.handle, nullptr);
-  }
+  // An absent table (the state table erased from the installed ones), a
+  // table of the wrong window and a table cut short: creation fails, no
+  // engine.
   const std::function<void(sbtest::InstalledTables&)> breaks[] = {
       [](sbtest::InstalledTables& t) { sbtest::Tables().erase(kTableSmileState); },
       [](sbtest::InstalledTables& t) {  // eye-sized window

@@ -1,6 +1,6 @@
 // The trained tables compiled into the library: each one present walks
 // exactly to its length with the window and stage count its detector
-// needs, and loads; the eye tables are present, so the blink engine starts.
+// needs, and loads; every table is present, so the blink engine starts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,10 +19,10 @@ struct Expected {
 };
 
 constexpr Expected kTables[] = {
-    {qsmbd::kTableSmile26, 20, 14, 10, false},   {qsmbd::kTableSmile27, 20, 14, 9, false},
-    {qsmbd::kTableSmile28, 20, 14, 8, false},    {qsmbd::kTableSmile30, 20, 14, 8, false},
-    {qsmbd::kTableKidSmile, 20, 14, 8, false},   {qsmbd::kTableSmileState, 20, 14, 1, false},
-    {qsmbd::kTableYawMouth, 20, 14, 12, false},  {qsmbd::kTableEyeOpen, 19, 12, 10, true},
+    {qsmbd::kTableSmile26, 20, 14, 10, true},    {qsmbd::kTableSmile27, 20, 14, 9, true},
+    {qsmbd::kTableSmile28, 20, 14, 8, true},     {qsmbd::kTableSmile30, 20, 14, 8, true},
+    {qsmbd::kTableKidSmile, 20, 14, 8, true},    {qsmbd::kTableSmileState, 20, 14, 1, true},
+    {qsmbd::kTableYawMouth, 20, 14, 12, true},  {qsmbd::kTableEyeOpen, 19, 12, 10, true},
     {qsmbd::kTableEyeClose, 24, 17, 11, true},
 };
 

@@ -1,0 +1,267 @@
+// Boosted cascade trainer of the smile detector's mouth tables: the
+// smile tables of the five levels, the children's smile table, the
+// turned-face mouth table and the single-stage smile-state table. The
+// samples are 20 x 14 windows of the very patches and scales the smile
+// runners visit (smile_windows.h) on faces the library's face detector
+// found (smile_prepare_patches); boosting, bins and checkpoints are the
+// shared core (cascade_boosting.h) on the plain 16-bit integral the smile
+// detector builds.
+//
+// Windows are labelled by where they sit against the face's mouth: a
+// window centred on the mouth (within a tenth of its width across and an
+// eighth of its height down) and 1.1 to 1.9 times as wide as the mouth is
+// a jittered mouth window; windows well away from it, or far off its size,
+// are background; the windows in between are left out.
+//   cascades: positives are the mouth windows of smiling faces; negatives
+//             are every window of faces that do not smile and the
+//             background windows of smiling faces, bootstrapped every stage
+//             from the windows the stages so far let through.
+//   state:    one stage telling ordinary smiles (high score) from big
+//             smiles (mouth open: low score) on the mouth windows of
+//             smiling faces, then shifted so that a window at the balanced
+//             boundary has a state margin of kStateBoundaryMargin.
+//
+// Usage: smile_cascade_trainer TABLE DATA_DIR WORK_DIR [threads] [hit rate]
+//   TABLE: smile26 smile27 smile28 smile30 kid yaw state
+//   WORK_DIR/TABLE.bin holds the table so far; it is rewritten after every
+//   stage and a new run resumes after its last stage. The hit rate of the
+//   stages after the second defaults to the table's own (Spec).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cascade_boosting.h"
+#include "cascade_table_writer.h"
+#include "smile_decision.h"
+#include "smile_windows.h"
+
+namespace {
+
+using namespace smileblink_tools;
+
+constexpr int64_t kStateBoundaryMargin = 32500000;  // chosen on training faces through the detector
+constexpr int32_t kStateThreshold = 1000000;
+constexpr size_t kPositiveCap = 40000, kNegativeCap = 30000;  // samples per stage
+
+struct TableSpec {
+  const char* name;
+  int stages;
+  std::vector<int> modes;  // crop modes whose patches it learns from
+  double hitRate;
+  uint32_t seed;
+};
+
+bool Spec(const std::string& name, TableSpec* s) {
+  // Stages after the second keep hitRate of the mouth windows: a smiling
+  // face offers dozens of them, so the face is still found when a few
+  // percent go per stage, and the stages can cut deep into the mouths of
+  // faces that do not smile.
+  if (name == "smile26") *s = {"smile26", 10, {0}, 0.93, 2600};
+  else if (name == "smile27") *s = {"smile27", 9, {0}, 0.92, 2700};
+  else if (name == "smile28") *s = {"smile28", 8, {0}, 0.91, 2800};
+  else if (name == "smile30") *s = {"smile30", 8, {0}, 0.91, 3000};
+  // The children's table runs beside the smile table on every face: it
+  // must stay quiet on adults, so it keeps fewer of its mouth windows.
+  else if (name == "kid") *s = {"kid", 8, {0}, 0.7, 4000};
+  else if (name == "yaw") *s = {"yaw", 12, {1, 2}, 0.94, 5000};
+  else if (name == "state") *s = {"state", 1, {0}, 0.5, 6000};
+  else return false;
+  return true;
+}
+
+enum WindowClass { kMouth, kBetween, kBackground };
+
+WindowClass Classify(const MouthWindow& w, double mx, double my, double mw) {
+  const double cx = w.px + w.pw / 2.0, cy = w.py + w.ph / 2.0;
+  const double dx = std::fabs(cx - mx) / w.pw, dy = std::fabs(cy - my) / w.ph, r = w.pw / mw;
+  if (dx <= 0.1 && dy <= 0.125 && r >= 1.1 && r <= 1.9) return kMouth;
+  if (dx <= 0.35 && dy <= 0.4 && r >= 0.8 && r <= 2.5) return kBetween;
+  return kBackground;
+}
+
+// A window source: face index, crop mode, window index.
+struct WindowRef {
+  uint32_t face;
+  uint8_t mode;
+  uint32_t window;
+};
+
+struct Pools {
+  std::vector<WindowRef> pos, neg;
+};
+
+// Training faces' windows by role for the table.
+Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state) {
+  Pools p;
+  const auto& wins = RunnerWindows();
+  for (uint32_t i = 0; i < d.faces.size(); ++i) {
+    const MouthFace& f = d.faces[i];
+    if (f.heldOut) continue;
+    if (state && (!f.smile || f.bigSmile < 0)) continue;
+    for (int mode : spec.modes) {
+      double mx, my, mw;
+      MouthInPatch(f, mode, &mx, &my, &mw);
+      for (uint32_t k = 0; k < wins.size(); ++k) {
+        const WindowClass c = Classify(wins[k], mx, my, mw);
+        const WindowRef ref{i, static_cast<uint8_t>(mode), k};
+        if (state) {
+          if (c == kMouth) (f.bigSmile ? p.neg : p.pos).push_back(ref);
+        } else if (f.smile && c == kMouth) {
+          // The children's table sees each child's smile ten times: the
+          // photos hold about a hundred children among thousands of adults.
+          const int copies = std::string(spec.name) == "kid" && f.child == 1 ? 10 : 1;
+          for (int k = 0; k < copies; ++k) p.pos.push_back(ref);
+        } else if (!f.smile || c == kBackground) {
+          p.neg.push_back(ref);
+        }
+      }
+    }
+  }
+  return p;
+}
+
+struct WindowBank {
+  std::vector<uint8_t> bytes;
+  size_t count() const { return bytes.size() / kMouthWinBytes; }
+  const uint8_t* at(size_t i) const { return bytes.data() + i * kMouthWinBytes; }
+};
+
+void Cut(const MouthData& d, const WindowRef& r, uint8_t* out) {
+  ScaledPatch s;
+  ScalePatch(d.faces[r.face].patch[r.mode], &s);
+  CutWindow(s, RunnerWindows()[r.window], out);
+}
+
+// Windows of refs that the table passes, at most `limit` of them chosen
+// at random (seeded); refs are visited face by face so each face's scaled
+// patches are built once.
+WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, const CascadeTable& t,
+                     const BoostPlan& plan, size_t limit, uint32_t seed, int threads, size_t* passed) {
+  std::vector<char> keep(refs.size(), 0);
+  // Group refs by face and mode (they were collected in that order).
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < refs.size(); ++i)
+    if (i == 0 || refs[i].face != refs[i - 1].face || refs[i].mode != refs[i - 1].mode) starts.push_back(i);
+  starts.push_back(refs.size());
+  Parallel(threads, starts.size() - 1, [&](size_t g) {
+    ScaledPatch s;
+    ScalePatch(d.faces[refs[starts[g]].face].patch[refs[starts[g]].mode], &s);
+    uint8_t win[kMouthWinBytes];
+    for (size_t i = starts[g]; i < starts[g + 1]; ++i) {
+      CutWindow(s, RunnerWindows()[refs[i].window], win);
+      keep[i] = Passes(t, 0, t.stages.size(), win, plan);
+    }
+  });
+  std::vector<size_t> idx;
+  for (size_t i = 0; i < refs.size(); ++i)
+    if (keep[i]) idx.push_back(i);
+  *passed = idx.size();
+  std::mt19937 rng(seed);
+  std::shuffle(idx.begin(), idx.end(), rng);
+  if (idx.size() > limit) idx.resize(limit);
+  std::sort(idx.begin(), idx.end());
+  WindowBank bank;
+  bank.bytes.resize(idx.size() * kMouthWinBytes);
+  Parallel(threads, idx.size(), [&](size_t k) { Cut(d, refs[idx[k]], bank.bytes.data() + k * kMouthWinBytes); });
+  return bank;
+}
+
+// Shifts the state stage so that its sums, thresholded at
+// kStateThreshold, give margins of kStateBoundaryMargin at the score that
+// best balances the two classes' window errors.
+void CalibrateState(CascadeStage* st, const WindowBank& ordinary, const WindowBank& big,
+                    const BoostPlan& plan) {
+  auto scores = [&](const WindowBank& b) {
+    std::vector<int64_t> s(b.count());
+    for (size_t i = 0; i < b.count(); ++i) {
+      WindowIntegral in;
+      Integrate(b.at(i), plan, &in);
+      const int32_t factor = Factor(in, plan);
+      s[i] = factor ? StageSum(*st, in, factor, false) : INT64_MIN / 2;
+    }
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  const auto o = scores(ordinary), g = scores(big);
+  int64_t bestB = 0;
+  double best = -1;
+  for (size_t q = 1; q < 200; ++q) {
+    const int64_t b = o[o.size() * q / 200];
+    const double tpr = double(o.end() - std::upper_bound(o.begin(), o.end(), b)) / o.size();
+    const double tnr = double(std::upper_bound(g.begin(), g.end(), b) - g.begin()) / g.size();
+    if (tpr + tnr > best) best = tpr + tnr, bestB = b;
+  }
+  const int64_t shift = kStateBoundaryMargin + kStateThreshold - bestB;
+  for (auto& v : st->features[0].lut) v = static_cast<int32_t>(v + shift);
+  st->threshold = kStateThreshold;
+  std::printf("state: boundary score %lld, window balanced accuracy %.3f, shift %lld\n",
+              static_cast<long long>(bestB), best / 2, static_cast<long long>(shift));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s smile26|smile27|smile28|smile30|kid|yaw|state DATA_DIR WORK_DIR [threads]\n",
+                 argv[0]);
+    return 2;
+  }
+  TableSpec spec;
+  if (!Spec(argv[1], &spec)) return 2;
+  const std::string dataDir = argv[2], work = argv[3];
+  const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4;
+  if (argc > 5) spec.hitRate = std::atof(argv[5]);
+  MouthData data;
+  if (!ReadMouthData(dataDir, &data)) {
+    std::fprintf(stderr, "cannot read the patches in %s\n", dataDir.c_str());
+    return 1;
+  }
+  const bool state = spec.stages == 1;
+  BoostPlan plan{kMouthWinW, kMouthWinH, kMouthWinW, kMouthWinH, 0, 0, false, spec.stages, {}, {}, 0.4};
+  plan.seedBase = spec.seed;
+  if (state) {
+    plan.maxFeatures = {64};
+    plan.hitRate = {0.5};
+    plan.stageFalseAlarm = 0;  // spend the whole budget
+    plan.lutScale = 1 << 22;
+  } else {
+    for (int s = 0; s < spec.stages; ++s) {
+      plan.maxFeatures.push_back(std::min(80, 12 + 8 * s));
+      plan.hitRate.push_back(s < 2 ? 0.998 : spec.hitRate);
+    }
+  }
+  const Pools pools = CollectWindows(data, spec, state);
+  std::printf("%s: %zu mouth windows, %zu other windows\n", spec.name, pools.pos.size(), pools.neg.size());
+  const std::string out = work + "/" + spec.name + ".bin";
+  CascadeTable table{0, kMouthWinW, kMouthWinH, {}};
+  if (ResumeTable(out, plan, &table) > 0) std::printf("resuming %s after stage %zu\n", out.c_str(), table.stages.size());
+  for (int s = static_cast<int>(table.stages.size()); s < plan.stages; ++s) {
+    size_t posPassed = 0, negPassed = 0;
+    const WindowBank pos = Bootstrap(data, pools.pos, table, plan, kPositiveCap, spec.seed * 7 + s, threads, &posPassed);
+    const WindowBank neg = Bootstrap(data, pools.neg, table, plan, kNegativeCap, spec.seed * 11 + s, threads, &negPassed);
+    std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu\n",
+                spec.name, s + 1, posPassed, pools.pos.size(), negPassed, pools.neg.size(), pos.count(),
+                neg.count());
+    std::fflush(stdout);
+    if (neg.count() == 0 || pos.count() == 0) {
+      std::printf("no samples left; stopping\n");
+      break;
+    }
+    Samples S;
+    for (size_t i = 0; i < pos.count(); ++i) S.win.push_back(pos.at(i)), S.label.push_back(1);
+    for (size_t i = 0; i < neg.count(); ++i) S.win.push_back(neg.at(i)), S.label.push_back(-1);
+    CascadeStage stage = TrainStage(S, plan, s, threads);
+    if (state) CalibrateState(&stage, pos, neg, plan);
+    table.stages.push_back(stage);
+    if (!WriteFile(out, WriteCascadeTable(table))) {
+      std::fprintf(stderr, "cannot write %s\n", out.c_str());
+      return 1;
+    }
+  }
+  std::printf("%s: %zu stages in %s\n", spec.name, table.stages.size(), out.c_str());
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Mouth patches of the smile trainer and its evaluation, made the way the
+// smile detector makes them: the library's face detector finds the face
+// on a grey face photo zoomed and padded into a larger canvas (handed over as NV21
+// with a constant skin-toned chroma, since the detector only scans
+// skin-coloured areas), and the detector's own mouth crop and patch code
+// cut the 48 x 38 mouth patches of the smile pass (crop mode 0) and of the
+// turned-face passes (mode 1, and mode 2 mirrored).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/qsvl_offscreen.h"
+#include "platform/qdk_geometry.h"
+
+namespace smileblink_tools {
+
+constexpr int kPatchW = 48, kPatchH = 38, kPatchBytes = kPatchW * kPatchH;
+constexpr int kCropModes = 3;
+
+// One face as the detector reported it and the patches cut from it.
+struct FacePatches {
+  bool found = false;
+  MRECT face{0, 0, 0, 0};
+  uint32_t code = 0;
+  bool made[kCropModes] = {false, false, false};
+  int32_t crop[kCropModes][4] = {};  // x, y, w, h of each mode's crop in the image
+  uint8_t patch[kCropModes][kPatchBytes] = {};
+};
+
+// A face detector and the patch maker on one thread's own pool.
+class PatchMaker {
+ public:
+  PatchMaker();
+  ~PatchMaker();
+  PatchMaker(const PatchMaker&) = delete;
+  PatchMaker& operator=(const PatchMaker&) = delete;
+
+  // Zooms the square grey face photo (side x side) by `zoom`, pads it by
+  // `pad` mid-grey pixels on every side, detects faces and keeps the one
+  // that overlaps the photo best (intersection over union at least 0.3),
+  // or the given face box in photo pixels when there is one, then cuts its
+  // patches. Returns false (and found = false) when no face qualifies.
+  bool Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,
+            const MRECT* truth = nullptr);
+
+  // The face detector's orientation priority (the selection engine's 8).
+  void SetPriority(int32_t priority) { priority_ = priority; }
+
+  // The canvas the last Make built (the zoomed and padded photo, square).
+  const std::vector<uint8_t>& canvas() const { return canvas_; }
+
+  // Cuts the patches of a known face rectangle and code in a grey image
+  // (width x height, handed over as NV21 with skin chroma).
+  void Cut(const uint8_t* grey, int width, int height, const MRECT& face, uint32_t code,
+           FacePatches* out);
+
+ private:
+  void Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREEN* img);
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> canvas_;
+  std::vector<uint8_t> chroma_;
+  void* pool_ = nullptr;
+  int32_t priority_ = 8;
+};
+
+}  // namespace smileblink_tools
