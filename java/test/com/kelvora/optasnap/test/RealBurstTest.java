@@ -29,12 +29,12 @@ public final class RealBurstTest {
 
     /**
      * Bursts whose best photo must be acceptable, in JPEG-path mode: what the
-     * trained tables achieve. 0 while there are no smile tables, since every
-     * burst with a face then answers 4.
+     * trained face, eye and smile tables achieve (10 of the 14 bursts that
+     * have an acceptable photo).
      */
-    static final int MIN_HOLDING = 0;
-    /** The same for the NV21 frames in native memory. */
-    static final int MIN_HOLDING_NV21 = 0;
+    static final int MIN_HOLDING = 10;
+    /** The same for the NV21 frames in native memory (9 of 14). */
+    static final int MIN_HOLDING_NV21 = 9;
 
     /** One burst as the generator wrote it: photos and labels. */
     static final class LabelledBurst {
