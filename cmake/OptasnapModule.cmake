@@ -65,6 +65,9 @@ function(opta_add_shared_library name)
   set(archives "")
   foreach(m ${modules})
     add_dependencies(${name} ${m})
+    # The archives reach the linker as options only: name them as link
+    # dependencies too, so a changed archive relinks the library.
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${m}>)
     string(APPEND archives " $<TARGET_FILE:${m}>")
     # Programs that link the shared library see the modules' public headers.
     target_include_directories(${name} INTERFACE
