@@ -23,6 +23,7 @@ struct FrameFaceFinder {
   std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
   int32_t priority = 3;
+  int32_t maxFaces = kRoom;  // at most kRoom
   MRECT rects[kRoom];
   int32_t orient[kRoom], score[kRoom], neighbours[kRoom];
   FrameFaceFinder() = default;
@@ -49,7 +50,7 @@ struct FrameFaceFinder {
     img.ppu8Plane[1] = chroma.data();
     img.pi32Pitch[1] = w;
     QFD_ENGINE engine = nullptr;
-    if (!pool || QFD_InitialFaceEngine(pool, &engine, priority, 16, kRoom) != 0) return -1;
+    if (!pool || QFD_InitialFaceEngine(pool, &engine, priority, 16, maxFaces) != 0) return -1;
     QFD_FACERES res{rects, 0, orient, score, neighbours};
     int32_t refresh = 8;
     const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);

@@ -15,7 +15,6 @@ namespace smileblink_tools {
 
 namespace {
 
-constexpr uint8_t kSkinU = 110, kSkinV = 155;  // Cb, Cr the detector's skin test passes
 constexpr int kMaxFaces = 10;
 
 double Iou(const MRECT& a, const MRECT& b) {
@@ -30,13 +29,12 @@ double Iou(const MRECT& a, const MRECT& b) {
 
 }  // namespace
 
-PatchMaker::PatchMaker() : buffer_(16 << 20) {
-  pool_ = MMemMgrCreate(buffer_.data(), buffer_.size());
+PatchMaker::PatchMaker() {
+  finder_.priority = 8;
+  finder_.maxFaces = kMaxFaces;
 }
 
-PatchMaker::~PatchMaker() {
-  if (pool_) MMemMgrDestroy(static_cast<MMEM_POOL>(pool_));
-}
+PatchMaker::~PatchMaker() = default;
 
 void PatchMaker::Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREEN* img) {
   const size_t half = static_cast<size_t>(width) * static_cast<size_t>(height / 2);
@@ -55,7 +53,7 @@ void PatchMaker::Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREE
 bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,
                       const MRECT* photoTruth) {
   *out = FacePatches{};
-  if (!pool_) return false;
+  if (!finder_.pool) return false;
   // Bilinear zoom by an integer factor on a flat mid-grey canvas (a flat
   // border holds no face-like windows; replicated borders made the
   // detector answer in them).
@@ -76,24 +74,16 @@ bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatc
                        ay * ((1 - ax) * grey[y1 * side + x0] + ax * grey[y1 * side + x1]);
       canvas_[static_cast<size_t>(y) * n + x] = static_cast<uint8_t>(v + 0.5);
     }
-  QSVL_OFFSCREEN img;
-  Frame(canvas_.data(), n, n, &img);
-  MMEM_POOL pool = static_cast<MMEM_POOL>(pool_);
-  QFD_ENGINE engine = nullptr;
-  if (QFD_InitialFaceEngine(pool, &engine, priority_, 16, kMaxFaces) != 0) return false;
-  MRECT rects[kMaxFaces];
-  int32_t orient[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FACERES res{rects, 0, orient, score, neighbours};
-  int32_t refresh = 8;
-  const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);
-  QFD_UninitialFaceEngine(pool, engine);
-  if (rc != 0) return false;
+  const int32_t count = finder_.Run(canvas_, {}, 0, n, n);
+  if (count < 0) return false;
+  const MRECT* rects = finder_.rects;
+  const int32_t* orient = finder_.orient;
   const MRECT truth = photoTruth ? MRECT{pad + photoTruth->left * zoom, pad + photoTruth->top * zoom,
                                         pad + photoTruth->right * zoom, pad + photoTruth->bottom * zoom}
                                  : MRECT{pad, pad, pad + big - 1, pad + big - 1};
   double best = 0.3;
   int pick = -1;
-  for (int i = 0; i < res.i32FaceCount && i < kMaxFaces; ++i) {
+  for (int i = 0; i < count && i < kMaxFaces; ++i) {
     const double iou = Iou(rects[i], truth);
     if (iou >= best) best = iou, pick = i;
   }
@@ -116,7 +106,7 @@ void PatchMaker::Cut(const uint8_t* grey, int width, int height, const MRECT& fa
   if (code < 1 || code > 12) return;
   QSVL_OFFSCREEN img;
   Frame(grey, width, height, &img);
-  MMEM_POOL pool = static_cast<MMEM_POOL>(pool_);
+  MMEM_POOL pool = finder_.pool;
   qsmbd::qfImage* patch = qsmbd::QSMBD_qfCreateImage({kPatchW, kPatchH}, qsmbd::kDepth8U, 1, pool);
   if (!patch) return;
   for (int mode = 0; mode < kCropModes; ++mode) {

@@ -12,6 +12,7 @@
 
 #include "app/qsvl_offscreen.h"
 #include "platform/qdk_geometry.h"
+#include "qfd_frame_faces.h"
 
 namespace smileblink_tools {
 
@@ -45,7 +46,7 @@ class PatchMaker {
             const MRECT* truth = nullptr);
 
   // The face detector's orientation priority (the selection engine's 8).
-  void SetPriority(int32_t priority) { priority_ = priority; }
+  void SetPriority(int32_t priority) { finder_.priority = priority; }
 
   // The canvas the last Make built (the zoomed and padded photo, square).
   const std::vector<uint8_t>& canvas() const { return canvas_; }
@@ -57,11 +58,9 @@ class PatchMaker {
 
  private:
   void Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREEN* img);
-  std::vector<uint8_t> buffer_;
+  FrameFaceFinder finder_;  // its pool also holds the patch images
   std::vector<uint8_t> canvas_;
   std::vector<uint8_t> chroma_;
-  void* pool_ = nullptr;
-  int32_t priority_ = 8;
 };
 
 }  // namespace smileblink_tools
