@@ -13,7 +13,11 @@
 //       --data DIR --work DIR --out FILE [--threads 6] [--candidates 1500]
 //       [--negatives 8000] [--from TABLE --keep N] [--late-hit 0.995]
 //       [--late-false 0.2] [--late-budget N] [--plain-negatives]
-//       [--turned-negatives]
+//       [--turned-negatives] [--extra-positives] [--stages N]
+//
+// Positives are the crops of DATA/frontal_train.u8 (DATA/yaw_train.u8 for
+// yaw60); --extra-positives adds DATA/frontal_extra_train.u8 (LFW, GENKI-4K
+// and SMILEsmileD faces framed the same way) to the frontal and roll30 ones.
 //
 // Negatives come from DATA/neg_train and, when present, DATA/neg_extra,
 // each scene mirrored, half-step shifted and quarter-turned
@@ -25,7 +29,8 @@
 // hit rate and false-alarm rate every stage from the fourth (hit) and the
 // seventh (false) on must reach; --late-budget N allows N features to every
 // stage from the seventh on; --turned-negatives adds the training faces
-// turned by quarter and half turns to every stage's negatives.
+// turned by quarter and half turns to every stage's negatives; --stages N
+// stops after the first N stages (a later run with --from finishes them).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -78,9 +83,12 @@ struct Options {
   bool plain_negatives = false;
   int late_budget = 0;
   bool turned_negatives = false;
+  bool extra_positives = false;
+  int stages = 0;  // stop after this many stages (0: the full cascade)
 };
 
 int32_t StageCount(const Options& o) {
+  if (o.stages > 0) return o.stages;
   if (o.family == "sparse") return o.pose == "yaw60" ? 13 : 12;
   return o.pose == "roll30" ? 13 : 14;
 }
@@ -734,7 +742,15 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
   Mkdirs(dir);
   const int32_t total = StageCount(o);
   const std::string posfile = o.data + (o.pose == "yaw60" ? "/yaw_train.u8" : "/frontal_train.u8");
-  const std::vector<GreyImage> crops = ReadCrops(posfile, 36);
+  std::vector<GreyImage> crops = ReadCrops(posfile, 36);
+  if (o.extra_positives && o.pose != "yaw60") {
+    const std::vector<GreyImage> extra = ReadCrops(o.data + "/frontal_extra_train.u8", 36);
+    if (extra.empty()) {
+      std::fprintf(stderr, "no %s/frontal_extra_train.u8\n", o.data.c_str());
+      return 1;
+    }
+    crops.insert(crops.end(), extra.begin(), extra.end());
+  }
   std::vector<std::string> scenes = ListPgm(o.data + "/neg_train");
   if (!o.plain_negatives)
     for (const std::string& f : ListPgm(o.data + "/neg_extra")) scenes.push_back(f);
@@ -745,11 +761,24 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
   std::mt19937 prng(12345);
   Family pos;
   pos.sparse = sparse;
-  const int copies = std::max<int>(2, static_cast<int>(10000 / crops.size()));
+  // At least 10,000 positives, every face at least twice (once when there
+  // are that many faces).
+  const int copies = crops.size() >= 10000 ? 1 : std::max<int>(2, static_cast<int>(10000 / crops.size()));
   for (int rep = 0; rep < copies; ++rep)
     for (const GreyImage& c : crops) AddPositive(o, c, prng, &pos, true);
   std::fprintf(stderr, "%s: %zu positives from %zu faces, %zu scenes; %zu stages done of %d\n", tag.c_str(),
                pos.size(), crops.size(), scenes.size(), model.stages.size(), total);
+  // How many positives each kept stage lets through (a resumed or seeded
+  // cascade meets these positives for the first time).
+  if (!model.stages.empty()) {
+    Model prefix;
+    for (const auto& st : model.stages) {
+      prefix.stages.push_back(st);
+      size_t n = 0;
+      for (size_t i = 0; i < pos.size(); ++i) n += sparse ? PassSample(prefix, pos.sp[i]) : PassSample(prefix, pos.hs[i]);
+      std::fprintf(stderr, "  after stage %zu: %zu positives\n", prefix.stages.size() - 1, n);
+    }
+  }
 
   while (static_cast<int32_t>(model.stages.size()) < total) {
     const int32_t si = static_cast<int32_t>(model.stages.size());
@@ -893,6 +922,11 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   facetrain::Options o;
   for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--extra-positives") {
+      o.extra_positives = true;
+      --i;
+      continue;
+    }
     if (std::string(argv[i]) == "--plain-negatives" || std::string(argv[i]) == "--turned-negatives") {
       (std::string(argv[i]) == "--plain-negatives" ? o.plain_negatives : o.turned_negatives) = true;
       --i;
@@ -913,6 +947,7 @@ int main(int argc, char** argv) {
     else if (k == "--negatives") o.negatives = std::max(200, std::atoi(v.c_str()));
     else if (k == "--from") o.from = v;
     else if (k == "--late-budget") o.late_budget = std::min(400, std::max(0, std::atoi(v.c_str())));
+    else if (k == "--stages") o.stages = std::min(14, std::max(1, std::atoi(v.c_str())));
     else if (k == "--keep") o.keep = std::max(0, std::atoi(v.c_str()));
     else if (k == "--late-hit") o.late_hit = std::min(0.9999, std::max(0.9, std::atof(v.c_str())));
     else if (k == "--late-false") o.late_false = std::min(0.9, std::max(0.02, std::atof(v.c_str())));
@@ -928,7 +963,7 @@ int main(int argc, char** argv) {
                  "usage: face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60 --data DIR "
                  "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N] [--from TABLE --keep N] "
                  "[--late-hit R] [--late-false R] [--late-budget N] [--plain-negatives] "
-                 "[--turned-negatives]\n");
+                 "[--turned-negatives] [--extra-positives] [--stages N]\n");
     return 1;
   }
   return facetrain::Run(o);

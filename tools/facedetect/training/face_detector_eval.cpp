@@ -8,8 +8,9 @@
 // with the same matching rule.
 //
 //   face_detector_eval DATA_DIR [ORIENT_PRIORITY [--upright]]
-//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8; priority 8
-//       unless given; --upright: the upright frames alone)
+//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8,
+//       DATA_DIR/{genki,smiled}_val_64.u8; priority 8 unless given;
+//       --upright: the upright frames alone)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -173,6 +174,41 @@ std::vector<Frame> YawFrames(const std::vector<GreyImage>& crops, const std::vec
   return out;
 }
 
+// Tight 64 x 64 face crops (the held-out GENKI-4K and SMILEsmileD faces) the
+// way the smile and eye tools hand them to the detector: enlarged twice and
+// padded by their side in their mean grey (a 384 x 384 frame). A face is
+// found when a reported rectangle's centre lies in the middle half of the
+// enlarged crop and its side is 0.4 to 1.5 of the crop's.
+std::vector<Frame> CropFrames(const std::vector<GreyImage>& crops) {
+  std::vector<Frame> out;
+  for (const GreyImage& c : crops) {
+    const GreyImage big = facetrain::ResizeBilinear(c, 2 * c.width, 2 * c.height);
+    int64_t sum = 0;
+    for (uint8_t p : big.pixels) sum += p;
+    const uint8_t mean = static_cast<uint8_t>(sum / static_cast<int64_t>(std::max<size_t>(1, big.pixels.size())));
+    Frame f;
+    f.image.width = 3 * big.width;
+    f.image.height = 3 * big.height;
+    f.image.pixels.assign(static_cast<size_t>(f.image.width) * f.image.height, mean);
+    for (int32_t y = 0; y < big.height; ++y)
+      std::memcpy(&f.image.pixels[static_cast<size_t>(y + big.height) * f.image.width + big.width],
+                  &big.pixels[static_cast<size_t>(y) * big.width], static_cast<size_t>(big.width));
+    f.has_face = true;
+    f.face.x = big.width;
+    f.face.y = big.height;
+    f.face.side = big.width;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+bool CropMatch(const MRECT& r, const Box& b) {
+  const double side = r.right - r.left + 1.0;
+  const double cx = (r.left + r.right + 1.0) / 2, cy = (r.top + r.bottom + 1.0) / 2;
+  return side >= 0.4 * b.side && side <= 1.5 * b.side && std::abs(cx - (b.x + b.side / 2)) <= b.side / 4 &&
+         std::abs(cy - (b.y + b.side / 2)) <= b.side / 4;
+}
+
 struct Detector {
   std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
   MMEM_POOL pool = nullptr;
@@ -233,7 +269,7 @@ struct Detector {
   }
 };
 
-void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSkinV) {
+void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSkinV, bool crops = false) {
   int32_t faces = 0, found = 0, found_code = 0, fp = 0, fp_scene = 0, scenes = 0, errors = 0;
   int32_t by_size[4][2] = {};
   std::map<int32_t, int32_t> codes_seen;
@@ -257,6 +293,10 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
     double best_iou = kIouMin;
     if (f.has_face)
       for (int32_t i = 0; i < n; ++i) {
+        if (crops) {
+          if (best < 0 && CropMatch(det.rects[i], f.face)) best = i;
+          continue;
+        }
         const double v = Iou(det.rects[i], f.face);
         if (v >= best_iou) best = i, best_iou = v;
       }
@@ -287,11 +327,11 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
   std::printf("  found %d (%.3f), with code", found, found / std::max(1.0, 1.0 * faces));
   for (int32_t c : set.codes) std::printf(" %d", c);
   std::printf(": %d (%.3f)\n", found_code, found_code / std::max(1.0, 1.0 * faces));
-  std::printf("  false positives %.3f per frame (%.3f on scenes alone); %.1f ms per frame", fp / nf,
-              fp_scene / std::max(1.0, 1.0 * scenes), ms / nf);
+  std::printf("  false positives %.3f per frame (%.3f on scenes alone, %.3f on face frames); %.1f ms per frame",
+              fp / nf, fp_scene / std::max(1.0, 1.0 * scenes), (fp - fp_scene) / std::max(1.0, 1.0 * faces), ms / nf);
   if (errors) std::printf("; %d calls failed", errors);
   std::printf("\n  by face size:");
-  for (int s = 0; s < 4; ++s)
+  for (int s = 0; s < 4 && !crops; ++s)
     if (by_size[s][1]) std::printf(" %d px %d/%d", kSizes[s], by_size[s][0], by_size[s][1]);
   std::printf("\n  codes of found faces:");
   for (const auto& [code, count] : codes_seen) std::printf(" %d:%d", code, count);
@@ -384,6 +424,17 @@ int main(int argc, char** argv) {
   if (!yaw.empty()) {
     FrameSet s{"turned (yaw) faces, held out, as they are and mirrored", YawFrames(yaw, scenes), {13}};
     Evaluate(det, s);
+  }
+  const struct {
+    const char* file;
+    const char* name;
+  } tight[2] = {{"/genki_val_64.u8", "held-out GENKI-4K frontal crops, enlarged twice and padded"},
+                {"/smiled_val_64.u8", "held-out SMILEsmileD crops, enlarged twice and padded"}};
+  for (const auto& t : tight) {
+    const std::vector<GreyImage> crops = facetrain::ReadCrops(data + t.file, 64);
+    if (crops.empty()) continue;
+    FrameSet s{t.name, CropFrames(crops), {1}};
+    Evaluate(det, s, kSkinU, kSkinV, true);
   }
   std::printf("engine creation %.2f ms on average (%d engines)\n", det.init_ms / std::max(1, det.inits), det.inits);
   return 0;

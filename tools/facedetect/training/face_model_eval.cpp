@@ -224,9 +224,12 @@ int main(int argc, char** argv) {
   const std::vector<GreyImage> frontal = facetrain::ReadCrops(data + "/frontal_val.u8", 36);
   const std::vector<GreyImage> lfw = facetrain::ReadCrops(data + "/lfw_val.u8", 36);
   const std::vector<GreyImage> yaw = facetrain::ReadCrops(data + "/yaw_val.u8", 36);
+  const std::vector<GreyImage> genki = facetrain::ReadCrops(data + "/genki_val.u8", 36);
+  const std::vector<GreyImage> smiled = facetrain::ReadCrops(data + "/smiled_val.u8", 36);
   const std::vector<std::string> scenes = facetrain::ListPgm(data + "/neg_val");
-  std::printf("held out: %zu Caltech faces, %zu LFW faces, %zu turned faces, %zu scenes\n", frontal.size(),
-              lfw.size(), yaw.size(), scenes.size());
+  std::printf("held out: %zu Caltech faces, %zu LFW faces, %zu GENKI-4K faces, %zu SMILEsmileD faces, %zu turned "
+              "faces, %zu scenes\n",
+              frontal.size(), lfw.size(), genki.size(), smiled.size(), yaw.size(), scenes.size());
 
   // Hits: a face counts when its centred window or one of its 8 neighbours
   // (1 pixel) passes, over a 22 x 22 render.
@@ -235,15 +238,23 @@ int main(int argc, char** argv) {
     const std::vector<GreyImage>* faces;
     double degrees;
     bool mirror;
+    int pose;    // the pose table the set belongs to
+    bool turns;  // also scanned turned into classes 2 to 4
   };
-  const Set sets[] = {{"Caltech frontal", &frontal, 0, false}, {"LFW frontal", &lfw, 0, false},
-                      {"turned (yaw)", &yaw, 0, false},        {"turned (yaw), mirrored", &yaw, 0, true},
-                      {"Caltech rolled +30", &frontal, 30, false}, {"Caltech rolled -30", &frontal, -30, false}};
-  const int pose_of_set[] = {0, 0, 1, 2, 3, 4};
+  std::vector<Set> sets = {{"Caltech frontal", &frontal, 0, false, 0, true},
+                           {"LFW frontal", &lfw, 0, false, 0, false},
+                           {"turned (yaw)", &yaw, 0, false, 1, false},
+                           {"turned (yaw), mirrored", &yaw, 0, true, 2, false},
+                           {"Caltech rolled +30", &frontal, 30, false, 3, true},
+                           {"Caltech rolled -30", &frontal, -30, false, 4, false}};
+  // The tight 64 x 64 crops of the smile sets, framed like the others.
+  if (!genki.empty()) sets.push_back({"GENKI-4K frontal", &genki, 0, false, 0, false});
+  if (!smiled.empty()) sets.push_back({"SMILEsmileD", &smiled, 0, false, 0, false});
+  const int nsets = static_cast<int>(sets.size());
   std::printf("\nsparse (scan) hit rates, the window or a 1-pixel neighbour, by pose table and class:\n");
-  for (int si = 0; si < 6; ++si) {
+  for (int si = 0; si < nsets; ++si) {
     for (int cls = 1; cls <= 4; ++cls) {
-      if (cls > 1 && si != 0 && si != 4) continue;
+      if (cls > 1 && !sets[si].turns) continue;
       int hits[5] = {};
       for (const GreyImage& f : *sets[si].faces) {
         const GreyImage w = Turn(facetrain::RenderWindow(f, 22, 22.0 / 20.0, 0, 0, sets[si].degrees, sets[si].mirror), cls);
@@ -256,7 +267,7 @@ int main(int argc, char** argv) {
       const double n = static_cast<double>(sets[si].faces->size());
       std::printf("  %-24s class %d: frontal %.3f  yaw+60 %.3f  yaw-60 %.3f  roll+30 %.3f  roll-30 %.3f  (own pose %.3f)\n",
                   sets[si].name, cls, hits[0] / n, hits[1] / n, hits[2] / n, hits[3] / n, hits[4] / n,
-                  hits[pose_of_set[si]] / n);
+                  hits[sets[si].pose] / n);
     }
   }
 
@@ -289,7 +300,7 @@ int main(int argc, char** argv) {
 
   // Verification: faces at each of the five scales, 1-pixel neighbourhood.
   std::printf("\nLUT Haar (verification) hit rates per scale index (window 41, 35, 29, 24, 20):\n");
-  for (int si = 0; si < 6; ++si) {
+  for (int si = 0; si < nsets; ++si) {
     std::printf("  %-24s", sets[si].name);
     for (int s = 0; s < 5; ++s) {
       const int n = static_cast<int>(facedetect::qfHaarScaleFactor(5, s) * 20 + 0.5);
@@ -297,7 +308,7 @@ int main(int argc, char** argv) {
       for (const GreyImage& f : *sets[si].faces) {
         const GreyImage w = facetrain::RenderWindow(f, n + 2, (n + 2.0) / n, 0, 0, sets[si].degrees, sets[si].mirror);
         int64_t wn = 0, sc2 = 0;
-        if (haar.Scan(w, pose_of_set[si], 1, s, 1, &wn, &sc2) > 0) hits++;
+        if (haar.Scan(w, sets[si].pose, 1, s, 1, &wn, &sc2) > 0) hits++;
       }
       std::printf(" %.3f", hits / static_cast<double>(sets[si].faces->size()));
     }
@@ -341,8 +352,8 @@ int main(int argc, char** argv) {
   // within 2 pixels of the face's place that verifies) and verified false
   // alarms on the scenes.
   std::printf("\nscan + verification (no grouping, no skin mask):\n");
-  for (int si = 0; si < 6; ++si) {
-    const int p = pose_of_set[si];
+  for (int si = 0; si < nsets; ++si) {
+    const int p = sets[si].pose;
     if (!sparse.c[p] || !haar.c[p]) continue;
     int found = 0;
     for (const GreyImage& f : *sets[si].faces) {

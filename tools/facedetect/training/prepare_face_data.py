@@ -3,6 +3,8 @@
 reads: grey face crops framed the trainer's way, and face-free scenes as PGM.
 
 Run with Debian's python3 (it has cv2): prepare_face_data.py DATA_DIR OUT_DIR
+[--frontal-extra-only] (the last four files below alone, beside an earlier
+preparation)
 The teacher detector (models/opencv_face_detector_uint8.pb) only labels face
 boxes here; nothing of it reaches the trained tables except through the
 boxes.
@@ -11,10 +13,22 @@ Output (OUT_DIR):
   frontal_{train,val}.u8   N x 36 x 36 Caltech crops, every 5th one held out
   yaw_{train,val}.u8       N x 36 x 36 turned faces, all turned to one side
   lfw_val.u8               N x 36 x 36 LFW faces framed like the crops
+  frontal_extra_train.u8   more frontal training faces framed like the crops:
+                           LFW (no photo of a held-out person) and GENKI-4K
+                           (|yaw| <= 0.35 rad, modest pitch and roll),
+                           outside their held-out splits
+  smiled_train.u8          SMILEsmileD training faces framed the same way
+                           (not trained on: cut too tight, see below)
+  genki_val.u8, smiled_val.u8  the held-out GENKI-4K (number = 0 mod 5, same
+                           pose limits) and SMILEsmileD (CRC-32 = 0 mod 5)
+                           faces, framed the same way
+  genki_val_64.u8, smiled_val_64.u8  the same held-out faces as they are
+                           (64 x 64, all of them)
   neg_{train,val}/*.pgm    scenes without faces, every 5th one held out
   neg_extra/*.pgm          more face-free scenes, for training only
 """
 import glob
+import multiprocessing
 import os
 import sys
 import zlib
@@ -23,6 +37,7 @@ import cv2
 import numpy as np
 
 CROP = 36
+WORKERS = 6  # teacher processes for the extra frontal faces
 
 
 def teacher(data):
@@ -74,6 +89,154 @@ def crop_from_box(grey, box, rel):
                           borderMode=cv2.BORDER_REPLICATE)
 
 
+def tight_canvas(g, frame=True):
+    """A tight 64 x 64 face crop (GENKI-4K, SMILEsmileD) as the teacher sees
+    it: the teacher needs context around the face, so the crop is enlarged
+    to 256 and padded by its own side in its mean grey (frame=True; a
+    replicated border of a tight crop grows streaks the teacher takes for
+    faces) or, as the turned faces were made, by 64 replicated pixels."""
+    big = cv2.resize(g, (256, 256))
+    if not frame:
+        return cv2.copyMakeBorder(big, 64, 64, 64, 64, cv2.BORDER_REPLICATE), 64
+    return cv2.copyMakeBorder(big, 256, 256, 256, 256, cv2.BORDER_CONSTANT, value=int(big.mean())), 256
+
+
+def crop_from_tight(net, g, rel, frame=True):
+    """The framed crop of a tight face crop; None when the teacher finds no
+    face or (frame=True) a box that is not the crop's face: its centre off
+    the middle of the crop or its side below 0.4 or above 1.3 of the crop."""
+    big, pad = tight_canvas(g, frame)
+    b = best_box(net, big)
+    if b is None:
+        return None
+    if frame:
+        cx, cy = ((b[0] + b[2]) / 2 - pad) / 256, ((b[1] + b[3]) / 2 - pad) / 256
+        side = (b[2] - b[0]) / 256
+        if not (0.3 < cx < 0.7 and 0.3 < cy < 0.75 and 0.4 < side < 1.3):
+            return None
+    return crop_from_box(big, b, rel)
+
+
+_worker_net = None
+
+
+def _worker_start(data):
+    global _worker_net
+    cv2.setNumThreads(1)
+    _worker_net = teacher(data)
+
+
+def _worker_crop(job):
+    path, tight, rel = job
+    g = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+    if tight:
+        return crop_from_tight(_worker_net, g, rel)
+    b = best_box(_worker_net, g)
+    return None if b is None else crop_from_box(g, b, rel)
+
+
+def framed_crops(data, paths, tight, rel):
+    """Framed crops of many photos (None where the teacher finds no face),
+    the teacher run by WORKERS single-threaded processes."""
+    with multiprocessing.Pool(WORKERS, _worker_start, (data,)) as pool:
+        return pool.map(_worker_crop, [(p, tight, rel) for p in paths], chunksize=16)
+
+
+def lfw_person(path):
+    return os.path.basename(path).rsplit('_', 1)[0]
+
+
+def lfw_held_out(files):
+    """Indices (in sorted order) of the LFW photos no face table trains on:
+    lfw_val ([::6]), the end-to-end composite faces ([3::12][:240]) and the
+    eye validation split (5000-5399), widened to every photo of their
+    people."""
+    idx = set(range(0, len(files), 6)) | set(list(range(3, len(files), 12))[:240]) | \
+        set(range(5000, min(5400, len(files))))
+    people = {lfw_person(files[i]) for i in idx}
+    return {i for i, f in enumerate(files) if lfw_person(f) in people}
+
+
+def genki_frontal(labels, n):
+    _, yaw, pitch, roll = labels[n - 1]
+    return abs(yaw) <= 0.35 and abs(pitch) <= 0.35 and abs(roll) <= 0.25
+
+
+def ncc_rows(a):
+    a = a.reshape(len(a), -1).astype(np.float32)
+    a -= a.mean(axis=1, keepdims=True)
+    a /= np.linalg.norm(a, axis=1, keepdims=True) + 1e-6
+    return a
+
+
+def write_frontal_extra(data, out, rel):
+    # LFW photos outside the held-out people, framed as lfw_val is.
+    files = sorted(glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))
+    held = lfw_held_out(files)
+    lfw_train, lfw_held = [], []
+    for i, c in enumerate(framed_crops(data, files, False, rel)):
+        if c is not None:
+            (lfw_held if i in held else lfw_train).append(c)
+    print('lfw train', len(lfw_train), 'held-out people', len(lfw_held), flush=True)
+
+    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
+    genki = []
+    for sub in ('0', '1'):
+        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
+            n = int(os.path.basename(f)[4:8])
+            if genki_frontal(labels, n):
+                genki.append((n, f))
+    genki_tr, genki_va = [], []
+    for (n, _), c in zip(genki, framed_crops(data, [f for _, f in genki], True, rel)):
+        if c is not None:
+            (genki_va if n % 5 == 0 else genki_tr).append(c)
+    print('genki frontal', len(genki_tr), len(genki_va), flush=True)
+
+    # SMILEsmileD is cut from LFW: a crop that is one of the held-out LFW
+    # photos (normalised correlation of the framed crops above 0.9) stays
+    # out of training, whatever its CRC split.
+    held_rows = ncc_rows(np.array(lfw_held))
+    smiled = sorted(glob.glob(os.path.join(data, 'smile/smilesmiled/positives/*.jpg'))) + \
+        sorted(glob.glob(os.path.join(data, 'smile/smilesmiled/negatives/*.jpg')))
+    smiled_tr, smiled_va, twins = [], [], 0
+    for f, c in zip(smiled, framed_crops(data, smiled, True, rel)):
+        if c is None:
+            continue
+        if zlib.crc32(os.path.basename(f).encode()) % 5 == 0:
+            smiled_va.append(c)
+        elif (held_rows @ ncc_rows(c[None])[0]).max() > 0.9:
+            twins += 1
+        else:
+            smiled_tr.append(c)
+    print('smilesmiled', len(smiled_tr), len(smiled_va), 'held-out LFW twins left out', twins, flush=True)
+
+    # SMILEsmileD crops are cut at the brows: the framed window runs past
+    # their top edge into the flat padding, so they are kept apart.
+    np.array(lfw_train + genki_tr, dtype=np.uint8).tofile(os.path.join(out, 'frontal_extra_train.u8'))
+    np.array(smiled_tr, dtype=np.uint8).tofile(os.path.join(out, 'smiled_train.u8'))
+    np.array(genki_va, dtype=np.uint8).tofile(os.path.join(out, 'genki_val.u8'))
+    np.array(smiled_va, dtype=np.uint8).tofile(os.path.join(out, 'smiled_val.u8'))
+
+
+def write_raw_held_out(data, out):
+    # The held-out GENKI-4K and SMILEsmileD crops as they are (64 x 64), for
+    # the end-to-end check on padded crops (face_detector_eval).
+    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
+    genki, smiled = [], []
+    for sub in ('0', '1'):
+        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
+            n = int(os.path.basename(f)[4:8])
+            if n % 5 == 0 and genki_frontal(labels, n):
+                genki.append(cv2.resize(cv2.imread(f, cv2.IMREAD_GRAYSCALE), (64, 64)))
+    for sub in ('positives', 'negatives'):
+        for f in sorted(glob.glob(os.path.join(data, 'smile/smilesmiled', sub, '*.jpg'))):
+            if zlib.crc32(os.path.basename(f).encode()) % 5 == 0:
+                smiled.append(cv2.resize(cv2.imread(f, cv2.IMREAD_GRAYSCALE), (64, 64)))
+    np.array(genki, dtype=np.uint8).tofile(os.path.join(out, 'genki_val_64.u8'))
+    np.array(smiled, dtype=np.uint8).tofile(os.path.join(out, 'smiled_val_64.u8'))
+    print('raw held-out crops', len(genki), len(smiled), flush=True)
+
+
 def write_extra_negatives(data, out):
     # More face-free scenes for training only (the validation frames are
     # made from neg_val alone): the hand-held street sequence, every second
@@ -92,6 +255,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = sorted(glob.glob(os.path.join(data, 'faces/caltech_crops/*.jpg')))
     crops = np.array([cv2.imread(f, cv2.IMREAD_GRAYSCALE) for f in files], dtype=np.uint8)
+    if sys.argv[3:] == ['--frontal-extra-only']:
+        # The extra frontal faces alone, beside an existing preparation.
+        write_frontal_extra(data, out, calibrate(teacher(data), crops))
+        write_raw_held_out(data, out)
+        return
     idx = np.arange(len(crops))
     crops[idx % 5 != 0].tofile(os.path.join(out, 'frontal_train.u8'))
     crops[idx % 5 == 0].tofile(os.path.join(out, 'frontal_val.u8'))
@@ -131,14 +299,9 @@ def main():
             yaw = labels[n - 1, 1]
             if abs(yaw) < 0.35:
                 continue
-            g = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
-            big = cv2.resize(g, (256, 256))
-            pad = 64
-            big = cv2.copyMakeBorder(big, pad, pad, pad, pad, cv2.BORDER_REPLICATE)
-            b = best_box(net, big)
-            if b is None:
+            c = crop_from_tight(net, cv2.imread(f, cv2.IMREAD_GRAYSCALE), rel, frame=False)
+            if c is None:
                 continue
-            c = crop_from_box(big, b, rel)
             if yaw < 0:
                 c = c[:, ::-1]
             turned.append(('genki%d' % n, c))
@@ -160,6 +323,9 @@ def main():
             lfw.append(crop_from_box(g, b, rel))
     np.array(lfw, dtype=np.uint8).tofile(os.path.join(out, 'lfw_val.u8'))
     print('lfw', len(lfw))
+
+    write_frontal_extra(data, out, rel)
+    write_raw_held_out(data, out)
 
 
 if __name__ == '__main__':
