@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,11 @@ namespace {
 // Faces the driver may report on the 16 held-out face-free scenes in all
 // (the tables report 2 there; the first trained ones reported 28).
 constexpr int32_t kMaxSceneFalsePositives = 6;
+// Held-out GENKI-4K crops (of 40) and LFW photos (of 30) found, and found
+// with code 1 (the tables find 30 and 28 of the GENKI-4K crops, 29 and 29
+// of the LFW photos).
+constexpr int32_t kMinGenkiFound = 26, kMinGenkiCode1 = 24;
+constexpr int32_t kMinLfwFound = 26, kMinLfwCode1 = 26;
 
 struct Grey {
   int32_t w = 0, h = 0;
@@ -173,6 +182,97 @@ TEST(FaceDetectorRealFaces, FewFalsePositivesOnHeldOutScenes) {
   }
   EXPECT_EQ(scenes, 16);
   EXPECT_LE(reported, kMaxSceneFalsePositives) << "faces reported on face-free scenes:" << where;
+}
+
+Grey DecodeGrey(const std::string& path) {
+  const jpeg_test::Decoded d = jpeg_test::DecodeAll(jpeg_test::ReadFile(path));
+  Grey g;
+  if (d.createResult != JPG_OK || d.decodeResult != JPG_OK || d.planes.empty()) return g;
+  g.w = static_cast<int32_t>(d.width) & ~1;
+  g.h = static_cast<int32_t>(d.height) & ~1;
+  for (int32_t y = 0; y < g.h; ++y)
+    for (int32_t x = 0; x < g.w; ++x) g.px.push_back(d.planes[0].at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+  return g;
+}
+
+// A tight face crop the way the smile and eye tools hand it over: enlarged
+// twice (pixel doubling) and padded by its own side in its mean grey.
+Grey PadCrop(const Grey& c) {
+  Grey g;
+  g.w = 6 * c.w;
+  g.h = 6 * c.h;
+  int64_t sum = 0;
+  for (uint8_t p : c.px) sum += p;
+  g.px.assign(static_cast<size_t>(g.w) * g.h, static_cast<uint8_t>(sum / std::max<int64_t>(1, c.px.size())));
+  for (int32_t y = 0; y < 2 * c.h; ++y)
+    for (int32_t x = 0; x < 2 * c.w; ++x)
+      g.px[static_cast<size_t>(y + 2 * c.h) * g.w + x + 2 * c.w] = c.px[static_cast<size_t>(y / 2) * c.w + x / 2];
+  return g;
+}
+
+// Held-out frontal faces in the style of the smile and eye training sets,
+// which the tables were trained on other photos of: GENKI-4K crops (every
+// fifth number, |yaw| and |pitch| at most 0.35 rad, |roll| at most 0.25)
+// padded as above, and whole 250 x 250 LFW photos of people no table trained
+// on (every sixth photo in sorted order). A face counts when a rectangle
+// 0.4 to 1.5 times the crop's side (LFW: 50 to 190 pixels) is centred within
+// a quarter side of its middle, and with code 1 when that rectangle has it.
+TEST(FaceDetectorRealFaces, HeldOutGenkiAndLfwFacesUpright) {
+  OPTA_REQUIRE_DATA("smile/genki4k/labels.txt");
+  OPTA_REQUIRE_DATA("faces/lfw");
+  std::vector<std::string> genki, lfw;
+  {
+    std::ifstream labels(opta_test::DataPath("smile/genki4k/labels.txt"));
+    std::string line;
+    for (int n = 1; std::getline(labels, line) && genki.size() < 40; ++n) {
+      std::istringstream ls(line);
+      double smile = 0, yaw = 0, pitch = 0, roll = 0;
+      if (!(ls >> smile >> yaw >> pitch >> roll) || n % 5 != 0 || std::fabs(yaw) > 0.35 || std::fabs(pitch) > 0.35 ||
+          std::fabs(roll) > 0.25)
+        continue;
+      char name[32];
+      std::snprintf(name, sizeof(name), "file%04d.jpg", n);
+      const std::string path = opta_test::DataPath(std::string("smile/genki4k/") + (smile > 0.5 ? "1/" : "0/") + name);
+      if (opta_test::PathExists(path)) genki.push_back(path);
+    }
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(opta_test::DataPath("faces/lfw")))
+      if (e.path().extension() == ".jpg") all.push_back(e.path().string());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 0; i < all.size() && lfw.size() < 30; i += 6) lfw.push_back(all[i]);
+  }
+  const struct {
+    const char* name;
+    const std::vector<std::string>* files;
+    bool pad;
+    int32_t min_found, min_code1;
+  } cases[] = {{"GENKI-4K", &genki, true, kMinGenkiFound, kMinGenkiCode1},
+               {"LFW", &lfw, false, kMinLfwFound, kMinLfwCode1}};
+  for (const auto& c : cases) {
+    int32_t photos = 0, found = 0, code1 = 0;
+    for (const std::string& path : *c.files) {
+      const Grey photo = DecodeGrey(path);
+      ASSERT_GT(photo.w, 0) << path;
+      const Grey g = c.pad ? PadCrop(photo) : photo;
+      const double side = c.pad ? 2.0 * photo.w : 120.0, mid_x = g.w / 2.0, mid_y = g.h / 2.0;
+      ++photos;
+      bool hit = false, one = false;
+      for (const Face& f : Detect(g, 110, 155)) {
+        const double w = f.rect.right - f.rect.left + 1.0;
+        const double cx = (f.rect.left + f.rect.right + 1.0) / 2, cy = (f.rect.top + f.rect.bottom + 1.0) / 2;
+        if (w < 0.4 * side || w > 1.5 * side || std::fabs(cx - mid_x) > side / 4 || std::fabs(cy - mid_y) > side / 4)
+          continue;
+        hit = true;
+        one = one || f.code == 1;
+      }
+      found += hit;
+      code1 += one;
+    }
+    EXPECT_EQ(photos, static_cast<int32_t>(c.files->size()));
+    EXPECT_GE(photos, c.pad ? 40 : 30) << c.name;
+    EXPECT_GE(found, c.min_found) << c.name << ": " << found << " of " << photos;
+    EXPECT_GE(code1, c.min_code1) << c.name << ": " << code1 << " of " << photos << " with code 1";
+  }
 }
 
 TEST(FaceDetectorRealFaces, NeutralChromaClosesTheSkinGate) {

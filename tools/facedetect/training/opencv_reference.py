@@ -135,8 +135,9 @@ def evaluate(d):
         print('%s (%d frames, %d faces, %d scenes)' % (os.path.basename(cname), len(frames), faces, scenes))
         print('  found %d (%.3f) at IoU >= %.1f; %d (%.3f) by the centre rule'
               % (found, found / max(1, faces), IOU_MIN, found_centre, found_centre / max(1, faces)))
-        print('  false positives %.3f per frame (%.3f on scenes alone); %.1f ms per 640x480 frame (one thread)'
-              % (fp / len(frames), fp_scene / max(1, scenes), 1000 * t / len(frames)))
+        print('  false positives %.3f per frame (%.3f on scenes alone, %.3f on face frames); %.1f ms per 640x480 '
+              'frame (one thread)' % (fp / len(frames), fp_scene / max(1, scenes), (fp - fp_scene) / max(1, faces),
+                                      1000 * t / len(frames)))
         print('  by face size:' + ''.join(' %d px %d/%d' % (s, by_size[s][0], by_size[s][1]) for s in SIZES))
 
 

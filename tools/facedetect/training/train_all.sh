@@ -17,14 +17,23 @@
 #           nothing), the roll scan from its ninth at 0.1 and 99 %. The
 #           frontal run at 120 features is only needed for its first 10
 #           stages, the yaw run at 99 % for its first 8.
+#   Pass 3: the frontal scan once more from nothing, on the Caltech crops
+#           and the extra frontal faces (LFW, GENKI-4K:
+#           frontal_extra_train.u8) with the second pass's negatives and
+#           turned faces among them from the first stage on, into
+#           WORK/ckpt5, ckpt10, ckpt11 and WORK/out3: its first six stages,
+#           then stages 7 to 10 with 16,000 negatives at a false-alarm rate
+#           of 0.03 and up to 250 features, its last two (never run) with 10
+#           features at most; the verifier, yaw and roll tables are the
+#           second pass's. At most 7 threads.
 # Running it again resumes every cascade after its last checkpointed stage;
-# finished cascades are skipped. face_model_export reads WORK/out2.
+# finished cascades are skipped. face_model_export reads WORK/out3.
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
 D=${1:-/work/facemodels-work/data}
 W=${2:-/work/facemodels-work}
-mkdir -p "$W/ckpt" "$W/out" "$W/ckpt2" "$W/ckpt3" "$W/ckpt4" "$W/out2"
+mkdir -p "$W/ckpt" "$W/out" "$W/ckpt2" "$W/ckpt3" "$W/ckpt4" "$W/out2" "$W/ckpt5" "$W/ckpt10" "$W/ckpt11" "$W/out3"
 # run FAMILY POSE THREADS CANDIDATES CKPT OUTFILE [trainer options]
 run() {
   f=$1 p=$2 t=$3 c=$4 k=$5 o=$6
@@ -61,3 +70,11 @@ wait
 two haar frontal 2 1500 8 --turned-negatives
 # The yaw and roll verifiers are the first pass's.
 cp "$W/out/haar_yaw60.bin" "$W/out/haar_roll30.bin" "$W/out2/"
+(run sparse frontal 4 1500 ckpt5 "$W/ckpt5/sparse_frontal_a.bin" --extra-positives --turned-negatives --stages 6
+ run sparse frontal 4 1500 ckpt10 "$W/ckpt10/sparse_frontal_c.bin" --from "$W/ckpt5/sparse_frontal_a.bin" --keep 6 \
+   --extra-positives --turned-negatives --late-false 0.03 --late-budget 250 --negatives 16000 --stages 10
+ run sparse frontal 7 1500 ckpt11 "$W/out3/sparse_frontal.bin" --from "$W/ckpt10/sparse_frontal_c.bin" --keep 10 \
+   --extra-positives --turned-negatives --late-false 0.1 --late-budget 10)
+# The verifier, yaw and roll tables are the second pass's.
+cp "$W/out2/sparse_yaw60.bin" "$W/out2/sparse_roll30.bin" "$W/out2/haar_frontal.bin" "$W/out2/haar_yaw60.bin" \
+  "$W/out2/haar_roll30.bin" "$W/out3/"
