@@ -851,9 +851,10 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       return 1;
     }
   }
-  std::vector<uint8_t> table;
-  ReadFile(dir + "/partial.bin", &table);
-  if (!WriteFile(o.out, table)) {
+  // The cascade itself, not the checkpoint: a seeded run that keeps every
+  // stage trains none and writes no checkpoint.
+  const std::vector<uint8_t> table = Serialize(model);
+  if (table.empty() || !WriteFile(o.out, table)) {
     std::fprintf(stderr, "cannot write %s\n", o.out.c_str());
     return 1;
   }
