@@ -27,6 +27,7 @@
 //   stage and a new run resumes after its last stage. The hit rate of the
 //   stages after the second defaults to the table's own (Spec).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,23 +138,30 @@ void Cut(const MouthData& d, const WindowRef& r, uint8_t* out) {
 }
 
 // Windows of refs that the table passes, at most `limit` of them chosen
-// at random (seeded); refs are visited face by face so each face's scaled
-// patches are built once.
-WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, const CascadeTable& t,
-                     const BoostPlan& plan, size_t limit, uint32_t seed, int threads, size_t* passed) {
-  std::vector<char> keep(refs.size(), 0);
+// at random (seeded). `alive` marks the refs that passed the stages before
+// `first` (a window a stage rejected stays rejected), so each call only
+// runs the stages added since the last one; refs are visited face by face
+// so each face's scaled patches are built once.
+WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, std::vector<char>* alive,
+                     size_t first, const CascadeTable& t, const BoostPlan& plan, size_t limit, uint32_t seed,
+                     int threads, size_t* passed) {
+  std::vector<char>& keep = *alive;
   // Group refs by face and mode (they were collected in that order).
   std::vector<size_t> starts;
   for (size_t i = 0; i < refs.size(); ++i)
     if (i == 0 || refs[i].face != refs[i - 1].face || refs[i].mode != refs[i - 1].mode) starts.push_back(i);
   starts.push_back(refs.size());
   Parallel(threads, starts.size() - 1, [&](size_t g) {
+    if (std::find(keep.begin() + starts[g], keep.begin() + starts[g + 1], 1) == keep.begin() + starts[g + 1])
+      return;
     ScaledPatch s;
     ScalePatch(d.faces[refs[starts[g]].face].patch[refs[starts[g]].mode], &s);
     uint8_t win[kMouthWinBytes];
     for (size_t i = starts[g]; i < starts[g + 1]; ++i) {
+      if (!keep[i]) continue;
       CutWindow(s, RunnerWindows()[refs[i].window], win);
-      keep[i] = Passes(t, 0, t.stages.size(), win, plan);
+      // Stage 0 of an empty table still drops flat windows (no factor).
+      keep[i] = Passes(t, first, t.stages.size(), win, plan);
     }
   });
   std::vector<size_t> idx;
@@ -239,13 +247,20 @@ int main(int argc, char** argv) {
   const std::string out = work + "/" + spec.name + ".bin";
   CascadeTable table{0, kMouthWinW, kMouthWinH, {}};
   if (ResumeTable(out, plan, &table) > 0) std::printf("resuming %s after stage %zu\n", out.c_str(), table.stages.size());
+  std::vector<char> posAlive(pools.pos.size(), 1), negAlive(pools.neg.size(), 1);
+  size_t first = 0;  // stages the alive marks have not seen yet start here
+  const auto started = std::chrono::steady_clock::now();
   for (int s = static_cast<int>(table.stages.size()); s < plan.stages; ++s) {
     size_t posPassed = 0, negPassed = 0;
-    const WindowBank pos = Bootstrap(data, pools.pos, table, plan, kPositiveCap, spec.seed * 7 + s, threads, &posPassed);
-    const WindowBank neg = Bootstrap(data, pools.neg, table, plan, kNegativeCap, spec.seed * 11 + s, threads, &negPassed);
-    std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu\n",
+    const WindowBank pos = Bootstrap(data, pools.pos, &posAlive, first, table, plan, kPositiveCap,
+                                     spec.seed * 7 + s, threads, &posPassed);
+    const WindowBank neg = Bootstrap(data, pools.neg, &negAlive, first, table, plan, kNegativeCap,
+                                     spec.seed * 11 + s, threads, &negPassed);
+    first = table.stages.size();
+    std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu"
+                " (%.0f s)\n",
                 spec.name, s + 1, posPassed, pools.pos.size(), negPassed, pools.neg.size(), pos.count(),
-                neg.count());
+                neg.count(), std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     std::fflush(stdout);
     if (neg.count() == 0 || pos.count() == 0) {
       std::printf("no samples left; stopping\n");
