@@ -26,6 +26,10 @@
 //   WORK_DIR/TABLE.bin holds the table so far; it is rewritten after every
 //   stage and a new run resumes after its last stage. The hit rate of the
 //   stages after the second defaults to the table's own (Spec).
+//   SMILE_HOLD_VALIDATION=1 leaves the validation part of the training
+//   faces out (to judge settings on it with smile_eval's valid split);
+//   SMILE_DROP_DISAGREE=d leaves out training faces whose label and the
+//   teacher's "happy" score differ by more than d (label noise).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -95,13 +99,23 @@ struct Pools {
   std::vector<WindowRef> pos, neg;
 };
 
+struct FaceFilter {
+  bool holdValidation = false;
+  double dropDisagree = 2;  // above 1: keep every face
+};
+
+bool Trained(const MouthFace& f, const FaceFilter& filter) {
+  if (f.heldOut || (filter.holdValidation && f.validation)) return false;
+  return f.happy < 0 || std::fabs(f.smile - f.happy) <= filter.dropDisagree;
+}
+
 // Training faces' windows by role for the table.
-Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state) {
+Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state, const FaceFilter& filter) {
   Pools p;
   const auto& wins = RunnerWindows();
   for (uint32_t i = 0; i < d.faces.size(); ++i) {
     const MouthFace& f = d.faces[i];
-    if (f.heldOut) continue;
+    if (!Trained(f, filter)) continue;
     if (state && (!f.smile || f.bigSmile < 0)) continue;
     for (int mode : spec.modes) {
       double mx, my, mw;
@@ -242,7 +256,13 @@ int main(int argc, char** argv) {
       plan.hitRate.push_back(s < 2 ? 0.998 : spec.hitRate);
     }
   }
-  const Pools pools = CollectWindows(data, spec, state);
+  FaceFilter filter;
+  if (const char* v = std::getenv("SMILE_HOLD_VALIDATION")) filter.holdValidation = std::atoi(v) != 0;
+  if (const char* v = std::getenv("SMILE_DROP_DISAGREE")) filter.dropDisagree = std::atof(v);
+  size_t trained = 0;
+  for (const MouthFace& f : data.faces) trained += Trained(f, filter);
+  std::printf("%s: %zu training faces of %zu\n", spec.name, trained, data.faces.size());
+  const Pools pools = CollectWindows(data, spec, state, filter);
   std::printf("%s: %zu mouth windows, %zu other windows\n", spec.name, pools.pos.size(), pools.neg.size());
   const std::string out = work + "/" + spec.name + ".bin";
   CascadeTable table{0, kMouthWinW, kMouthWinH, {}};
