@@ -29,7 +29,8 @@
 //   SMILE_HOLD_VALIDATION=1 leaves the validation part of the training
 //   faces out (to judge settings on it with smile_eval's valid split);
 //   SMILE_DROP_DISAGREE=d leaves out training faces whose label and the
-//   teacher's "happy" score differ by more than d (label noise).
+//   teacher's "happy" score differ by more than d (label noise);
+//   SMILE_FEATURE_BUDGET=x multiplies every cascade stage's feature limit.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
     plan.stageFalseAlarm = 0;  // spend the whole budget
     plan.lutScale = 1 << 22;
   } else {
+    const char* budget = std::getenv("SMILE_FEATURE_BUDGET");
+    const double scale = budget ? std::max(0.1, std::atof(budget)) : 1.0;
     for (int s = 0; s < spec.stages; ++s) {
-      plan.maxFeatures.push_back(std::min(80, 12 + 8 * s));
+      plan.maxFeatures.push_back(static_cast<int>(std::lround(std::min(80, 12 + 8 * s) * scale)));
       plan.hitRate.push_back(s < 2 ? 0.998 : spec.hitRate);
     }
   }

@@ -17,8 +17,9 @@
 //     smile28.bin, smile30.bin, kid.bin, state.bin and yaw.bin from there
 //     in place of the compiled-in tables (those absent stay compiled-in).
 //     OUT_DIR: writes each judged canvas as <n>.pgm and list.txt (file,
-//     face left top right bottom, smile label, big-smile label, value)
-//     for opencv_smile_baseline.py.
+//     face left top right bottom, smile label, big-smile label, value as
+//     upright, set/name, detector code, value with that code (-1 for a
+//     half profile)) for opencv_smile_baseline.py.
 //     SMILE_EVAL_SPLIT=train judges the training faces (=valid only their
 //     validation part), SMILE_EVAL_SET=genki (or ssd) one set alone,
 //     SMILE_EVAL_THREADS=n runs n threads (4); SMILE_STATE_SHIFT=d
@@ -259,7 +260,8 @@ int main(int argc, char** argv) {
       pgm.write(reinterpret_cast<const char*>(canvases[i].data()), static_cast<std::streamsize>(canvases[i].size()));
       const MRECT& f = judged[i].face;
       list << file << ' ' << f.left << ' ' << f.top << ' ' << f.right << ' ' << f.bottom << ' ' << rows[i].smile
-           << ' ' << rows[i].big << ' ' << asUpright[i].value << '\n';
+           << ' ' << rows[i].big << ' ' << asUpright[i].value << ' ' << rows[i].set << '/' << rows[i].name
+           << ' ' << judged[i].code << ' ' << judged[i].value << '\n';
     }
   }
   std::printf(validSplit ? "%zu validation faces: %zu without a detected face, %zu reported as half profiles, %d errors\n"

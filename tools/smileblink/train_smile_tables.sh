@@ -64,7 +64,7 @@ evaluate() {
 }
 mkdir -p "$work/eval"
 step "evaluate level 1" evaluate 1 "$work/eval"
-step "OpenCV smile cascade" bash -c "$py '$here/opencv_smile_baseline.py' '$work/eval' > '$work/eval_opencv.txt' &&
+step "OpenCV smile cascade" bash -c "$py '$here/opencv_smile_baseline.py' '$work/eval' $threads > '$work/eval_opencv.txt' &&
   cat '$work/eval_opencv.txt'"
 for level in 0 2 3 4; do step "evaluate level $level" evaluate $level; done
 if [ "$install" = --install ]; then
