@@ -30,7 +30,8 @@
 //   faces out (to judge settings on it with smile_eval's valid split);
 //   SMILE_DROP_DISAGREE=d leaves out training faces whose label and the
 //   teacher's "happy" score differ by more than d (label noise);
-//   SMILE_FEATURE_BUDGET=x multiplies every cascade stage's feature limit.
+//   SMILE_FEATURE_BUDGET=x multiplies every cascade stage's feature limit,
+//   SMILE_SAMPLE_SCALE=x the positives and negatives drawn per stage.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -270,14 +271,17 @@ int main(int argc, char** argv) {
   const std::string out = work + "/" + spec.name + ".bin";
   CascadeTable table{0, kMouthWinW, kMouthWinH, {}};
   if (ResumeTable(out, plan, &table) > 0) std::printf("resuming %s after stage %zu\n", out.c_str(), table.stages.size());
+  const char* sampleScale = std::getenv("SMILE_SAMPLE_SCALE");
+  const double samples = sampleScale ? std::max(0.05, std::atof(sampleScale)) : 1.0;
+  const size_t posCap = static_cast<size_t>(kPositiveCap * samples), negCap = static_cast<size_t>(kNegativeCap * samples);
   std::vector<char> posAlive(pools.pos.size(), 1), negAlive(pools.neg.size(), 1);
   size_t first = 0;  // stages the alive marks have not seen yet start here
   const auto started = std::chrono::steady_clock::now();
   for (int s = static_cast<int>(table.stages.size()); s < plan.stages; ++s) {
     size_t posPassed = 0, negPassed = 0;
-    const WindowBank pos = Bootstrap(data, pools.pos, &posAlive, first, table, plan, kPositiveCap,
+    const WindowBank pos = Bootstrap(data, pools.pos, &posAlive, first, table, plan, posCap,
                                      spec.seed * 7 + s, threads, &posPassed);
-    const WindowBank neg = Bootstrap(data, pools.neg, &negAlive, first, table, plan, kNegativeCap,
+    const WindowBank neg = Bootstrap(data, pools.neg, &negAlive, first, table, plan, negCap,
                                      spec.seed * 11 + s, threads, &negPassed);
     first = table.stages.size();
     std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu"
