@@ -6,6 +6,7 @@
 // detector together tell smiling faces from others.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -96,7 +97,7 @@ TEST(SmileTablesTest, HeldOutPhotosSmilingAgainstNot) {
     for (std::string l; std::getline(f, l);) label.push_back(l.empty() ? -1 : l[0] - '0');
   }
   // The first 40 held-out photos of each kind the face detector finds,
-  // judged upright (the detector calls most of these tight crops half
+  // judged upright (the detector calls a few of these tight crops half
   // profiles, which the smile detector would skip).
   smileblink_tools::PatchMaker maker;
   int judged[2] = {0, 0}, right[2] = {0, 0};
@@ -120,7 +121,9 @@ TEST(SmileTablesTest, HeldOutPhotosSmilingAgainstNot) {
   ASSERT_EQ(judged[0], 40);
   ASSERT_EQ(judged[1], 40);
   const double balanced = (right[0] / 40.0 + right[1] / 40.0) / 2;
-  EXPECT_GE(balanced, 0.75) << "not smiling kept at 0: " << right[0] << ", smiling found: " << right[1];
+  std::printf("not smiling kept at 0: %d of 40, smiling found: %d of 40, balanced %.3f\n", right[0], right[1],
+              balanced);
+  EXPECT_GE(balanced, 0.80) << "not smiling kept at 0: " << right[0] << ", smiling found: " << right[1];
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ balanced accuracy beside the smile detector's on the same faces, and the
 cascade's best balanced accuracy over the neighbour minimum (chosen on
 these very faces, so an upper bound).
 
-  /usr/bin/python3 opencv_smile_baseline.py OUT_DIR
+  /usr/bin/python3 opencv_smile_baseline.py OUT_DIR [processes 1]
 """
+import multiprocessing
 import os
 import sys
 
@@ -29,25 +30,40 @@ def balanced(pairs):
     return tpr, tnr, (tpr + tnr) / 2
 
 
+CASCADES = {}
+
+
+def judge(job):
+    """(truth, neighbours of the best detection, library says smile) of one face."""
+    out, r = job
+    cascade = CASCADES.get("smile")
+    if cascade is None:
+        cv2.setNumThreads(1)
+        cascade = CASCADES["smile"] = cv2.CascadeClassifier(CASCADE)
+    img = cv2.imread(os.path.join(out, r[0]), cv2.IMREAD_GRAYSCALE)
+    left, top, right, bottom = (int(v) for v in r[1:5])
+    h = bottom - top + 1
+    roi = img[top + h // 2:bottom + 1, left:right + 1]
+    # The largest neighbour minimum at which the cascade still finds
+    # something (0: nothing at all).
+    best = 0
+    for k in MINIMA:
+        if len(cascade.detectMultiScale(roi, scaleFactor=1.1, minNeighbors=k)) == 0:
+            break
+        best = k
+    return int(r[5]), best, int(r[7]) > 0
+
+
 def main():
     out = sys.argv[1]
-    cv2.setNumThreads(1)
-    cascade = cv2.CascadeClassifier(CASCADE)
+    processes = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     rows = [l.split() for l in open(os.path.join(out, "list.txt")) if l.strip()]
-    counts = []  # (truth, neighbours of the best detection, library says smile)
-    for r in rows:
-        img = cv2.imread(os.path.join(out, r[0]), cv2.IMREAD_GRAYSCALE)
-        left, top, right, bottom = (int(v) for v in r[1:5])
-        h = bottom - top + 1
-        roi = img[top + h // 2:bottom + 1, left:right + 1]
-        # The largest neighbour minimum at which the cascade still finds
-        # something (0: nothing at all).
-        best = 0
-        for k in MINIMA:
-            if len(cascade.detectMultiScale(roi, scaleFactor=1.1, minNeighbors=k)) == 0:
-                break
-            best = k
-        counts.append((int(r[5]), best, int(r[7]) > 0))
+    jobs = [(out, r) for r in rows]
+    if processes > 1:
+        with multiprocessing.Pool(processes) as pool:
+            counts = pool.map(judge, jobs, chunksize=32)
+    else:
+        counts = [judge(j) for j in jobs]
     lib = balanced([(t, s) for t, _, s in counts])
     cv = balanced([(t, n >= 20) for t, n, _ in counts])
     print("%d faces (%d smiling)" % (len(counts), sum(t for t, _, _ in counts)))

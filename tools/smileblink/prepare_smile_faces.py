@@ -3,10 +3,13 @@
 
 Writes OUT/faces.u8 (N x 64 x 64 bytes) and OUT/faces.tsv, one line per
 face: index, set, name, smile (1/0), yaw (radians, 0 when unknown),
-held-out (1/0). GENKI-4K files whose number is a multiple of 5 and
-SMILEsmileD faces whose name hashes to 0 mod 5 are held out: the trainer
-never sees them (GENKI's smiles are its low numbers, so a split by number
-range would hold out no smile).
+held-out (1 held out, 0 training, 2 training face of the validation part).
+GENKI-4K files whose number is a multiple of 5 and SMILEsmileD faces whose
+name hashes to 0 mod 5 are held out: the trainer never sees them (GENKI's
+smiles are its low numbers, so a split by number range would hold out no
+smile). The validation part (GENKI numbers 1 mod 10, SMILEsmileD names
+hashing to 1 mod 10) is trained on unless the trainer is told to hold it
+back, to choose settings without looking at the held-out faces.
 
   /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR
   /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR lfw TEACHER_DIR
@@ -89,7 +92,8 @@ def main():
             im = grey64(os.path.join(genki, label, name))
             if im is None:
                 continue
-            rows.append(("genki", name, int(fields[0]), float(fields[1]), int(number % 5 == 0)))
+            held = 1 if number % 5 == 0 else (2 if number % 10 == 1 else 0)
+            rows.append(("genki", name, int(fields[0]), float(fields[1]), held))
             images.append(im)
     ssd = os.path.join(data, "smile/smilesmiled")
     for folder, smile in (("negatives", 0), ("positives", 1)):
@@ -97,15 +101,18 @@ def main():
             im = grey64(os.path.join(ssd, folder, name))
             if im is None:
                 continue
-            held = int(zlib.crc32(name.encode()) % 5 == 0)
+            crc = zlib.crc32(name.encode())
+            held = 1 if crc % 5 == 0 else (2 if crc % 10 == 1 else 0)
             rows.append(("ssd", folder + "/" + name, smile, 0.0, held))
             images.append(im)
     np.stack(images).astype(np.uint8).tofile(os.path.join(out, "faces.u8"))
     with open(os.path.join(out, "faces.tsv"), "w") as f:
         for i, r in enumerate(rows):
             f.write("%d\t%s\t%s\t%d\t%.4f\t%d\n" % (i, r[0], r[1], r[2], r[3], r[4]))
-    held = sum(r[4] for r in rows)
-    print("%d faces (%d held out), %d smiling" % (len(rows), held, sum(r[2] for r in rows)))
+    held = sum(r[4] == 1 for r in rows)
+    valid = sum(r[4] == 2 for r in rows)
+    print("%d faces (%d held out, %d in the validation part), %d smiling" %
+          (len(rows), held, valid, sum(r[2] for r in rows)))
 
 
 if __name__ == "__main__":

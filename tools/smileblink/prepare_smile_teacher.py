@@ -6,7 +6,8 @@ line: set, name, big smile (1 when the teacher's mouth opening is at least
 BIG, 0 when at most ORDINARY, -1 between or unknown), child (1 when the
 teacher's age is under 13, else 0), and the mouth's centre x, y and width
 in photo pixels from the teacher's 68 landmarks (outer lip points 48-59;
-width from corner 48 to corner 54), or -1 -1 -1 without landmarks.
+width from corner 48 to corner 54), or -1 -1 -1 without landmarks, and
+the teacher's "happy" score (0..1).
 
   /usr/bin/python3 prepare_smile_teacher.py TEACHER_DIR OUT_DIR/teacher.tsv [genki]
 
@@ -54,8 +55,9 @@ def main():
                 xs = [float(r["lx%d" % k]) for k in range(48, 60)]
                 ys = [float(r["ly%d" % k]) for k in range(48, 60)]
                 w = ((float(r["lx54"]) - float(r["lx48"])) ** 2 + (float(r["ly54"]) - float(r["ly48"])) ** 2) ** 0.5
-                o.write("%s\t%s\t%d\t%d\t%.2f\t%.2f\t%.2f\n" % (setname, name, big, child,
-                                                             sum(xs) / 12, sum(ys) / 12, w))
+                happy = float(r["happy"]) if r.get("happy") else -1.0
+                o.write("%s\t%s\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.4f\n" % (setname, name, big, child,
+                                                                  sum(xs) / 12, sum(ys) / 12, w, happy))
                 kept += 1
     print("%d faces with teacher labels" % kept)
 

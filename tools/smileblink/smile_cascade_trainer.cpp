@@ -26,7 +26,14 @@
 //   WORK_DIR/TABLE.bin holds the table so far; it is rewritten after every
 //   stage and a new run resumes after its last stage. The hit rate of the
 //   stages after the second defaults to the table's own (Spec).
+//   SMILE_HOLD_VALIDATION=1 leaves the validation part of the training
+//   faces out (to judge settings on it with smile_eval's valid split);
+//   SMILE_DROP_DISAGREE=d leaves out training faces whose label and the
+//   teacher's "happy" score differ by more than d (label noise);
+//   SMILE_FEATURE_BUDGET=x multiplies every cascade stage's feature limit,
+//   SMILE_SAMPLE_SCALE=x the positives and negatives drawn per stage.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +101,23 @@ struct Pools {
   std::vector<WindowRef> pos, neg;
 };
 
+struct FaceFilter {
+  bool holdValidation = false;
+  double dropDisagree = 2;  // above 1: keep every face
+};
+
+bool Trained(const MouthFace& f, const FaceFilter& filter) {
+  if (f.heldOut || (filter.holdValidation && f.validation)) return false;
+  return f.happy < 0 || std::fabs(f.smile - f.happy) <= filter.dropDisagree;
+}
+
 // Training faces' windows by role for the table.
-Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state) {
+Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state, const FaceFilter& filter) {
   Pools p;
   const auto& wins = RunnerWindows();
   for (uint32_t i = 0; i < d.faces.size(); ++i) {
     const MouthFace& f = d.faces[i];
-    if (f.heldOut) continue;
+    if (!Trained(f, filter)) continue;
     if (state && (!f.smile || f.bigSmile < 0)) continue;
     for (int mode : spec.modes) {
       double mx, my, mw;
@@ -137,23 +154,30 @@ void Cut(const MouthData& d, const WindowRef& r, uint8_t* out) {
 }
 
 // Windows of refs that the table passes, at most `limit` of them chosen
-// at random (seeded); refs are visited face by face so each face's scaled
-// patches are built once.
-WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, const CascadeTable& t,
-                     const BoostPlan& plan, size_t limit, uint32_t seed, int threads, size_t* passed) {
-  std::vector<char> keep(refs.size(), 0);
+// at random (seeded). `alive` marks the refs that passed the stages before
+// `first` (a window a stage rejected stays rejected), so each call only
+// runs the stages added since the last one; refs are visited face by face
+// so each face's scaled patches are built once.
+WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, std::vector<char>* alive,
+                     size_t first, const CascadeTable& t, const BoostPlan& plan, size_t limit, uint32_t seed,
+                     int threads, size_t* passed) {
+  std::vector<char>& keep = *alive;
   // Group refs by face and mode (they were collected in that order).
   std::vector<size_t> starts;
   for (size_t i = 0; i < refs.size(); ++i)
     if (i == 0 || refs[i].face != refs[i - 1].face || refs[i].mode != refs[i - 1].mode) starts.push_back(i);
   starts.push_back(refs.size());
   Parallel(threads, starts.size() - 1, [&](size_t g) {
+    if (std::find(keep.begin() + starts[g], keep.begin() + starts[g + 1], 1) == keep.begin() + starts[g + 1])
+      return;
     ScaledPatch s;
     ScalePatch(d.faces[refs[starts[g]].face].patch[refs[starts[g]].mode], &s);
     uint8_t win[kMouthWinBytes];
     for (size_t i = starts[g]; i < starts[g + 1]; ++i) {
+      if (!keep[i]) continue;
       CutWindow(s, RunnerWindows()[refs[i].window], win);
-      keep[i] = Passes(t, 0, t.stages.size(), win, plan);
+      // Stage 0 of an empty table still drops flat windows (no factor).
+      keep[i] = Passes(t, first, t.stages.size(), win, plan);
     }
   });
   std::vector<size_t> idx;
@@ -229,23 +253,41 @@ int main(int argc, char** argv) {
     plan.stageFalseAlarm = 0;  // spend the whole budget
     plan.lutScale = 1 << 22;
   } else {
+    const char* budget = std::getenv("SMILE_FEATURE_BUDGET");
+    const double scale = budget ? std::max(0.1, std::atof(budget)) : 1.0;
     for (int s = 0; s < spec.stages; ++s) {
-      plan.maxFeatures.push_back(std::min(80, 12 + 8 * s));
+      plan.maxFeatures.push_back(static_cast<int>(std::lround(std::min(80, 12 + 8 * s) * scale)));
       plan.hitRate.push_back(s < 2 ? 0.998 : spec.hitRate);
     }
   }
-  const Pools pools = CollectWindows(data, spec, state);
+  FaceFilter filter;
+  if (const char* v = std::getenv("SMILE_HOLD_VALIDATION")) filter.holdValidation = std::atoi(v) != 0;
+  if (const char* v = std::getenv("SMILE_DROP_DISAGREE")) filter.dropDisagree = std::atof(v);
+  size_t trained = 0;
+  for (const MouthFace& f : data.faces) trained += Trained(f, filter);
+  std::printf("%s: %zu training faces of %zu\n", spec.name, trained, data.faces.size());
+  const Pools pools = CollectWindows(data, spec, state, filter);
   std::printf("%s: %zu mouth windows, %zu other windows\n", spec.name, pools.pos.size(), pools.neg.size());
   const std::string out = work + "/" + spec.name + ".bin";
   CascadeTable table{0, kMouthWinW, kMouthWinH, {}};
   if (ResumeTable(out, plan, &table) > 0) std::printf("resuming %s after stage %zu\n", out.c_str(), table.stages.size());
+  const char* sampleScale = std::getenv("SMILE_SAMPLE_SCALE");
+  const double samples = sampleScale ? std::max(0.05, std::atof(sampleScale)) : 1.0;
+  const size_t posCap = static_cast<size_t>(kPositiveCap * samples), negCap = static_cast<size_t>(kNegativeCap * samples);
+  std::vector<char> posAlive(pools.pos.size(), 1), negAlive(pools.neg.size(), 1);
+  size_t first = 0;  // stages the alive marks have not seen yet start here
+  const auto started = std::chrono::steady_clock::now();
   for (int s = static_cast<int>(table.stages.size()); s < plan.stages; ++s) {
     size_t posPassed = 0, negPassed = 0;
-    const WindowBank pos = Bootstrap(data, pools.pos, table, plan, kPositiveCap, spec.seed * 7 + s, threads, &posPassed);
-    const WindowBank neg = Bootstrap(data, pools.neg, table, plan, kNegativeCap, spec.seed * 11 + s, threads, &negPassed);
-    std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu\n",
+    const WindowBank pos = Bootstrap(data, pools.pos, &posAlive, first, table, plan, posCap,
+                                     spec.seed * 7 + s, threads, &posPassed);
+    const WindowBank neg = Bootstrap(data, pools.neg, &negAlive, first, table, plan, negCap,
+                                     spec.seed * 11 + s, threads, &negPassed);
+    first = table.stages.size();
+    std::printf("%s stage %d: %zu of %zu positives pass, %zu of %zu negatives pass; training on %zu + %zu"
+                " (%.0f s)\n",
                 spec.name, s + 1, posPassed, pools.pos.size(), negPassed, pools.neg.size(), pos.count(),
-                neg.count());
+                neg.count(), std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     std::fflush(stdout);
     if (neg.count() == 0 || pos.count() == 0) {
       std::printf("no samples left; stopping\n");

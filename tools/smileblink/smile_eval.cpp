@@ -17,10 +17,12 @@
 //     smile28.bin, smile30.bin, kid.bin, state.bin and yaw.bin from there
 //     in place of the compiled-in tables (those absent stay compiled-in).
 //     OUT_DIR: writes each judged canvas as <n>.pgm and list.txt (file,
-//     face left top right bottom, smile label, big-smile label, value)
-//     for opencv_smile_baseline.py.
-//     SMILE_EVAL_SPLIT=train judges the training faces, SMILE_EVAL_SET=genki
-//     (or ssd) one set alone; SMILE_STATE_SHIFT=d
+//     face left top right bottom, smile label, big-smile label, value as
+//     upright, set/name, detector code, value with that code (-1 for a
+//     half profile)) for opencv_smile_baseline.py.
+//     SMILE_EVAL_SPLIT=train judges the training faces (=valid only their
+//     validation part), SMILE_EVAL_SET=genki (or ssd) one set alone,
+//     SMILE_EVAL_THREADS=n runs n threads (4); SMILE_STATE_SHIFT=d
 //     adds d to every margin of a state table read from SMILE_TABLE_DIR.
 #include <algorithm>
 #include <atomic>
@@ -154,7 +156,10 @@ int main(int argc, char** argv) {
   // SMILE_EVAL_SPLIT=train judges the training faces instead (to choose
   // settings without looking at the held-out faces).
   const char* split = std::getenv("SMILE_EVAL_SPLIT");
-  const bool trainSplit = split && std::strcmp(split, "train") == 0;
+  const bool validSplit = split && std::strcmp(split, "valid") == 0;
+  const bool trainSplit = validSplit || (split && std::strcmp(split, "train") == 0);
+  const char* threadsEnv = std::getenv("SMILE_EVAL_THREADS");
+  const int threadCount = threadsEnv ? std::max(1, std::atoi(threadsEnv)) : 4;
   const char* onlySet = std::getenv("SMILE_EVAL_SET");  // genki or ssd alone
   const std::vector<uint8_t> faces = ReadFile(dir + "/faces.u8");
   // Photo side (faces.side, 64 unless given); photos up to 128 pixels are zoomed
@@ -181,8 +186,8 @@ int main(int argc, char** argv) {
       Row r;
       double yaw;
       int held;
-      if (!(in >> r.index >> r.set >> r.name >> r.smile >> yaw >> held) || held != (trainSplit ? 0 : 1) ||
-          (onlySet && r.set != onlySet))
+      if (!(in >> r.index >> r.set >> r.name >> r.smile >> yaw >> held) || (held == 1) == trainSplit ||
+          (validSplit && held != 2) || (onlySet && r.set != onlySet))
         continue;
       double x, y, w, h;
       if (in >> x >> y >> w >> h) {
@@ -210,7 +215,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   std::atomic<int> errors{0};
   std::vector<std::vector<uint8_t>> canvases(outDir.empty() ? 0 : rows.size());
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < threadCount; ++t)
     threads.emplace_back([&] {
       PatchMaker maker;
       std::vector<uint8_t> buffer(409600);
@@ -255,10 +260,12 @@ int main(int argc, char** argv) {
       pgm.write(reinterpret_cast<const char*>(canvases[i].data()), static_cast<std::streamsize>(canvases[i].size()));
       const MRECT& f = judged[i].face;
       list << file << ' ' << f.left << ' ' << f.top << ' ' << f.right << ' ' << f.bottom << ' ' << rows[i].smile
-           << ' ' << rows[i].big << ' ' << asUpright[i].value << '\n';
+           << ' ' << rows[i].big << ' ' << asUpright[i].value << ' ' << rows[i].set << '/' << rows[i].name
+           << ' ' << judged[i].code << ' ' << judged[i].value << '\n';
     }
   }
-  std::printf(trainSplit ? "%zu training faces: %zu without a detected face, %zu reported as half profiles, %d errors\n"
+  std::printf(validSplit ? "%zu validation faces: %zu without a detected face, %zu reported as half profiles, %d errors\n"
+              : trainSplit ? "%zu training faces: %zu without a detected face, %zu reported as half profiles, %d errors\n"
                          : "%zu held-out faces: %zu without a detected face, %zu reported as half profiles, %d errors\n",
               rows.size(), missed, profile, errors.load());
   withCode.Print("faces detected with codes 1-12, judged with their code:");

@@ -28,7 +28,8 @@ bool ReadMouthData(const std::string& dir, MouthData* data) {
     in >> m.mouthX >> m.mouthY >> m.mouthW >> m.zoom >> m.pad;
     if (!in) return false;
     m.smile = smile;
-    m.heldOut = held != 0;
+    m.heldOut = held == 1;
+    m.validation = held == 2;
     data->faces.push_back(m);
   }
   const size_t per = static_cast<size_t>(kCropModes) * kPatchBytes;
@@ -46,11 +47,14 @@ bool ReadMouthData(const std::string& dir, MouthData* data) {
     int big = -1, child = -1;
     double mx = -1, my = -1, mw = -1;
     if (!(in >> set >> name >> big >> child >> mx >> my >> mw)) continue;
+    double happy = -1;
+    if (!(in >> happy)) happy = -1;
     const auto it = byName.find(set + "/" + name);
     if (it == byName.end()) continue;
     MouthFace& m = data->faces[it->second];
     m.bigSmile = big;
     m.child = child;
+    m.happy = happy;
     if (mw > 0) {
       m.mouthX = m.pad + mx * m.zoom;
       m.mouthY = m.pad + my * m.zoom;

@@ -22,8 +22,10 @@ struct MouthFace {
   int smile = 0;       // 1 smiling
   double yaw = 0;      // radians (GENKI), 0 unknown
   bool heldOut = false;
+  bool validation = false;  // a training face of the validation part
   int bigSmile = -1;   // 1 mouth open, 0 closed, -1 unknown
   int child = -1;      // 1 younger than 13, 0 older, -1 unknown
+  double happy = -1;   // the teacher's "happy" score, -1 unknown
   uint32_t code = 0;
   MRECT face{0, 0, 0, 0};
   int32_t crop[kCropModes][4] = {};
@@ -40,8 +42,9 @@ struct MouthData {
 
 // Reads DIR/patches.u8 and DIR/patches.tsv; optional teacher labels are
 // merged from DIR/teacher.tsv (prepare_smile_teacher.py: set, name, big
-// smile 1/0/-1, child 1/0, mouth centre x, y and width in the photo) when
-// present. False when the files are missing or do not match.
+// smile 1/0/-1, child 1/0, mouth centre x, y and width in the photo, and
+// optionally the "happy" score) when present. False when the files are
+// missing or do not match.
 bool ReadMouthData(const std::string& dir, MouthData* data);
 
 // The mouth's centre and width in patch coordinates of crop mode m
