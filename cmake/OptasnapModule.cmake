@@ -81,8 +81,8 @@ function(opta_add_shared_library name)
     # insist that the library resolves every symbol itself.
     target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
   endif()
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
   set_target_properties(${name} PROPERTIES
-    LINK_DEPENDS ${map}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
