@@ -1,8 +1,10 @@
 #!/bin/sh
 # Trains the blink detector's closed-eye and open-eye tables from scratch:
 # background windows, faces and eye patches through the library's face
-# detector and the blink detector's own regions, eye windows labelled with
-# the teacher's points and the checked closed-eye list, then the closed
+# detector and the blink detector's own regions (LFW photos, their small and
+# dim copies, SMILEsmileD crops and the talking-head clip's frames outside
+# the held-out span 70-114), eye windows labelled with the teacher's points,
+# the checked closed-eye list and the clip's labels, then the closed
 # table (stages after the second keep 97% of their closed eyes) and the
 # open table (91% of its open eyes: a real eye gives a dozen framed windows
 # and 3 are enough, while every open answer on a closed eye wins over the
