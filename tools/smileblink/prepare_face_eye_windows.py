@@ -9,18 +9,26 @@ Steps:
       writes every teacher-labelled face photo as a grey PGM (crops under
       160 pixels enlarged twice and padded into a canvas three times their
       side, where the face detector can find them; LFW photos also shrunk
-      to 0.55, a face of about 60 pixels as in a camera frame), runs the cut tool on
-      them (in shards, one process each) and keeps its faces and levels.
+      to 0.55, a face of about 60 pixels as in a camera frame, and some
+      small, soft and dim as in a video frame), the talking-head clip's
+      frames outside the held-out span, runs the cut tool on them (in
+      shards, one process each) and keeps its faces and levels; faces of
+      the clip and of SMILEsmileD that the detector misses are cut with
+      the box it gives about the eyes (CLIP_BOX).
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
       (closed: listed in closed_eye_faces.txt beside this script, checked
       by eye; open: not listed, and the teacher's eye aspect ratio at least
       OPEN_EAR on both eyes, which leaves out the low tail where the closed
-      eyes hide), splits the faces (held out: LFW photos 5000-5399 by name and a
-      quarter of the closed-eye faces of every set, by name), and writes
+      eyes hide; clip frames: talking_head_eye_labels.txt), splits the
+      faces (held out: LFW photos 5000-5399 by name, a quarter of the
+      closed-eye faces of every set and of the SMILEsmileD faces, by
+      name), and writes
         eye_train_open.u8, eye_train_closed.u8, eye_neg.u8,
         eye_hard_neg_open.u8, eye_hard_neg_closed.u8         (trainer input)
-        valid_list.txt                                       (smileblink_eval)
+        valid_list.txt, valid_dim_list.txt, valid_ssd_list.txt
+            (smileblink_eval: the held-out faces, their small dim copies,
+             the held-out SMILEsmileD faces)
         closed_montage.png                                   (look at it)
       The eyes/train close-ups are mixed in, framed and softened like the
       eyes of the face crops, and so are the background negatives of
@@ -59,9 +67,15 @@ OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 SETS = ('lfw', 'genki4k', 'smilesmiled')
 SSD_OPEN_EVERY = 10
 # Windows around each closed eye (per level) kept as negatives of the open
-# table, and the share of the closed eyes' extra framings made soft.
-CLOSED_AROUND = int(os.environ.get('EYE_CLOSED_AROUND', 12))
-SOFT_SHARE = float(os.environ.get('EYE_SOFT_SHARE', 0))
+# table, and the share of the closed eyes' extra framings made soft and dim.
+CLOSED_AROUND = int(os.environ.get('EYE_CLOSED_AROUND', 100))
+SOFT_SHARE = float(os.environ.get('EYE_SOFT_SHARE', 0.5))
+# Extra framings of each shut and each open clip eye. The clip's open eyes
+# are left out by default (-1; 0 keeps their framed windows only): trained
+# as open, they taught the open table this speaker's lowered lids, and it
+# then answered on his shut eyes too.
+CLIP_SHUT_JITTER = int(os.environ.get('EYE_CLIP_SHUT_JITTER', 120))
+CLIP_OPEN_JITTER = int(os.environ.get('EYE_CLIP_OPEN_JITTER', -1))
 # Sets whose faces the detector misses are cut with the box about the eyes.
 EYE_BOX_SETS = ('clip', 'smilesmiled')
 # The talking-head clip: its speaker's eyes, labelled by eye per frame in
@@ -507,6 +521,8 @@ def windows_step(data, teacher, out, closeups):
             continue
         if not (closed_face or open_face):
             continue
+        if clip and open_face and CLIP_OPEN_JITTER < 0:
+            continue
         if clip:
             clip_used[1 if open_face else 0] += 1
         for e in range(2):
@@ -521,8 +537,8 @@ def windows_step(data, teacher, out, closeups):
                 # negatives of the open table, which must stay silent on
                 # them; more framings of each shut eye than of an LFW one.
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, 600 if state == 'closed' else 6)
-                pos += jittered_windows(level_images(levels)[0], pts[e], rng, 120 if state == 'closed' else 15,
-                                        SOFT_SHARE)
+                extra = CLIP_SHUT_JITTER if state == 'closed' else CLIP_OPEN_JITTER
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, extra, SOFT_SHARE)
             else:
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, CLOSED_AROUND if state == 'closed' else 2)
             if state == 'closed':
