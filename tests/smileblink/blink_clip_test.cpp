@@ -1,7 +1,8 @@
 // The trained eye tables on a real blink: a short burst cut from the
 // talking-head clip with ffmpeg, each frame's face found by the library's
 // face detector and its eye state judged by QSBD_*. The speaker's eyes are
-// shut in frames 82-85 and open in 95-104 (set by looking at the frames).
+// shut in frames 82-85 and open in 95-104 (set by looking at the frames);
+// the eye tables are trained on other frames of the clip, never on 70-114.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,9 +40,10 @@ bool FindSpeaker(smileblink_tools::FrameFaceFinder& finder, smileblink_tools::Ne
   return best >= 0;
 }
 
-// Disabled: the trained tables still call the clip's shut eyes open (the
-// open-eye table answers first on them); run it with
-// --gtest_also_run_disabled_tests to see where they stand.
+// Disabled: the trained tables call frame 82 open (its shut eye draws open
+// answers first) and leave three open frames (96-98) undetermined; run it
+// with --gtest_also_run_disabled_tests to see where they stand (the line
+// "verdicts of frames 80-104" shows each frame's verdict).
 TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
   OPTA_REQUIRE_DATA("bursts/talking_head_640x360.mp4");
   if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
@@ -56,6 +58,7 @@ TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
   void* blink = nullptr;
   ASSERT_EQ(QSBD_InitBlinkEngine_ForTarmin(nullptr, &blink), MERR_NONE);
   int judged[2] = {0, 0}, labelled[2] = {0, 0};
+  std::string verdicts;  // per frame: 0 closed, 1 open, - undetermined, . no face
   for (int frame = kFirstFrame; cut && frame <= kLastFrame; ++frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/f%03d.pgm", frame - kFirstFrame + 1);
@@ -64,27 +67,35 @@ TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
     const bool read = smileblink_tools::ReadNetpbm(path, &picture);
     std::remove(path.c_str());
     const int label = Label(frame);
-    if (!read || label < 0) continue;
-    SCOPED_TRACE("frame " + std::to_string(frame));
-    ++labelled[label];
     MRECT face{};
-    uint32_t code = 1;
-    if (!FindSpeaker(finder, picture, &face)) continue;
-    QSVL_OFFSCREEN img{};
-    img.u32PixelArrayFormat = QSVL_FORMAT_GRAY;
-    img.i32Width = picture.width;
-    img.i32Height = picture.height;
-    img.ppu8Plane[0] = picture.luma.data();
-    img.pi32Pitch[0] = picture.width;
-    QSMBD_FACEINPUT faces{&face, &code, 1};
-    QSMBD_RESULT result{};
-    ASSERT_EQ(QSBD_BlinkDetect_ForTarmin(blink, &img, &faces, &result, nullptr, nullptr), MERR_NONE);
-    ASSERT_EQ(result.i32FaceCount, 1);
-    EXPECT_EQ(result.pi32Values[0], label) << (label == 0 ? "shut eyes" : "open eyes");
-    ++judged[label];
+    const bool found = read && FindSpeaker(finder, picture, &face);
+    if (found) {
+      QSVL_OFFSCREEN img{};
+      img.u32PixelArrayFormat = QSVL_FORMAT_GRAY;
+      img.i32Width = picture.width;
+      img.i32Height = picture.height;
+      img.ppu8Plane[0] = picture.luma.data();
+      img.pi32Pitch[0] = picture.width;
+      uint32_t code = 1;
+      QSMBD_FACEINPUT faces{&face, &code, 1};
+      QSMBD_RESULT result{};
+      ASSERT_EQ(QSBD_BlinkDetect_ForTarmin(blink, &img, &faces, &result, nullptr, nullptr), MERR_NONE);
+      ASSERT_EQ(result.i32FaceCount, 1);
+      const int value = result.pi32Values[0];
+      verdicts += value == 0 ? '0' : value == 1 ? '1' : '-';
+      if (label >= 0) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(value, label) << (label == 0 ? "shut eyes" : "open eyes");
+        ++judged[label];
+      }
+    } else {
+      verdicts += '.';
+    }
+    if (read && label >= 0) ++labelled[label];
   }
   QSBD_UninitBlinkEngine_ForTarmin(blink);
   rmdir(dir);
+  std::printf("verdicts of frames %d-%d: %s\n", kFirstFrame, kLastFrame, verdicts.c_str());
   if (!cut) GTEST_SKIP() << "ffmpeg could not cut the burst";
   EXPECT_EQ(labelled[0], 4);
   EXPECT_EQ(labelled[1], 10);

@@ -9,18 +9,26 @@ Steps:
       writes every teacher-labelled face photo as a grey PGM (crops under
       160 pixels enlarged twice and padded into a canvas three times their
       side, where the face detector can find them; LFW photos also shrunk
-      to 0.55, a face of about 60 pixels as in a camera frame), runs the cut tool on
-      them (in shards, one process each) and keeps its faces and levels.
+      to 0.55, a face of about 60 pixels as in a camera frame, and some
+      small, soft and dim as in a video frame), the talking-head clip's
+      frames outside the held-out span, runs the cut tool on them (in
+      shards, one process each) and keeps its faces and levels; faces of
+      the clip and of SMILEsmileD that the detector misses are cut with
+      the box it gives about the eyes (CLIP_BOX).
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
       (closed: listed in closed_eye_faces.txt beside this script, checked
       by eye; open: not listed, and the teacher's eye aspect ratio at least
       OPEN_EAR on both eyes, which leaves out the low tail where the closed
-      eyes hide), splits the faces (held out: LFW photos 5000-5399 by name and a
-      quarter of the closed-eye faces of every set, by name), and writes
+      eyes hide; clip frames: talking_head_eye_labels.txt), splits the
+      faces (held out: LFW photos 5000-5399 by name, a quarter of the
+      closed-eye faces of every set and of the SMILEsmileD faces, by
+      name), and writes
         eye_train_open.u8, eye_train_closed.u8, eye_neg.u8,
         eye_hard_neg_open.u8, eye_hard_neg_closed.u8         (trainer input)
-        valid_list.txt                                       (smileblink_eval)
+        valid_list.txt, valid_dim_list.txt, valid_ssd_list.txt
+            (smileblink_eval: the held-out faces, their small dim copies,
+             the held-out SMILEsmileD faces)
         closed_montage.png                                   (look at it)
       The eyes/train close-ups are mixed in, framed and softened like the
       eyes of the face crops, and so are the background negatives of
@@ -51,9 +59,42 @@ PER_EYE = sum(s * s for s in SIZES)
 D0 = 12.0
 D_TOL = 0.13
 OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
-# SMILEsmileD's 64 x 64 crops are left out: the face detector finds almost
-# none of them (nor of GENKI-4K's) at the teacher's place and size.
-SETS = ('lfw', 'genki4k')
+# The face detector finds almost none of GENKI-4K's and SMILEsmileD's
+# 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
+# faces (listed in closed_eye_faces.txt) and every SSD_OPEN_EVERY-th other
+# face go in all the same, cut with the box the detector gives about the
+# eyes (CLIP_BOX) where it misses them: small, soft faces of many people.
+SETS = ('lfw', 'genki4k', 'smilesmiled')
+SSD_OPEN_EVERY = 10
+# Windows around each closed eye (per level) kept as negatives of the open
+# table, and the share of the closed eyes' extra framings made soft and dim.
+CLOSED_AROUND = int(os.environ.get('EYE_CLOSED_AROUND', 100))
+SOFT_SHARE = float(os.environ.get('EYE_SOFT_SHARE', 0.5))
+# Extra framings of each shut and each open clip eye. The clip's open eyes
+# are left out by default (-1; 0 keeps their framed windows only): trained
+# as open, they taught the open table this speaker's lowered lids, and it
+# then answered on his shut eyes too.
+CLIP_SHUT_JITTER = int(os.environ.get('EYE_CLIP_SHUT_JITTER', 120))
+CLIP_OPEN_JITTER = int(os.environ.get('EYE_CLIP_OPEN_JITTER', -1))
+# Sets whose faces the detector misses are cut with the box about the eyes.
+EYE_BOX_SETS = ('clip', 'smilesmiled')
+# The talking-head clip: its speaker's eyes, labelled by eye per frame in
+# talking_head_eye_labels.txt beside this script. Frames 70-114 (a blink
+# and its surroundings, cut by the blink clip test) are held out by time
+# and never written.
+CLIP = 'bursts/talking_head_640x360.mp4'
+CLIP_HELD_OUT = range(70, 115)
+# The face detector's box relative to the teacher's eye points on the
+# clip's frames where both exist (medians over 76 frames): centre at the
+# eyes' midpoint + (0.02, 0.57) x the distance between the eyes, side
+# 2.17 x that distance. Frames where the detector misses the speaker are
+# cut with this box.
+CLIP_BOX = (0.02, 0.57, 2.17)
+# LFW photos also copied small, soft and dim as in a video frame (faces of
+# about 45 and 78 pixels, blurred, darkened, noisy, JPEG-compressed): every
+# closed-eye photo and every DIM_OPEN_EVERY-th other one.
+DIM_SCALES = (0.4, 0.7)
+DIM_OPEN_EVERY = 6
 
 
 def image_path(data, name, path):
@@ -116,6 +157,48 @@ def ear(pts):
     return (d(1, 5) + d(2, 4)) / max(1e-6, 2 * d(0, 3))
 
 
+def eye_box(lm):
+    """The face detector's box as the clip's frames put it about the eyes."""
+    c1, c2 = lm[36:42].mean(axis=0), lm[42:48].mean(axis=0)
+    iod = float(np.hypot(*(c1 - c2)))
+    cx, cy = (c1 + c2) / 2 + np.array(CLIP_BOX[:2]) * iod
+    side = CLIP_BOX[2] * iod
+    return [cx - side / 2, cy - side / 2, side, side], iod
+
+
+def clip_meta(data, teacher, out):
+    """Every frame of the clip outside the held-out span that the teacher
+    put points on, as a grey PGM of the decoder's luma (as the clip test
+    cuts it), with the box the detector would give as its hint."""
+    tsv = os.path.join(teacher, 'talking_head.tsv')
+    d = os.path.join(out, 'img', 'clip')
+    os.makedirs(d, exist_ok=True)
+    subprocess.check_call(['ffmpeg', '-loglevel', 'error', '-y', '-i', os.path.join(data, CLIP),
+                           '-vf', 'format=gray', '-vsync', '0', os.path.join(d, 'f%03d.pgm')])
+    meta = []
+    for r in read_teacher(tsv) if os.path.exists(tsv) else []:
+        n = int(r['file'])
+        pgm = os.path.join(d, 'f%03d.pgm' % (n + 1))
+        box, iod = eye_box(r['lm'])
+        if n in CLIP_HELD_OUT or iod < 10 or not os.path.exists(pgm):
+            continue
+        meta.append(('clip', 'frame%03d' % n, pgm, box, r['lm'], 1.0, 0, None))
+    for f in glob.glob(os.path.join(d, 'f*.pgm')):
+        if int(os.path.basename(f)[1:4]) - 1 in CLIP_HELD_OUT:
+            os.remove(f)
+    return meta
+
+
+def video_like(img, rng):
+    """A small face as a video frame shows it: soft, dim, noisy, compressed."""
+    img = cv2.GaussianBlur(img, (0, 0), rng.uniform(0.4, 0.9)).astype(np.float32)
+    img = 255.0 * (img / 255.0) ** rng.uniform(1.0, 1.6) * rng.uniform(0.6, 0.9)
+    img += np.random.default_rng(rng.randrange(1 << 30)).normal(0, rng.uniform(1, 3), img.shape)
+    img = np.clip(img, 0, 255).astype(np.uint8)
+    ok, enc = cv2.imencode('.jpg', img, [cv2.IMWRITE_JPEG_QUALITY, rng.randint(25, 55)])
+    return cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+
+
 def run_shards(tool, out, prefix, items, shards, given):
     """Runs the cut tool on (meta index, meta) items in parallel shards;
     given: meta index -> face box to use instead of a detection."""
@@ -140,6 +223,8 @@ def run_shards(tool, out, prefix, items, shards, given):
 
 def faces_step(data, teacher, tool, out, shards):
     os.makedirs(out, exist_ok=True)
+    rng = random.Random(41)
+    closed = closed_list()
     meta = []
     for name in SETS:
         os.makedirs(os.path.join(out, 'img', name), exist_ok=True)
@@ -147,32 +232,46 @@ def faces_step(data, teacher, tool, out, shards):
             src = image_path(data, name, r['file'])
             if src is None or r['score'] < 0.5:
                 continue
+            if name == 'smilesmiled' and k % SSD_OPEN_EVERY and \
+                    (name, os.path.basename(r['file'])) not in closed:
+                continue
             grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
             if grey is None:
                 continue
             box = list(r['box']) if r['box'] else None
-            copies = [(1.0, grey)]
+            copies = [(1.0, False)]
             if max(grey.shape) < 160 and box:
                 # Small crops: twice the size, in a canvas of their mean grey
                 # three times their side (a replicated border hides more faces).
-                copies = [(2.0, grey)]
+                copies = [(2.0, False)]
             elif name == 'lfw':
                 # And the LFW photos at the size of a face in a camera frame
                 # (about 60 pixels), where the eye patch is enlarged and soft.
-                copies.append((0.55, grey))
-            for c, (scale, img) in enumerate(copies):
+                copies.append((0.55, False))
+                if (name, os.path.basename(r['file'])) in closed or k % DIM_OPEN_EVERY == 0:
+                    copies += [(s_, True) for s_ in DIM_SCALES]
+            parent = None
+            for c, (scale, dim) in enumerate(copies):
+                img = grey
                 if scale != 1.0:
                     img = cv2.resize(img, None, fx=scale, fy=scale,
                                      interpolation=cv2.INTER_AREA if scale < 1 else cv2.INTER_LINEAR)
                     pad = img.shape[0] if scale > 1 else img.shape[0] // 2
                     img = cv2.copyMakeBorder(img, pad, pad, pad, pad, cv2.BORDER_CONSTANT,
                                              value=int(img.mean()))
+                    if dim:
+                        img = video_like(img, rng)
                 else:
                     pad = 0
                 pgm = os.path.join(out, 'img', name, '%05d_%d.pgm' % (k, c))
                 cv2.imwrite(pgm, img)
                 b = [box[0] * scale + pad, box[1] * scale + pad, box[2] * scale, box[3] * scale] if box else None
-                meta.append((name, r['file'], pgm, b, r['lm'] * scale + pad, scale, pad))
+                meta.append((name, r['file'], pgm, b, r['lm'] * scale + pad, scale, pad,
+                             parent if scale < 1.0 else None))
+                if c == 0:
+                    parent = len(meta) - 1
+    clip = clip_meta(data, teacher, out)
+    meta += clip
     np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
     # Pass 1: the face detector on every photo but the shrunk copies.
     run_shards(tool, out, 'shard', [(i, m) for i, m in enumerate(meta) if m[5] >= 1.0], shards, {})
@@ -187,17 +286,28 @@ def faces_step(data, teacher, tool, out, shards):
             boxes[int(p[5])] = list(map(int, p[1:5]))
     small = []
     for i, m in enumerate(meta):
-        if m[5] < 1.0 and i - 1 in boxes and meta[i - 1][1] == m[1]:
-            b0 = boxes[i - 1]
+        if m[5] < 1.0 and m[7] in boxes:
+            b0 = boxes[m[7]]
             small.append((i, m, [int(round(v * m[5] + m[6])) for v in b0]))
     run_shards(tool, out, 'small', [(i, m) for i, m, _ in small], shards, {i: b for i, _, b in small})
-    print(len(meta), 'teacher faces written')
+    # Pass 3: clip frames where the detector missed the speaker (and the
+    # SMILEsmileD crops it missed), with the box it gives about the eyes
+    # elsewhere in the clip.
+    given = {}
+    for i, m in enumerate(meta):
+        if m[0] in EYE_BOX_SETS and m[5] >= 1.0 and i not in boxes:
+            x, y, w, h = eye_box(m[4])[0]
+            given[i] = [int(round(x)), int(round(y)), int(round(x + w)), int(round(y + h))]
+    run_shards(tool, out, 'given', [(i, meta[i]) for i in sorted(given)], 1, given)
+    print(len(meta), 'teacher faces written (%d clip frames); %d cut with the box about the eyes' %
+          (len(clip), len(given)))
 
 
 def load_cut(out):
     """Kept faces: (meta index, face box, the two eye regions, the two eyes' levels)."""
     faces = []
-    for d in sorted(glob.glob(os.path.join(out, 'shard*')) + glob.glob(os.path.join(out, 'small*'))):
+    for d in sorted(glob.glob(os.path.join(out, 'shard*')) + glob.glob(os.path.join(out, 'small*')) +
+                    glob.glob(os.path.join(out, 'given*'))):
         lv = np.fromfile(os.path.join(d, 'levels.u8'), np.uint8)
         for j, line in enumerate(open(os.path.join(d, 'faces.txt'))):
             p = line.split()
@@ -270,11 +380,23 @@ def closed_list():
     return out
 
 
-def jittered_windows(patch, pts, rng, count):
+def clip_labels():
+    """Frame -> eye state (1 open, 0 closed) of the talking-head clip."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = {}
+    for line in open(os.path.join(here, 'talking_head_eye_labels.txt')):
+        p = line.split()
+        if len(p) == 2 and not line.startswith('#'):
+            out[int(p[0])] = int(p[1])
+    return out
+
+
+def jittered_windows(patch, pts, rng, count, soft=0.0):
     """More framed windows of one real eye: the 60 x 60 patch resampled
     bilinearly (as the detector's zoom does) at a random scale within the
     framing's +-13%, shift within +-1.5 pixels and turn within +-8 degrees,
-    with another brightness and contrast."""
+    with another brightness and contrast; a share `soft` of them also
+    blurred and noisy, as an eye in a dim video frame."""
     centre = pts.mean(axis=0)
     dist = max(1.0, float(np.hypot(*(pts[0] - pts[3]))))
     out = []
@@ -286,6 +408,10 @@ def jittered_windows(patch, pts, rng, count):
         m = np.float32([[c, -s_, wx - c * centre[0] + s_ * centre[1]],
                         [s_, c, wy - s_ * centre[0] - c * centre[1]]])
         win = cv2.warpAffine(patch, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+        if rng.random() < soft:
+            win = cv2.GaussianBlur(win, (0, 0), rng.uniform(0.4, 1.1))
+            win = win.astype(np.float32) * rng.uniform(0.6, 1.0)
+            win += np.random.default_rng(rng.randrange(1 << 30)).normal(0, rng.uniform(1, 4), win.shape)
         win = win.astype(np.float32)
         win = (win - win.mean()) * rng.uniform(0.75, 1.25) + win.mean() + rng.uniform(-20, 20)
         out.append(np.clip(win, 0, 255).astype(np.uint8))
@@ -295,7 +421,7 @@ def jittered_windows(patch, pts, rng, count):
 def held_out(name, file, closed, lfw_valid):
     if name == 'lfw' and os.path.basename(file) in lfw_valid:
         return True
-    return closed and int(hashlib.md5((name + file).encode()).hexdigest(), 16) % 4 == 0
+    return (closed or name == 'smilesmiled') and int(hashlib.md5((name + file).encode()).hexdigest(), 16) % 4 == 0
 
 
 def soften(win, rng):
@@ -347,50 +473,78 @@ def windows_step(data, teacher, out, closeups):
     closed_faces = closed_list()
     # Teacher points that came after the faces step replace the stand-ins.
     points = {}
+    tsv = os.path.join(teacher, 'talking_head.tsv')
+    if os.path.exists(tsv):
+        for r in read_teacher(tsv):
+            points[('clip', 'frame%03d' % int(r['file']))] = r['lm']
+    labels = clip_labels()
     for name in SETS:
         tsv = os.path.join(teacher, name + '.tsv')
         if os.path.exists(tsv):
             for r in read_teacher(tsv):
-                points[(name, os.path.basename(r['file']))] = r['lm']
+                points[(name, r['file'])] = r['lm']
     faces = load_cut(out)
     print(len(faces), 'faces found by the face detector of', len(meta), 'teacher faces')
     inside = 0
     open_pos, closed_pos, negs = [], [], []
     open_other, closed_other = [], []
-    valid = []
+    valid, valid_dim, valid_ssd = [], [], []
+    clip_used = {0: 0, 1: 0}
     montage = []
     states = {'open': 0, 'closed': 0, 'mixed': 0}
     for idx, box, regions, lv in faces:
-        name, file, pgm, _, lm, scale, pad = meta[idx]
-        if (name, os.path.basename(file)) not in points:
+        name, file, pgm, _, lm, scale, pad = meta[idx][:7]
+        if (name, file) not in points:
             continue
-        lm = points[(name, os.path.basename(file))] * scale + pad
+        lm = points[(name, file)] * scale + pad
         eyes = [lm[36:42], lm[42:48]]
         ears = [ear(e) for e in eyes]
         pts = [eye_in_patch(eyes[e], regions[e], e == 1) for e in range(2)]
         ok = all(8 <= p.mean(axis=0)[0] <= 52 and 8 <= p.mean(axis=0)[1] <= 52 for p in pts)
         inside += ok
-        closed_face = (name, os.path.basename(file)) in closed_faces
-        open_face = not closed_face and min(ears) >= OPEN_EAR
+        clip = name == 'clip'
+        if clip:
+            # The clip's labels were set by looking at the frames; unlabelled
+            # frames (turned heads, half-shut lids) are left out.
+            state = labels.get(int(file[5:]), -1)
+            closed_face, open_face = state == 0, state == 1
+        else:
+            closed_face = (name, os.path.basename(file)) in closed_faces
+            open_face = not closed_face and min(ears) >= OPEN_EAR
         states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
-        if held_out(name, file, closed_face, lfw_valid):
+        if not clip and held_out(name, file, closed_face, lfw_valid):
             if closed_face or open_face:
-                valid.append('%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,)))
+                line = '%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,))
+                (valid_ssd if name == 'smilesmiled' else valid_dim if scale in DIM_SCALES else valid).append(line)
             continue
         if not ok:
             continue
         if not (closed_face or open_face):
             continue
+        if clip and open_face and CLIP_OPEN_JITTER < 0:
+            continue
+        if clip:
+            clip_used[1 if open_face else 0] += 1
         for e in range(2):
             state = 'closed' if closed_face else 'open'
             levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
-            # Open eyes are many: a sample of them, with fewer negatives each.
-            if state == 'open' and rng.random() > 0.35:
+            # Open eyes are many: a sample of them, with fewer negatives each
+            # (the clip's open eyes all, beside its few shut ones).
+            if state == 'open' and not clip and rng.random() > 0.35:
                 continue
-            pos, neg, other = cut_windows(levels, pts[e], rng, 20, 12 if state == 'closed' else 2)
+            if clip:
+                # The clip's eyes: all windows around a shut eye are
+                # negatives of the open table, which must stay silent on
+                # them; more framings of each shut eye than of an LFW one.
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, 600 if state == 'closed' else 6)
+                extra = CLIP_SHUT_JITTER if state == 'closed' else CLIP_OPEN_JITTER
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, extra, SOFT_SHARE)
+            else:
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, CLOSED_AROUND if state == 'closed' else 2)
             if state == 'closed':
                 # Closed eyes are few: many more framings of each.
-                pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40)
+                if not clip:
+                    pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE)
                 closed_pos += pos + [w[:, ::-1].copy() for w in pos]
                 closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
@@ -400,6 +554,7 @@ def windows_step(data, teacher, out, closeups):
                 open_other += other
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
+    print('clip frames trained on: %d shut, %d open' % (clip_used[0], clip_used[1]))
     # Close-ups, framed and softened like the face eyes; the background
     # negatives of prepare_eye_windows.py.
     cu_closed = closeup_windows(data, 'Closed', rng, 8)
@@ -423,9 +578,12 @@ def windows_step(data, teacher, out, closeups):
     rng.shuffle(open_other)
     write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
     write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
-    with open(os.path.join(out, 'valid_list.txt'), 'w') as f:
-        f.write('\n'.join(valid) + '\n')
-    print('validation faces: %d (%d closed)' % (len(valid), sum(v.endswith(' 0') for v in valid)))
+    for path, lines, what in (('valid_list.txt', valid, 'validation faces'),
+                              ('valid_dim_list.txt', valid_dim, 'their small dim copies'),
+                              ('valid_ssd_list.txt', valid_ssd, 'SMILEsmileD faces')):
+        with open(os.path.join(out, path), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        print('%s: %d (%d closed)' % (what, len(lines), sum(v.endswith(' 0') for v in lines)))
     if montage:
         rows = [np.hstack(montage[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(montage[i:i + 12])))
                 for i in range(0, len(montage), 12)]

@@ -11,6 +11,11 @@
 //       lines "<image.pgm> <left> <top> <right> <bottom> <label>", label 1
 //       open, 0 closed (any other value: unlabelled); prints each verdict
 //       (1 open, 0 closed, -1 undetermined) and the confusion.
+//   smileblink_eval depth <windows.u8>
+//       for each 24 x 17 window, how many stages of each table it passes:
+//       "<closed stages> <open stages>" (the open count only when the
+//       closed table's first two stages pass), to see where a table
+//       rejects a given eye.
 //   smileblink_eval blink-closed-only <list>
 //       the same with an open-eye table that rejects every window: how
 //       often the closed-eye table alone finds a closed eye.
@@ -126,6 +131,24 @@ int Windows(const char* openPath, const char* closedPath) {
   return 0;
 }
 
+// Number of stages of t (from the first) the window passes.
+size_t Depth(const CascadeTable& t, const uint8_t* win, int ox, int oy) {
+  size_t k = 0;
+  while (k < t.stages.size() && Passes(t, k, k + 1, win, ox, oy)) ++k;
+  return k;
+}
+
+int Depths(const char* path) {
+  CascadeTable open, closed;
+  if (!LoadTable(qsmbd::kTableEyeOpen, &open) || !LoadTable(qsmbd::kTableEyeClose, &closed)) return 1;
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  for (size_t i = 0; i + 24 * 17 <= bytes.size(); i += 24 * 17) {
+    const size_t c = Depth(closed, bytes.data() + i, 0, 0);
+    std::printf("%zu %zu\n", c, c >= 2 ? Depth(open, bytes.data() + i, 2, 2) : 0);
+  }
+  return 0;
+}
+
 bool ReadPgm(const std::string& path, int* w, int* h, std::vector<uint8_t>* px) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;
@@ -228,6 +251,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "windows") == 0) return Windows(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "blink") == 0) return Blink(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "depth") == 0) return Depths(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "blink-closed-only") == 0) {
     RejectingOpenTable();
     qsmbd::QSMBD_SetCascadeTableSource(WithoutOpen);

@@ -29,11 +29,10 @@ public final class RealBurstTest {
 
     /**
      * Bursts whose best photo must be acceptable, in JPEG-path mode: what the
-     * trained face, eye and smile tables achieve (8 of the 14 bursts that
-     * have an acceptable photo; 10 with the earlier frontal face scan, whose
-     * rectangles the eye and smile tables were cut from).
+     * trained face, eye and smile tables achieve (9 of the 14 bursts that
+     * have an acceptable photo).
      */
-    static final int MIN_HOLDING = 8;
+    static final int MIN_HOLDING = 9;
     /** The same for the NV21 frames in native memory (9 of 14). */
     static final int MIN_HOLDING_NV21 = 9;
 
