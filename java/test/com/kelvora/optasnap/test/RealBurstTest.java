@@ -33,8 +33,8 @@ public final class RealBurstTest {
      * have an acceptable photo).
      */
     static final int MIN_HOLDING = 9;
-    /** The same for the NV21 frames in native memory (9 of 14). */
-    static final int MIN_HOLDING_NV21 = 9;
+    /** The same for the NV21 frames in native memory (10 of 14). */
+    static final int MIN_HOLDING_NV21 = 10;
 
     /** One burst as the generator wrote it: photos and labels. */
     static final class LabelledBurst {
