@@ -64,15 +64,8 @@ std::vector<uint8_t> LoadGrey(const std::string& path, uint32_t* w, uint32_t* h)
 int32_t SmileValue(const std::vector<uint8_t>& canvas, int32_t side, const MRECT& face) {
   std::vector<uint8_t> buffer(kSmilePoolBytes);
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
-  std::vector<uint8_t> chroma(static_cast<size_t>(side) * (side / 2));
-  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = 155, chroma[i + 1] = 110;
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = img.i32Height = side;
-  img.ppu8Plane[0] = const_cast<uint8_t*>(canvas.data());
-  img.pi32Pitch[0] = side;
-  img.ppu8Plane[1] = chroma.data();
-  img.pi32Pitch[1] = side;
+  std::vector<uint8_t> chroma;
+  QSVL_OFFSCREEN img = smileblink_tools::GreyAsSkinNv21(canvas.data(), side, side, &chroma);
   void* engine = nullptr;
   QSSD_PARAM param{sizeof(QSSD_PARAM), 1, 1};
   int32_t value = -2;

@@ -18,6 +18,22 @@ namespace smileblink_tools {
 
 constexpr uint8_t kSkinU = 110, kSkinV = 155;
 
+// A grey w x h image (rows w bytes apart) handed over as NV21 whose chroma,
+// kept in *chroma, is the constant skin tone everywhere.
+inline QSVL_OFFSCREEN GreyAsSkinNv21(const uint8_t* grey, int32_t w, int32_t h, std::vector<uint8_t>* chroma) {
+  chroma->assign(static_cast<size_t>(w) * static_cast<size_t>(h / 2), 0);
+  for (size_t i = 0; i + 1 < chroma->size(); i += 2) (*chroma)[i] = kSkinV, (*chroma)[i + 1] = kSkinU;
+  QSVL_OFFSCREEN img{};
+  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
+  img.i32Width = w;
+  img.i32Height = h;
+  img.ppu8Plane[0] = const_cast<uint8_t*>(grey);
+  img.pi32Pitch[0] = w;
+  img.ppu8Plane[1] = chroma->data();
+  img.pi32Pitch[1] = w;
+  return img;
+}
+
 struct FrameFaceFinder {
   static constexpr int32_t kRoom = 50;
   std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
@@ -37,18 +53,10 @@ struct FrameFaceFinder {
   // constant skin tone. The count, or -1 on an error.
   int32_t Run(std::vector<uint8_t>& grey, const std::vector<uint8_t>& vu, int32_t vuPitch, int32_t w,
               int32_t h) {
-    std::vector<uint8_t> chroma(static_cast<size_t>(w) * (h / 2));
-    for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = kSkinV, chroma[i + 1] = kSkinU;
+    std::vector<uint8_t> chroma;
+    QSVL_OFFSCREEN img = GreyAsSkinNv21(grey.data(), w, h, &chroma);
     for (int32_t y = 0; y < h / 2 && !vu.empty(); ++y)
       std::memcpy(&chroma[static_cast<size_t>(y) * w], &vu[static_cast<size_t>(y) * vuPitch], w);
-    QSVL_OFFSCREEN img{};
-    img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-    img.i32Width = w;
-    img.i32Height = h;
-    img.ppu8Plane[0] = grey.data();
-    img.pi32Pitch[0] = w;
-    img.ppu8Plane[1] = chroma.data();
-    img.pi32Pitch[1] = w;
     QFD_ENGINE engine = nullptr;
     if (!pool || QFD_InitialFaceEngine(pool, &engine, priority, 16, maxFaces) != 0) return -1;
     QFD_FACERES res{rects, 0, orient, score, neighbours};

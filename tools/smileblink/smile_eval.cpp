@@ -97,16 +97,8 @@ struct Judged {
 
 int32_t Judge(MMEM_POOL pool, const std::vector<uint8_t>& canvas, int n, const MRECT& face, uint32_t code,
               int32_t level, MERR_CODE* status) {
-  std::vector<uint8_t> chroma(static_cast<size_t>(n) * (n / 2));
-  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = 155, chroma[i + 1] = 110;
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = n;
-  img.i32Height = n;
-  img.ppu8Plane[0] = const_cast<uint8_t*>(canvas.data());
-  img.pi32Pitch[0] = n;
-  img.ppu8Plane[1] = chroma.data();
-  img.pi32Pitch[1] = n;
+  std::vector<uint8_t> chroma;
+  QSVL_OFFSCREEN img = GreyAsSkinNv21(canvas.data(), n, n, &chroma);
   void* engine = nullptr;
   QSSD_PARAM param{sizeof(QSSD_PARAM), static_cast<uint32_t>(level), 1};
   *status = QSSD_InitSmileEngine_ForTarmin(pool, &engine, &param);

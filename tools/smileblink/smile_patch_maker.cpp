@@ -37,17 +37,7 @@ PatchMaker::PatchMaker() {
 PatchMaker::~PatchMaker() = default;
 
 void PatchMaker::Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREEN* img) {
-  const size_t half = static_cast<size_t>(width) * static_cast<size_t>(height / 2);
-  chroma_.resize(half);
-  for (size_t i = 0; i + 1 < half; i += 2) chroma_[i] = kSkinV, chroma_[i + 1] = kSkinU;
-  *img = QSVL_OFFSCREEN{};
-  img->u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img->i32Width = width;
-  img->i32Height = height;
-  img->ppu8Plane[0] = const_cast<uint8_t*>(grey);
-  img->pi32Pitch[0] = width;
-  img->ppu8Plane[1] = chroma_.data();
-  img->pi32Pitch[1] = width;
+  *img = GreyAsSkinNv21(grey, width, height, &chroma_);
 }
 
 bool PatchMaker::Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,

@@ -157,9 +157,18 @@ def lfw_held_out(files):
     return {i for i, f in enumerate(files) if lfw_person(f) in people}
 
 
-def genki_frontal(labels, n):
-    _, yaw, pitch, roll = labels[n - 1]
-    return abs(yaw) <= 0.35 and abs(pitch) <= 0.35 and abs(roll) <= 0.25
+def genki_frontal(data):
+    """(number, path) of the GENKI-4K faces near frontal: |yaw| and |pitch|
+    at most 0.35 rad, |roll| at most 0.25."""
+    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
+    faces = []
+    for sub in ('0', '1'):
+        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
+            n = int(os.path.basename(f)[4:8])
+            _, yaw, pitch, roll = labels[n - 1]
+            if abs(yaw) <= 0.35 and abs(pitch) <= 0.35 and abs(roll) <= 0.25:
+                faces.append((n, f))
+    return faces
 
 
 def ncc_rows(a):
@@ -179,13 +188,7 @@ def write_frontal_extra(data, out, rel):
             (lfw_held if i in held else lfw_train).append(c)
     print('lfw train', len(lfw_train), 'held-out people', len(lfw_held), flush=True)
 
-    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
-    genki = []
-    for sub in ('0', '1'):
-        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
-            n = int(os.path.basename(f)[4:8])
-            if genki_frontal(labels, n):
-                genki.append((n, f))
+    genki = genki_frontal(data)
     genki_tr, genki_va = [], []
     for (n, _), c in zip(genki, framed_crops(data, [f for _, f in genki], True, rel)):
         if c is not None:
@@ -221,13 +224,9 @@ def write_frontal_extra(data, out, rel):
 def write_raw_held_out(data, out):
     # The held-out GENKI-4K and SMILEsmileD crops as they are (64 x 64), for
     # the end-to-end check on padded crops (face_detector_eval).
-    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
-    genki, smiled = [], []
-    for sub in ('0', '1'):
-        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
-            n = int(os.path.basename(f)[4:8])
-            if n % 5 == 0 and genki_frontal(labels, n):
-                genki.append(cv2.resize(cv2.imread(f, cv2.IMREAD_GRAYSCALE), (64, 64)))
+    genki = [cv2.resize(cv2.imread(f, cv2.IMREAD_GRAYSCALE), (64, 64))
+             for n, f in genki_frontal(data) if n % 5 == 0]
+    smiled = []
     for sub in ('positives', 'negatives'):
         for f in sorted(glob.glob(os.path.join(data, 'smile/smilesmiled', sub, '*.jpg'))):
             if zlib.crc32(os.path.basename(f).encode()) % 5 == 0:
