@@ -114,6 +114,14 @@ std::vector<Face> Detect(Grey g, uint8_t u, uint8_t v) {
   return out;
 }
 
+// Whether a reported face is the photo's one face: 20 to 100 pixels wide
+// and centred in the middle three fifths.
+bool InMiddle(const Face& f, const Grey& g) {
+  const int32_t side = f.rect.right - f.rect.left + 1;
+  const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
+  return side >= 20 && side <= 100 && cx > g.w / 5 && cx < 4 * g.w / 5 && cy > g.h / 5 && cy < 4 * g.h / 5;
+}
+
 const char* const kPeople[] = {"an2i", "at33", "boland", "bpm",   "ch4f", "cheyer", "choon",
                                "danieln", "glickman", "karyadi", "kawamura", "kk49", "megak", "mitchell",
                                "night",  "phoebe", "saavik", "steffi", "sz24", "tammo"};
@@ -139,10 +147,7 @@ TEST(FaceDetectorRealFaces, FrontalPhotosAtEveryQuarterTurnWithTheirCodes) {
       const Grey t = c.turns ? Turn(g, c.turns) : g;
       bool hit = false, own = false;
       for (const Face& f : Detect(t, 110, 155)) {
-        const int32_t side = f.rect.right - f.rect.left + 1;
-        const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
-        if (side < 20 || side > 100 || cx <= t.w / 5 || cx >= 4 * t.w / 5 || cy <= t.h / 5 || cy >= 4 * t.h / 5)
-          continue;
+        if (!InMiddle(f, t)) continue;
         EXPECT_TRUE(ClassOf(f.code) == c.cls || f.code == 13)
             << who << " turned " << c.turns << ": code " << f.code << " is not of class " << c.cls;
         hit = true;
@@ -175,10 +180,7 @@ TEST(FaceDetectorRealFaces, TurnedPhotosOfHeldOutPeopleGetTheYawCode) {
         ++photos;
         bool hit = false, code13 = false;
         for (const Face& f : Detect(g, 110, 155)) {
-          const int32_t side = f.rect.right - f.rect.left + 1;
-          const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
-          if (side < 20 || side > 100 || cx <= g.w / 5 || cx >= 4 * g.w / 5 || cy <= g.h / 5 || cy >= 4 * g.h / 5)
-            continue;
+          if (!InMiddle(f, g)) continue;
           EXPECT_TRUE(ClassOf(f.code) == 1 || f.code == 13) << who << " " << pose << " " << look << ": code " << f.code;
           hit = true;
           code13 = code13 || f.code == 13;

@@ -8,9 +8,11 @@
 // with the same matching rule.
 //
 //   face_detector_eval DATA_DIR [ORIENT_PRIORITY [--upright]]
-//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8,
-//       DATA_DIR/{genki,smiled}_val_64.u8; priority 8 unless given;
-//       --upright: the upright frames alone)
+//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8 and, when
+//       present, DATA_DIR/yaw_val_framed.u8, DATA_DIR/{genki,smiled}_val_64.u8;
+//       priority 8 unless given; --upright: the upright frames alone;
+//       FDE_DUMP=DIR writes every false positive as a PGM, FDE_LIST=1 prints
+//       every face frame's outcome)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -460,30 +462,28 @@ int main(int argc, char** argv) {
       if (f.has_face) s.frames.push_back(TurnAboutFace(f, t.degrees));
     Evaluate(det, s);
   }
-  // yaw_val.u8 as the first preparation framed it (about half of its
-  // GENKI-4K crops are boxed on border streaks); yaw_val_framed.u8, when
-  // present, the same held-out people and photos framed with the box check.
+  // Crop sets: the turned faces pasted into the scenes (yaw_val.u8 as the
+  // first preparation framed it, about half of its GENKI-4K crops boxed on
+  // border streaks; yaw_val_framed.u8, when present, the same held-out
+  // people and photos framed with the box check) and the tight 64 x 64
+  // crops padded as the smile and eye tools pad them.
   const struct {
     const char* file;
+    int32_t side;
+    int32_t code;
+    bool padded;
     const char* name;
-  } turned[2] = {{"/yaw_val.u8", "turned (yaw) faces, held out, as they are and mirrored"},
-                 {"/yaw_val_framed.u8", "turned (yaw) faces framed with the box check, held out, as they are and mirrored"}};
-  for (const auto& t : turned) {
-    const std::vector<GreyImage> yaw = facetrain::ReadCrops(data + t.file, 36);
-    if (yaw.empty()) continue;
-    FrameSet s{t.name, YawFrames(yaw, scenes), {13}};
-    Evaluate(det, s);
-  }
-  const struct {
-    const char* file;
-    const char* name;
-  } tight[2] = {{"/genki_val_64.u8", "held-out GENKI-4K frontal crops, enlarged twice and padded"},
-                {"/smiled_val_64.u8", "held-out SMILEsmileD crops, enlarged twice and padded"}};
-  for (const auto& t : tight) {
-    const std::vector<GreyImage> crops = facetrain::ReadCrops(data + t.file, 64);
+  } crop_sets[4] = {
+      {"/yaw_val.u8", 36, 13, false, "turned (yaw) faces, held out, as they are and mirrored"},
+      {"/yaw_val_framed.u8", 36, 13, false,
+       "turned (yaw) faces framed with the box check, held out, as they are and mirrored"},
+      {"/genki_val_64.u8", 64, 1, true, "held-out GENKI-4K frontal crops, enlarged twice and padded"},
+      {"/smiled_val_64.u8", 64, 1, true, "held-out SMILEsmileD crops, enlarged twice and padded"}};
+  for (const auto& t : crop_sets) {
+    const std::vector<GreyImage> crops = facetrain::ReadCrops(data + t.file, t.side);
     if (crops.empty()) continue;
-    FrameSet s{t.name, CropFrames(crops), {1}};
-    Evaluate(det, s, kSkinU, kSkinV, true);
+    FrameSet s{t.name, t.padded ? CropFrames(crops) : YawFrames(crops, scenes), {t.code}};
+    Evaluate(det, s, kSkinU, kSkinV, t.padded);
   }
   std::printf("engine creation %.2f ms on average (%d engines)\n", det.init_ms / std::max(1, det.inits), det.inits);
   return 0;
