@@ -20,6 +20,8 @@
 //             training eyes).
 //   hit rate: share of the positives every stage after the second keeps
 //             (default 0.995); lower makes the table stricter.
+//   EYE_FEATURE_BUDGET=x (environment) multiplies the feature limits of
+//             the stages after the second.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +71,11 @@ int main(int argc, char** argv) {
     plan = {kSrcW, kSrcH, 19, 12, 2, 2, true, 10, {}, {}, 0.4};
     plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
+  }
+  if (const char* budget = std::getenv("EYE_FEATURE_BUDGET")) {
+    const double x = std::atof(budget);
+    for (size_t s = 2; x > 0 && s < plan.maxFeatures.size(); ++s)
+      plan.maxFeatures[s] = std::max(plan.minFeatures, static_cast<int>(plan.maxFeatures[s] * x + 0.5));
   }
   WindowSet open{ReadFile(data + "/eye_train_open.u8")};
   WindowSet shut{ReadFile(data + "/eye_train_closed.u8")};

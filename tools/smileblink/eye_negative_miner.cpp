@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     done += mine.size();
     smileblink_tools::Parallel(threads, mine.size(), [&](size_t m) {
       const Item& it = items[mine[m]];
+      if (it.face >= levels.size() / (2 * kPerEye)) return;  // not in this levels file
       const size_t at = (2 * it.face + static_cast<size_t>(it.eye)) * kPerEye;
-      if (at + kPerEye > levels.size()) return;
       std::vector<uint8_t> kept;
       uint8_t win[kW * kH];
       size_t base = at;
