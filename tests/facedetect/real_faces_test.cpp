@@ -23,13 +23,17 @@
 namespace {
 
 // Faces the driver may report on the 16 held-out face-free scenes in all
-// (the tables report 2 there; the first trained ones reported 28).
+// (the tables report 1 there; the first trained ones reported 28).
 constexpr int32_t kMaxSceneFalsePositives = 6;
 // Held-out GENKI-4K crops (of 40) and LFW photos (of 30) found, and found
-// with code 1 (the tables find 30 and 28 of the GENKI-4K crops, 29 and 29
+// with code 1 (the tables find 38 and 37 of the GENKI-4K crops, 28 and 28
 // of the LFW photos).
-constexpr int32_t kMinGenkiFound = 26, kMinGenkiCode1 = 24;
+constexpr int32_t kMinGenkiFound = 32, kMinGenkiCode1 = 30;
 constexpr int32_t kMinLfwFound = 26, kMinLfwCode1 = 26;
+// Photos of the four CMU people the yaw tables never trained on, looking
+// left or right (of 32), found and found with the yaw code 13 (the tables
+// find 28 and 28).
+constexpr int32_t kMinTurnedFound = 24, kMinTurnedCode13 = 22;
 
 struct Grey {
   int32_t w = 0, h = 0;
@@ -110,6 +114,14 @@ std::vector<Face> Detect(Grey g, uint8_t u, uint8_t v) {
   return out;
 }
 
+// Whether a reported face is the photo's one face: 20 to 100 pixels wide
+// and centred in the middle three fifths.
+bool InMiddle(const Face& f, const Grey& g) {
+  const int32_t side = f.rect.right - f.rect.left + 1;
+  const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
+  return side >= 20 && side <= 100 && cx > g.w / 5 && cx < 4 * g.w / 5 && cy > g.h / 5 && cy < 4 * g.h / 5;
+}
+
 const char* const kPeople[] = {"an2i", "at33", "boland", "bpm",   "ch4f", "cheyer", "choon",
                                "danieln", "glickman", "karyadi", "kawamura", "kk49", "megak", "mitchell",
                                "night",  "phoebe", "saavik", "steffi", "sz24", "tammo"};
@@ -135,10 +147,7 @@ TEST(FaceDetectorRealFaces, FrontalPhotosAtEveryQuarterTurnWithTheirCodes) {
       const Grey t = c.turns ? Turn(g, c.turns) : g;
       bool hit = false, own = false;
       for (const Face& f : Detect(t, 110, 155)) {
-        const int32_t side = f.rect.right - f.rect.left + 1;
-        const int32_t cx = (f.rect.left + f.rect.right) / 2, cy = (f.rect.top + f.rect.bottom) / 2;
-        if (side < 20 || side > 100 || cx <= t.w / 5 || cx >= 4 * t.w / 5 || cy <= t.h / 5 || cy >= 4 * t.h / 5)
-          continue;
+        if (!InMiddle(f, t)) continue;
         EXPECT_TRUE(ClassOf(f.code) == c.cls || f.code == 13)
             << who << " turned " << c.turns << ": code " << f.code << " is not of class " << c.cls;
         hit = true;
@@ -152,6 +161,36 @@ TEST(FaceDetectorRealFaces, FrontalPhotosAtEveryQuarterTurnWithTheirCodes) {
     // Class codes proper (not only 13) for most faces at every turn.
     EXPECT_GE(own_code * 5, photos * 4) << "turn " << c.turns << ": " << own_code << " of " << photos;
   }
+}
+
+// The same rule for photos turned 45 to 80 degrees to the side: the
+// people the yaw tables hold out, every left and right photo, as they are.
+TEST(FaceDetectorRealFaces, TurnedPhotosOfHeldOutPeopleGetTheYawCode) {
+  OPTA_REQUIRE_DATA("faces/cmu_pose");
+  const char* const kHeldOut[] = {"an2i", "glickman", "steffi", "tammo"};
+  const char* const kPoses[] = {"left", "right"};
+  const char* const kLooks[] = {"angry_open", "angry_sunglasses", "neutral_open", "neutral_sunglasses"};
+  int32_t photos = 0, found = 0, yaw = 0;
+  for (const char* who : kHeldOut)
+    for (const char* pose : kPoses)
+      for (const char* look : kLooks) {
+        Grey g;
+        if (!LoadPgm(opta_test::DataPath(std::string("faces/cmu_pose/") + who + "_" + pose + "_" + look + ".pgm"), &g))
+          continue;
+        ++photos;
+        bool hit = false, code13 = false;
+        for (const Face& f : Detect(g, 110, 155)) {
+          if (!InMiddle(f, g)) continue;
+          EXPECT_TRUE(ClassOf(f.code) == 1 || f.code == 13) << who << " " << pose << " " << look << ": code " << f.code;
+          hit = true;
+          code13 = code13 || f.code == 13;
+        }
+        found += hit;
+        yaw += code13;
+      }
+  ASSERT_EQ(photos, 32);
+  EXPECT_GE(found, kMinTurnedFound) << found << " of " << photos;
+  EXPECT_GE(yaw, kMinTurnedCode13) << yaw << " of " << photos << " with code 13";
 }
 
 // Face-free scenes the cascades never saw in training (every fifth scene

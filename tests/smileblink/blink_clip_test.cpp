@@ -40,10 +40,13 @@ bool FindSpeaker(smileblink_tools::FrameFaceFinder& finder, smileblink_tools::Ne
   return best >= 0;
 }
 
-// Disabled: the trained tables call frame 82 open (its shut eye draws open
-// answers first) and leave three open frames (96-98) undetermined; run it
-// with --gtest_also_run_disabled_tests to see where they stand (the line
-// "verdicts of frames 80-104" shows each frame's verdict).
+// Disabled: the trained tables call frame 82 open (the open-eye table,
+// tried first, answers three times on its shut eye before the closed-eye
+// table answers six times) and leave three open frames (95-97)
+// undetermined; run it with --gtest_also_run_disabled_tests to see where
+// they stand (the line "verdicts of frames 80-104" shows each frame's
+// verdict). A frame whose face the face detector misses is not judged; an
+// undetermined verdict on a labelled frame fails it.
 TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
   OPTA_REQUIRE_DATA("bursts/talking_head_640x360.mp4");
   if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";

@@ -13,9 +13,15 @@
 //             other state: more negatives for the open / closed table)
 //   work dir: <table>.bin (the table so far) is read on start and
 //             rewritten after every stage; the open table reads the closed
-//             table's first two stages from closed.bin (its pre-filter).
+//             table's first two stages from closed.bin (its pre-filter);
+//             mined_neg_{open,closed}.u8 there, when present, are more
+//             negatives (smileblink_eye_miner: the windows an earlier
+//             table pair wrongly passed in the detector's scan of
+//             training eyes).
 //   hit rate: share of the positives every stage after the second keeps
 //             (default 0.995); lower makes the table stricter.
+//   EYE_FEATURE_BUDGET=x (environment) multiplies the feature limits of
+//             the stages after the second.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +72,11 @@ int main(int argc, char** argv) {
     plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
   }
+  if (const char* budget = std::getenv("EYE_FEATURE_BUDGET")) {
+    const double x = std::atof(budget);
+    for (size_t s = 2; x > 0 && s < plan.maxFeatures.size(); ++s)
+      plan.maxFeatures[s] = std::max(plan.minFeatures, static_cast<int>(plan.maxFeatures[s] * x + 0.5));
+  }
   WindowSet open{ReadFile(data + "/eye_train_open.u8")};
   WindowSet shut{ReadFile(data + "/eye_train_closed.u8")};
   WindowSet neg{ReadFile(data + "/eye_neg.u8")};
@@ -73,6 +84,9 @@ int main(int argc, char** argv) {
   // other scales), negatives for each state's table.
   WindowSet hardForOpen{ReadFile(data + "/eye_hard_neg_open.u8")};
   WindowSet hardForClosed{ReadFile(data + "/eye_hard_neg_closed.u8")};
+  WindowSet minedForOpen{ReadFile(work + "/mined_neg_open.u8")};
+  WindowSet minedForClosed{ReadFile(work + "/mined_neg_closed.u8")};
+  const size_t minedLimit = 16000;
   if (!open.count() || !shut.count() || !neg.count()) {
     std::fprintf(stderr, "missing training windows in %s\n", data.c_str());
     return 1;
@@ -118,10 +132,12 @@ int main(int argc, char** argv) {
       negs = addIf(neg, -1, 12000);
     } else if (closed) {
       pos = addIf(shut, 1, SIZE_MAX);
-      negs = addIf(open, -1, SIZE_MAX) + addIf(hardForClosed, -1, 8000) + addIf(neg, -1, 8000);
+      negs = addIf(open, -1, SIZE_MAX) + addIf(hardForClosed, -1, 8000) + addIf(neg, -1, 8000) +
+             addIf(minedForClosed, -1, minedLimit);
     } else {
       pos = addIf(open, 1, SIZE_MAX);
-      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000);
+      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000) +
+             addIf(minedForOpen, -1, minedLimit);
     }
     std::printf("%s stage %d: %zu positives, %zu negatives\n", which.c_str(), s + 1, pos, negs);
     std::fflush(stdout);

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Judges a trainer's eye tables (WORK_DIR/closed.bin, open.bin) through the
-# blink detector on every evaluation list: the held-out faces and their
-# small dim copies (written by the windows step), the talking-head clip's
-# test burst (frames 70-114, never trained on) and its other frames
-# (trained on), and LFW 5000-5399 at full size. Prints one confusion each.
+# blink detector on every evaluation list: the held-out faces, their small
+# dim copies and the held-out SMILEsmileD crops (written by the windows
+# step), the talking-head clip's test burst (frames 70-114, never trained
+# on) and its other frames (trained on), and LFW 5000-5399 at full size.
+# Prints one confusion each.
 #
 # Usage: tools/smileblink/eval_eye_tables.sh DATA_DIR WORK_DIR LIST_DIR [BUILD_DIR]
 #   (from the repository root; LIST_DIR receives the clip and LFW face
@@ -36,6 +37,7 @@ run() {
 if [ -n "$faces" ]; then
   run "held out" blink "$faces/valid_list.txt"
   run "held out, small dim copies" blink "$faces/valid_dim_list.txt"
+  run "held-out SMILEsmileD crops" blink "$faces/valid_ssd_list.txt"
 fi
 run "clip test burst (frames 70-114, held out)" blink "$lists/talkq/burst.txt"
 run "clip other frames (trained on)" blink "$lists/talkq/trained.txt"

@@ -57,7 +57,7 @@ W, H = 24, 17
 SIZES = [60, 52, 45, 39, 34, 30]
 PER_EYE = sum(s * s for s in SIZES)
 D0 = 12.0
-D_TOL = 0.13
+D_TOL = float(os.environ.get('EYE_FRAME_TOL', 0.13))  # framing's scale tolerance
 OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # The face detector finds almost none of GENKI-4K's and SMILEsmileD's
 # 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
@@ -76,6 +76,11 @@ SOFT_SHARE = float(os.environ.get('EYE_SOFT_SHARE', 0.5))
 # then answered on his shut eyes too.
 CLIP_SHUT_JITTER = int(os.environ.get('EYE_CLIP_SHUT_JITTER', 120))
 CLIP_OPEN_JITTER = int(os.environ.get('EYE_CLIP_OPEN_JITTER', -1))
+# Resampled windows beside each closed eye (centre 3-7 pixels off, or the
+# scale a third off), soft and dim like its extra framings, as negatives of
+# the open table: the scan meets such near misses on a shut eye in a video
+# frame, and the open table, tried first, must not answer there.
+CLOSED_NEAR_JITTER = int(os.environ.get('EYE_CLOSED_NEAR_JITTER', 0))
 # Sets whose faces the detector misses are cut with the box about the eyes.
 EYE_BOX_SETS = ('clip', 'smilesmiled')
 # The talking-head clip: its speaker's eyes, labelled by eye per frame in
@@ -304,7 +309,8 @@ def faces_step(data, teacher, tool, out, shards):
 
 
 def load_cut(out):
-    """Kept faces: (meta index, face box, the two eye regions, the two eyes' levels)."""
+    """Kept faces: (meta index, face box, the two eye regions, the two eyes'
+    levels, (levels file, face number in it))."""
     faces = []
     for d in sorted(glob.glob(os.path.join(out, 'shard*')) + glob.glob(os.path.join(out, 'small*')) +
                     glob.glob(os.path.join(out, 'given*'))):
@@ -313,7 +319,8 @@ def load_cut(out):
             p = line.split()
             idx = int(p[5])
             regions = [list(map(int, p[7:11])), list(map(int, p[11:15]))]
-            faces.append((idx, list(map(int, p[1:5])), regions, lv[2 * j * PER_EYE:(2 * j + 2) * PER_EYE]))
+            faces.append((idx, list(map(int, p[1:5])), regions, lv[2 * j * PER_EYE:(2 * j + 2) * PER_EYE],
+                          (os.path.join(d, 'levels.u8'), j)))
     return faces
 
 
@@ -391,20 +398,28 @@ def clip_labels():
     return out
 
 
-def jittered_windows(patch, pts, rng, count, soft=0.0):
+def jittered_windows(patch, pts, rng, count, soft=0.0, near=False):
     """More framed windows of one real eye: the 60 x 60 patch resampled
     bilinearly (as the detector's zoom does) at a random scale within the
     framing's +-13%, shift within +-1.5 pixels and turn within +-8 degrees,
     with another brightness and contrast; a share `soft` of them also
-    blurred and noisy, as an eye in a dim video frame."""
+    blurred and noisy, as an eye in a dim video frame. With `near`, windows
+    beside the eye instead: the centre 3-7 pixels off in any direction, or
+    the scale a third too small or too large."""
     centre = pts.mean(axis=0)
     dist = max(1.0, float(np.hypot(*(pts[0] - pts[3]))))
     out = []
     for _ in range(count):
         a = D0 / dist * rng.uniform(1 - D_TOL, 1 + D_TOL)
         t = np.radians(rng.uniform(-8, 8))
+        dx, dy = rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5)
+        if near and rng.random() < 0.7:
+            r, phi = rng.uniform(3, 7), rng.uniform(0, 2 * np.pi)
+            dx, dy = r * np.cos(phi), r * np.sin(phi)
+        elif near:
+            a *= rng.choice((rng.uniform(0.6, 0.75), rng.uniform(1.33, 1.6)))
         c, s_ = np.cos(t) * a, np.sin(t) * a
-        wx, wy = W / 2 + rng.uniform(-1.5, 1.5), H / 2 + rng.uniform(-1.5, 1.5)
+        wx, wy = W / 2 + dx, H / 2 + dy
         m = np.float32([[c, -s_, wx - c * centre[0] + s_ * centre[1]],
                         [s_, c, wy - s_ * centre[0] - c * centre[1]]])
         win = cv2.warpAffine(patch, m, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
@@ -492,7 +507,8 @@ def windows_step(data, teacher, out, closeups):
     clip_used = {0: 0, 1: 0}
     montage = []
     states = {'open': 0, 'closed': 0, 'mixed': 0}
-    for idx, box, regions, lv in faces:
+    mine = []
+    for idx, box, regions, lv, where in faces:
         name, file, pgm, _, lm, scale, pad = meta[idx][:7]
         if (name, file) not in points:
             continue
@@ -525,6 +541,8 @@ def windows_step(data, teacher, out, closeups):
             continue
         if clip:
             clip_used[1 if open_face else 0] += 1
+        # Every training eye, for smileblink_eye_miner's scan through tables.
+        mine += ['%s %d %d %d' % (where[0], where[1], e, 0 if closed_face else 1) for e in range(2)]
         for e in range(2):
             state = 'closed' if closed_face else 'open'
             levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
@@ -545,6 +563,11 @@ def windows_step(data, teacher, out, closeups):
                 # Closed eyes are few: many more framings of each.
                 if not clip:
                     pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE)
+                if CLOSED_NEAR_JITTER > 0:
+                    # Its own generator, so the other windows stay as they were.
+                    near_rng = random.Random('%d %d' % (idx, e))
+                    other += jittered_windows(level_images(levels)[0], pts[e], near_rng,
+                                              CLOSED_NEAR_JITTER, SOFT_SHARE, near=True)
                 closed_pos += pos + [w[:, ::-1].copy() for w in pos]
                 closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
@@ -578,6 +601,9 @@ def windows_step(data, teacher, out, closeups):
     rng.shuffle(open_other)
     write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
     write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
+    with open(os.path.join(out, 'mine_list.txt'), 'w') as f:
+        f.write('\n'.join(mine) + '\n')
+    print('eyes listed for mining: %d' % len(mine))
     for path, lines, what in (('valid_list.txt', valid, 'validation faces'),
                               ('valid_dim_list.txt', valid_dim, 'their small dim copies'),
                               ('valid_ssd_list.txt', valid_ssd, 'SMILEsmileD faces')):

@@ -4,27 +4,45 @@
 # detector and the blink detector's own regions (LFW photos, their small and
 # dim copies, SMILEsmileD crops and the talking-head clip's frames outside
 # the held-out span 70-114), eye windows labelled with the teacher's points,
-# the checked closed-eye list and the clip's labels, then the closed
-# table (stages after the second keep 98% of their closed eyes) and the
-# open table (88% of its open eyes: a real eye gives a dozen framed windows
-# and 3 are enough, while every open answer on a closed eye wins over the
-# closed table), 4 threads each. The tables end in WORK_DIR as
-# closed.bin and open.bin; the trainer resumes from them when run again.
+# the checked closed-eye list and the clip's labels, then two rounds of
+# the two tables, 4 threads each:
+#   round 0 (WORK_DIR/round0): the tables from those windows alone;
+#   round 1 (WORK_DIR): again, with the windows of the training eyes that
+#     round 0 wrongly passes in the detector's own scan (the closed table
+#     on open eyes, the open table on closed eyes) as more negatives.
+# The closed table's stages after the second keep CLOSED_HIT of their
+# closed eyes and may take CLOSED_BUDGET times the usual features (the
+# mined negatives are hard), the open table's stages keep OPEN_HIT of its
+# open eyes (a real eye gives a dozen framed windows and 3 are enough,
+# while every open answer on a closed eye wins over the closed table). The tables end in WORK_DIR as
+# closed.bin and open.bin; every step resumes or is skipped when run again.
 #
 # Usage: tools/smileblink/train_eye_tables.sh DATA_DIR TEACHER_DIR WORK_DIR [BUILD_DIR]
 #   (from the repository root; BUILD_DIR defaults to build/train, a
 #   Release build with the targets smileblink_eye_cut,
-#   smileblink_cascade_trainer and smileblink_eval)
+#   smileblink_cascade_trainer, smileblink_eye_miner and smileblink_eval)
 set -eu
 data=$1 teacher=$2 work=$3 build=${4:-build/train}
 py=/usr/bin/python3
 tools=$(dirname "$0")
 bin=$build/tools/smileblink
-mkdir -p "$work"
+CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=0.88
+# Windows beside each closed eye, soft and dim, as open-table negatives.
+EYE_CLOSED_NEAR_JITTER=100
+export EYE_CLOSED_NEAR_JITTER
+mkdir -p "$work/round0"
 [ -f "$work/background/eye_neg.u8" ] || $py "$tools/prepare_eye_windows.py" "$data" "$work/background" > "$work/background.log"
 [ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" 4 > "$work/faces.log"
-$py "$tools/prepare_face_eye_windows.py" windows "$data" "$teacher" "$work/faces" "$work/background" > "$work/windows.log"
-"$bin/smileblink_cascade_trainer" closed "$work/faces" "$work" 4 0.98 > "$work/train_closed.log"
-"$bin/smileblink_cascade_trainer" open "$work/faces" "$work" 4 0.88 > "$work/train_open.log"
-cat "$work/windows.log"
+[ -f "$work/faces/mine_list.txt" ] ||
+  $py "$tools/prepare_face_eye_windows.py" windows "$data" "$teacher" "$work/faces" "$work/background" > "$work/windows.log"
+pair() {  # work dir of the round
+  EYE_FEATURE_BUDGET=$CLOSED_BUDGET "$bin/smileblink_cascade_trainer" closed "$work/faces" "$1" 4 $CLOSED_HIT \
+    > "$1/train_closed.log"
+  "$bin/smileblink_cascade_trainer" open "$work/faces" "$1" 4 $OPEN_HIT > "$1/train_open.log"
+}
+pair "$work/round0"
+[ -f "$work/mined_neg_closed.u8" ] ||
+  "$bin/smileblink_eye_miner" "$work/faces/mine_list.txt" "$work/round0" "$work" 4 1 30 > "$work/mine.log"
+pair "$work"
+cat "$work/windows.log" "$work/mine.log"
 tail -n 1 "$work/train_closed.log" "$work/train_open.log"

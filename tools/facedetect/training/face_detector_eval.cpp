@@ -8,9 +8,11 @@
 // with the same matching rule.
 //
 //   face_detector_eval DATA_DIR [ORIENT_PRIORITY [--upright]]
-//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8,
-//       DATA_DIR/{genki,smiled}_val_64.u8; priority 8 unless given;
-//       --upright: the upright frames alone)
+//       (DATA_DIR/composite/truth.txt, DATA_DIR/yaw_val.u8 and, when
+//       present, DATA_DIR/yaw_val_framed.u8, DATA_DIR/{genki,smiled}_val_64.u8;
+//       priority 8 unless given; --upright: the upright frames alone;
+//       FDE_DUMP=DIR writes every false positive as a PGM, FDE_LIST=1 prints
+//       every face frame's outcome)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -20,6 +22,7 @@
 // of at least 0.4; each face takes at most one rectangle, every other
 // rectangle is a false positive.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 
 #include "face_samples.h"
 #include "facedetect/qfd_face_detector.h"
+#include "fd_engine.h"
 #include "platform/mmem.h"
 
 namespace {
@@ -215,6 +219,10 @@ struct Detector {
   QFD_ENGINE engine = nullptr;
   MRECT rects[10];
   int32_t orient[10], score[10], neighbours[10];
+  // The driver's own neighbour count of each reported face (the interface
+  // reports it for codes 1 to 4 only): 1 a fill-up window, 2 a pair the LUT
+  // verification confirmed, 3 or more a group placed unverified.
+  int32_t internal_neighbours[10];
   std::vector<uint8_t> chroma;
   uint8_t chroma_u = 0, chroma_v = 0;
   int32_t priority = 8;
@@ -265,7 +273,11 @@ struct Detector {
     const auto t0 = std::chrono::steady_clock::now();
     const MERR_CODE rc = QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh);
     *ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return rc == 0 ? res.i32FaceCount : -1;
+    if (rc != 0) return -1;
+    const facedetect::FDFaceList* list = reinterpret_cast<facedetect::FDHandle*>(engine)->current;
+    for (int32_t i = 0; i < res.i32FaceCount; ++i)
+      internal_neighbours[i] = i < list->count ? list->neighbours[i] : 0;
+    return res.i32FaceCount;
   }
 };
 
@@ -282,6 +294,8 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
     return code < 1 || code > 4 ? 3 : std::min(2, std::max(0, neighbours - 1));
   };
   std::map<int32_t, int32_t> fp_codes;
+  // False positives of codes 5 to 13 by the driver's path: [code][kind].
+  std::map<int32_t, std::array<int32_t, 3>> fp_turned, found_turned;
   double ms = 0;
   for (Frame& f : set.frames) {
     const int32_t n = det.Run(f.image, u, v, &ms);
@@ -305,6 +319,25 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
       if (i != best) {
         ++fp_kind[kind(det.orient[i], det.neighbours[i])];
         ++fp_codes[det.orient[i]];
+        if (det.orient[i] >= 5) ++fp_turned[det.orient[i]][std::min(2, std::max(0, det.internal_neighbours[i] - 1))];
+        // FDE_DUMP=DIR writes every false positive's rectangle (with a
+        // quarter of its side around it) as a PGM, for looking at them.
+        if (const char* dump = std::getenv("FDE_DUMP")) {
+          const MRECT& r = det.rects[i];
+          const int32_t side = r.right - r.left + 1, m = side / 4;
+          GreyImage g;
+          g.width = g.height = side + 2 * m;
+          g.pixels.assign(static_cast<size_t>(g.width) * g.height, 0);
+          for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = 0; x < g.width; ++x) {
+              const int32_t fx = r.left - m + x, fy = r.top - m + y;
+              if (fx >= 0 && fy >= 0 && fx < f.image.width && fy < f.image.height)
+                g.pixels[static_cast<size_t>(y) * g.width + x] = f.image.pixels[static_cast<size_t>(fy) * f.image.width + fx];
+            }
+          facetrain::WritePgm(std::string(dump) + "/" + f.name.substr(0, f.name.size() - 4) + "_" + std::to_string(i) +
+                                  "_c" + std::to_string(det.orient[i]) + "_n" + std::to_string(det.internal_neighbours[i]) +
+                                  ".pgm", g);
+        }
       }
     if (!f.has_face) {
       ++scenes;
@@ -312,12 +345,16 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
       continue;
     }
     ++faces;
+    // FDE_LIST=1 prints every face frame's outcome: index, found, code.
+    if (std::getenv("FDE_LIST"))
+      std::printf("  frame %td %d %d\n", &f - set.frames.data(), best >= 0 ? 1 : 0, best >= 0 ? det.orient[best] : 0);
     int32_t si = 0;
     while (si < 3 && kSizes[si] != static_cast<int32_t>(f.face.side)) ++si;
     ++by_size[si][1];
     if (best < 0) continue;
     ++found;
     ++found_kind[kind(det.orient[best], det.neighbours[best])];
+    if (det.orient[best] >= 5) ++found_turned[det.orient[best]][std::min(2, std::max(0, det.internal_neighbours[best] - 1))];
     ++by_size[si][0];
     ++codes_seen[det.orient[best]];
     if (std::find(set.codes.begin(), set.codes.end(), det.orient[best]) != set.codes.end()) ++found_code;
@@ -340,12 +377,17 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
   std::printf("\n  false positives, codes 1-4: fill-up %d, verified pairs %d, unverified groups of 3+ %d; codes 5-13 "
               "%d; by code", fp_kind[0], fp_kind[1], fp_kind[2], fp_kind[3]);
   for (const auto& [code, count] : fp_codes) std::printf(" %d:%d", code, count);
+  std::printf("\n  found faces of codes 5-13 (fill-up/verified pairs/unverified groups of 3+):");
+  for (const auto& [code, k] : found_turned) std::printf(" %d:%d/%d/%d", code, k[0], k[1], k[2]);
+  std::printf("\n  false positives of codes 5-13 (fill-up/verified pairs/unverified groups of 3+):");
+  for (const auto& [code, k] : fp_turned) std::printf(" %d:%d/%d/%d", code, k[0], k[1], k[2]);
   std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const bool upright_only = argc == 4 && std::string(argv[3]) == "--upright";
   if (argc != 2 && argc != 3 && !upright_only) {
     std::fprintf(stderr, "usage: %s DATA_DIR [ORIENT_PRIORITY [--upright]]\n", argv[0]);
@@ -420,21 +462,28 @@ int main(int argc, char** argv) {
       if (f.has_face) s.frames.push_back(TurnAboutFace(f, t.degrees));
     Evaluate(det, s);
   }
-  const std::vector<GreyImage> yaw = facetrain::ReadCrops(data + "/yaw_val.u8", 36);
-  if (!yaw.empty()) {
-    FrameSet s{"turned (yaw) faces, held out, as they are and mirrored", YawFrames(yaw, scenes), {13}};
-    Evaluate(det, s);
-  }
+  // Crop sets: the turned faces pasted into the scenes (yaw_val.u8 as the
+  // first preparation framed it, about half of its GENKI-4K crops boxed on
+  // border streaks; yaw_val_framed.u8, when present, the same held-out
+  // people and photos framed with the box check) and the tight 64 x 64
+  // crops padded as the smile and eye tools pad them.
   const struct {
     const char* file;
+    int32_t side;
+    int32_t code;
+    bool padded;
     const char* name;
-  } tight[2] = {{"/genki_val_64.u8", "held-out GENKI-4K frontal crops, enlarged twice and padded"},
-                {"/smiled_val_64.u8", "held-out SMILEsmileD crops, enlarged twice and padded"}};
-  for (const auto& t : tight) {
-    const std::vector<GreyImage> crops = facetrain::ReadCrops(data + t.file, 64);
+  } crop_sets[4] = {
+      {"/yaw_val.u8", 36, 13, false, "turned (yaw) faces, held out, as they are and mirrored"},
+      {"/yaw_val_framed.u8", 36, 13, false,
+       "turned (yaw) faces framed with the box check, held out, as they are and mirrored"},
+      {"/genki_val_64.u8", 64, 1, true, "held-out GENKI-4K frontal crops, enlarged twice and padded"},
+      {"/smiled_val_64.u8", 64, 1, true, "held-out SMILEsmileD crops, enlarged twice and padded"}};
+  for (const auto& t : crop_sets) {
+    const std::vector<GreyImage> crops = facetrain::ReadCrops(data + t.file, t.side);
     if (crops.empty()) continue;
-    FrameSet s{t.name, CropFrames(crops), {1}};
-    Evaluate(det, s, kSkinU, kSkinV, true);
+    FrameSet s{t.name, t.padded ? CropFrames(crops) : YawFrames(crops, scenes), {t.code}};
+    Evaluate(det, s, kSkinU, kSkinV, t.padded);
   }
   std::printf("engine creation %.2f ms on average (%d engines)\n", det.init_ms / std::max(1, det.inits), det.inits);
   return 0;

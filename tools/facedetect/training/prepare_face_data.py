@@ -4,7 +4,9 @@ reads: grey face crops framed the trainer's way, and face-free scenes as PGM.
 
 Run with Debian's python3 (it has cv2): prepare_face_data.py DATA_DIR OUT_DIR
 [--frontal-extra-only] (the last four files below alone, beside an earlier
-preparation)
+preparation) [--yaw-only] (yaw_train.u8 alone, beside an earlier preparation
+whose yaw_val.u8 stays the validation set; yaw_val_framed.u8: its faces
+framed the new way)
 The teacher detector (models/opencv_face_detector_uint8.pb) only labels face
 boxes here; nothing of it reaches the trained tables except through the
 boxes.
@@ -101,10 +103,14 @@ def tight_canvas(g, frame=True):
     return cv2.copyMakeBorder(big, 256, 256, 256, 256, cv2.BORDER_CONSTANT, value=int(big.mean())), 256
 
 
-def crop_from_tight(net, g, rel, frame=True):
+def crop_from_tight(net, g, rel, frame=True, reflect=False):
     """The framed crop of a tight face crop; None when the teacher finds no
     face or (frame=True) a box that is not the crop's face: its centre off
-    the middle of the crop or its side below 0.4 or above 1.3 of the crop."""
+    the middle of the crop or its side below 0.4 or above 1.3 of the crop.
+    reflect: the crop is cut from the photo mirrored at its edges rather
+    than from the grey canvas the teacher saw, so that the part of the
+    window outside the photo holds no flat grey a cascade could learn as a
+    cue of the face (the turned faces)."""
     big, pad = tight_canvas(g, frame)
     b = best_box(net, big)
     if b is None:
@@ -114,6 +120,9 @@ def crop_from_tight(net, g, rel, frame=True):
         side = (b[2] - b[0]) / 256
         if not (0.3 < cx < 0.7 and 0.3 < cy < 0.75 and 0.4 < side < 1.3):
             return None
+    if reflect:
+        inner = cv2.resize(g, (256, 256))
+        big = cv2.copyMakeBorder(inner, pad, pad, pad, pad, cv2.BORDER_REFLECT_101)
     return crop_from_box(big, b, rel)
 
 
@@ -221,6 +230,86 @@ def write_frontal_extra(data, out, rel):
     np.array(smiled_va, dtype=np.uint8).tofile(os.path.join(out, 'smiled_val.u8'))
 
 
+def _worker_cmu(job):
+    path, rel = job
+    g = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+    g = cv2.resize(g, (g.shape[1] * 2, g.shape[0] * 2))
+    b = best_box(_worker_net, g)
+    if b is None:
+        return None
+    c = crop_from_box(g, b, rel)
+    return c[:, ::-1] if '_left_' in path else c
+
+
+def turned_faces(data, rel, frame):
+    """(who, crop) of the turned faces, all mirrored to face one way (the
+    way CMU "right" faces): CMU left/right photos (who: the person) and
+    GENKI-4K faces with |yaw| >= 0.35 rad (who: genkiN). frame: the
+    GENKI-4K crops boxed on their mean-grey padding with the box check and
+    cut from the photo mirrored at its edges (see crop_from_tight); False
+    is the first preparation's replicated border, which boxed border
+    streaks for about half of them."""
+    cmu = sorted(glob.glob(os.path.join(data, 'faces/cmu_pose/*_left_*.pgm')) +
+                 glob.glob(os.path.join(data, 'faces/cmu_pose/*_right_*.pgm')))
+    turned = []
+    with multiprocessing.Pool(WORKERS, _worker_start, (data,)) as pool:
+        for f, c in zip(cmu, pool.map(_worker_cmu, [(f, rel) for f in cmu], chunksize=8)):
+            if c is not None:
+                turned.append((os.path.basename(f).split('_')[0], c))
+    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
+    genki = []
+    for sub in ('0', '1'):
+        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
+            n = int(os.path.basename(f)[4:8])
+            if abs(labels[n - 1, 1]) >= 0.35:
+                genki.append((n, f))
+    with multiprocessing.Pool(WORKERS, _worker_start, (data,)) as pool:
+        crops = pool.map(_worker_tight, [(f, rel, frame) for _, f in genki], chunksize=8)
+    for (n, _), c in zip(genki, crops):
+        if c is not None:
+            turned.append(('genki%d' % n, c if labels[n - 1, 1] >= 0 else c[:, ::-1]))
+    return turned
+
+
+def _worker_tight(job):
+    path, rel, frame = job
+    return crop_from_tight(_worker_net, cv2.imread(path, cv2.IMREAD_GRAYSCALE), rel, frame, reflect=frame)
+
+
+def write_yaw(data, out, net, rel, keep_val=False):
+    """yaw_train.u8 and yaw_val.u8. Held out: whole CMU people by a CRC-32
+    of their name and the GENKI-4K faces of the smile detector's validation
+    split (number = 0 mod 5). With keep_val the existing OUT/yaw_val.u8
+    stays the validation set: the people and photos in it (found by
+    re-cropping every turned face as that preparation did and matching the
+    crops) are held out instead, and their faces framed the new way go to
+    yaw_val_framed.u8."""
+    held_people = set()
+    if keep_val:
+        old_val = np.fromfile(os.path.join(out, 'yaw_val.u8'), np.uint8).reshape(-1, CROP, CROP)
+        val_rows = ncc_rows(old_val)
+        for who, c in turned_faces(data, rel, False):
+            if (val_rows @ ncc_rows(c[None])[0]).max() > 0.99:
+                held_people.add(who)
+        print('held out by the existing yaw_val.u8:', sorted(w for w in held_people if not w.startswith('genki')),
+              sum(w.startswith('genki') for w in held_people), 'GENKI-4K faces', flush=True)
+
+    def held(who):
+        if keep_val:
+            return who in held_people or (who.startswith('genki') and int(who[5:]) % 5 == 0)
+        if who.startswith('genki'):
+            return int(who[5:]) % 5 == 0
+        return zlib.crc32(who.encode()) % 5 == 0
+
+    tr, va, genki_tr = [], [], 0
+    for who, c in turned_faces(data, rel, True):
+        (va if held(who) else tr).append(c)
+        genki_tr += who.startswith('genki') and not held(who)
+    np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
+    np.array(va, dtype=np.uint8).tofile(os.path.join(out, 'yaw_val_framed.u8' if keep_val else 'yaw_val.u8'))
+    print('yaw', len(tr), len(va), 'GENKI-4K among the training faces', genki_tr, flush=True)
+
+
 def write_raw_held_out(data, out):
     # The held-out GENKI-4K and SMILEsmileD crops as they are (64 x 64), for
     # the end-to-end check on padded crops (face_detector_eval).
@@ -254,6 +343,12 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = sorted(glob.glob(os.path.join(data, 'faces/caltech_crops/*.jpg')))
     crops = np.array([cv2.imread(f, cv2.IMREAD_GRAYSCALE) for f in files], dtype=np.uint8)
+    if sys.argv[3:] == ['--yaw-only']:
+        # The turned faces alone, beside an existing preparation whose
+        # yaw_val.u8 stays the validation set.
+        net = teacher(data)
+        write_yaw(data, out, net, calibrate(net, crops), keep_val=True)
+        return
     if sys.argv[3:] == ['--frontal-extra-only']:
         # The extra frontal faces alone, beside an existing preparation.
         write_frontal_extra(data, out, calibrate(teacher(data), crops))
@@ -278,41 +373,7 @@ def main():
     rel = calibrate(net, crops)
     print('teacher box in crop units', rel)
 
-    # Turned faces: CMU left/right photos and GENKI-4K faces with |yaw| >
-    # 0.35 rad, all mirrored to face one way (the way CMU "right" faces).
-    turned = []
-    for f in sorted(glob.glob(os.path.join(data, 'faces/cmu_pose/*_left_*.pgm')) +
-                    glob.glob(os.path.join(data, 'faces/cmu_pose/*_right_*.pgm'))):
-        g = cv2.imread(f, cv2.IMREAD_GRAYSCALE)
-        b = best_box(net, cv2.resize(g, (g.shape[1] * 2, g.shape[0] * 2)))
-        if b is None:
-            continue
-        c = crop_from_box(cv2.resize(g, (g.shape[1] * 2, g.shape[0] * 2)), b, rel)
-        if '_left_' in f:
-            c = c[:, ::-1]
-        turned.append((os.path.basename(f).split('_')[0], c))
-    labels = np.loadtxt(os.path.join(data, 'smile/genki4k/labels.txt'))
-    for sub in ('0', '1'):
-        for f in sorted(glob.glob(os.path.join(data, 'smile/genki4k', sub, '*.jpg'))):
-            n = int(os.path.basename(f)[4:8])
-            yaw = labels[n - 1, 1]
-            if abs(yaw) < 0.35:
-                continue
-            c = crop_from_tight(net, cv2.imread(f, cv2.IMREAD_GRAYSCALE), rel, frame=False)
-            if c is None:
-                continue
-            if yaw < 0:
-                c = c[:, ::-1]
-            turned.append(('genki%d' % n, c))
-    # Hold out whole CMU people and every 5th GENKI face. The person's name
-    # goes through CRC-32, not hash(): str hashes are salted per process and
-    # would draw a new split on every run.
-    tr, va = [], []
-    for i, (who, c) in enumerate(turned):
-        (va if (zlib.crc32(who.encode()) % 5 == 0 if not who.startswith('genki') else i % 5 == 0) else tr).append(c)
-    np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
-    np.array(va, dtype=np.uint8).tofile(os.path.join(out, 'yaw_val.u8'))
-    print('yaw', len(tr), len(va))
+    write_yaw(data, out, net, rel)
 
     lfw = []
     for f in sorted(glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))[::6]:

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Trains the six upright face cascades in two passes, with at most 5 threads
+# Trains the six upright face cascades in four passes, with at most 5 threads
 # at a time.
 #   Pass 1: every cascade from nothing on the training scenes alone
 #           (mirrored and half-step shifted), into WORK/ckpt and WORK/out.
@@ -26,8 +26,19 @@
 #           of 0.03 and up to 250 features, its last two (never run) with 10
 #           features at most; the verifier, yaw and roll tables are the
 #           second pass's. At most 7 threads.
+#   Pass 4: the roll verifier and the yaw tables again, at most 6 threads,
+#           into WORK/ckpt20 to ckpt22 and WORK/out4 (the frontal tables and
+#           the roll scan are the third and second pass's): the roll
+#           verifier from the first pass's eighth stage on the second pass's
+#           negatives; the yaw scan and verifier from nothing on the turned
+#           faces prepared anew (WORK/data_yaw: DATA_DIR with yaw_train.u8
+#           from prepare_face_data.py --yaw-only, which boxes the GENKI-4K
+#           crops on mean-grey padding with the box check and cuts them from
+#           the photo mirrored at its edges), the scan's first six stages at
+#           99 % and 0.15, the rest at 98 % and 0.1, the verifier with up to
+#           120 features a stage from the seventh on.
 # Running it again resumes every cascade after its last checkpointed stage;
-# finished cascades are skipped. face_model_export reads WORK/out3.
+# finished cascades are skipped. face_model_export reads WORK/out4.
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
@@ -78,3 +89,26 @@ cp "$W/out/haar_yaw60.bin" "$W/out/haar_roll30.bin" "$W/out2/"
 # The verifier, yaw and roll tables are the second pass's.
 cp "$W/out2/sparse_yaw60.bin" "$W/out2/sparse_roll30.bin" "$W/out2/haar_frontal.bin" "$W/out2/haar_yaw60.bin" \
   "$W/out2/haar_roll30.bin" "$W/out3/"
+# Pass 4. The turned faces prepared anew beside DATA_DIR (its yaw_val.u8
+# stays the validation set: its people and photos are held out).
+Y=$W/data_yaw
+if [ ! -f "$Y/yaw_train.u8" ]; then
+  mkdir -p "$Y"
+  for f in "$D"/*; do
+    case $(basename "$f") in yaw_train.u8|yaw_val.u8|yaw_val_framed.u8) ;; *) ln -sf "$f" "$Y/" ;; esac
+  done
+  cp "$D/yaw_val.u8" "$Y/"
+  /usr/bin/python3 "$root/tools/facedetect/training/prepare_face_data.py" "$root/../shared/data" "$Y" --yaw-only \
+    > "$Y/prepare.log" 2>&1
+fi
+mkdir -p "$W/ckpt20" "$W/ckpt21" "$W/ckpt22" "$W/out4"
+(run haar roll30 2 800 ckpt20 "$W/out4/haar_roll30.bin" --from "$W/out/haar_roll30.bin" --keep 8) &
+(D=$Y
+ run haar yaw60 2 800 ckpt20 "$W/out4/haar_yaw60.bin" --late-budget 120) &
+(D=$Y
+ run sparse yaw60 2 800 ckpt21 "$W/ckpt21/sparse_yaw60_a.bin" --late-hit 0.99 --late-false 0.15 --stages 6
+ run sparse yaw60 2 800 ckpt22 "$W/out4/sparse_yaw60.bin" --from "$W/ckpt21/sparse_yaw60_a.bin" --keep 6 \
+   --late-hit 0.98 --late-false 0.1) &
+wait
+# The frontal tables are the third pass's, the roll scan the second pass's.
+cp "$W/out3/sparse_frontal.bin" "$W/out3/haar_frontal.bin" "$W/out3/sparse_roll30.bin" "$W/out4/"
