@@ -10,6 +10,8 @@ smiles are its low numbers, so a split by number range would hold out no
 smile). The validation part (GENKI numbers 1 mod 10, SMILEsmileD names
 hashing to 1 mod 10) is trained on unless the trainer is told to hold it
 back, to choose settings without looking at the held-out faces.
+SMILE_VALIDATION_FOLD=r (1, 2, 3, 4, 6, 7, 8 or 9) makes the residue r
+mod 10 the validation part instead, a second fold to confirm a setting on.
 
   /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR
   /usr/bin/python3 prepare_smile_faces.py DATA_DIR OUT_DIR lfw TEACHER_DIR
@@ -82,6 +84,9 @@ def main():
         lfw(data, out, sys.argv[4])
         return
     os.makedirs(out, exist_ok=True)
+    fold = int(os.environ.get("SMILE_VALIDATION_FOLD", "1"))
+    if fold % 5 == 0 or not 0 < fold < 10:
+        sys.exit("SMILE_VALIDATION_FOLD must be a residue mod 10 that is not held out")
     rows, images = [], []
     genki = os.path.join(data, "smile/genki4k")
     labels = open(os.path.join(genki, "labels.txt")).read().split("\n")
@@ -92,7 +97,7 @@ def main():
             im = grey64(os.path.join(genki, label, name))
             if im is None:
                 continue
-            held = 1 if number % 5 == 0 else (2 if number % 10 == 1 else 0)
+            held = 1 if number % 5 == 0 else (2 if number % 10 == fold else 0)
             rows.append(("genki", name, int(fields[0]), float(fields[1]), held))
             images.append(im)
     ssd = os.path.join(data, "smile/smilesmiled")
@@ -102,7 +107,7 @@ def main():
             if im is None:
                 continue
             crc = zlib.crc32(name.encode())
-            held = 1 if crc % 5 == 0 else (2 if crc % 10 == 1 else 0)
+            held = 1 if crc % 5 == 0 else (2 if crc % 10 == fold else 0)
             rows.append(("ssd", folder + "/" + name, smile, 0.0, held))
             images.append(im)
     np.stack(images).astype(np.uint8).tofile(os.path.join(out, "faces.u8"))

@@ -32,6 +32,12 @@
 //   teacher's "happy" score differ by more than d (label noise);
 //   SMILE_FEATURE_BUDGET=x multiplies every cascade stage's feature limit,
 //   SMILE_SAMPLE_SCALE=x the positives and negatives drawn per stage.
+//   To try other settings: SMILE_POOL=n random features per stage,
+//   SMILE_SEED=k shifts every seed, SMILE_LABEL=teacher (or flip=d) trains
+//   on the teacher's labels, SMILE_MIRROR=1 adds the mirrored mode-0
+//   patches, SMILE_NEG_MOUTH_COPIES=k repeats the mouths of faces that do
+//   not smile among the negatives, SMILE_MOUTH_BOX="dx dy rmin rmax" sets
+//   the mouth window's bounds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -53,6 +59,13 @@ using namespace smileblink_tools;
 constexpr int64_t kStateBoundaryMargin = 32500000;  // chosen on training faces through the detector
 constexpr int32_t kStateThreshold = 1000000;
 constexpr size_t kPositiveCap = 40000, kNegativeCap = 30000;  // samples per stage
+// Random features each stage of the turned-face table chooses its rounds
+// from: four times the boosting core's default (the other tables keep it).
+// At level 1 the turned-face table decides every face the smile table
+// passes over; the larger pool gave the detector 0.006 and 0.002 more
+// balanced accuracy on two validation folds. The same pool for the smile
+// tables gave more still, but lost a real burst's best photo.
+constexpr int kTurnedFacePool = 10000;
 
 struct TableSpec {
   const char* name;
@@ -82,20 +95,66 @@ bool Spec(const std::string& name, TableSpec* s) {
 
 enum WindowClass { kMouth, kBetween, kBackground };
 
+// The mouth window's bounds: offset across and down (in window widths and
+// heights) and width against the mouth's. SMILE_MOUTH_BOX="dx dy rmin rmax"
+// replaces them (to try other framings).
+struct MouthBox {
+  double dx = 0.1, dy = 0.125, rMin = 1.1, rMax = 1.9;
+};
+
+const MouthBox& Box() {
+  static const MouthBox box = [] {
+    MouthBox b;
+    if (const char* v = std::getenv("SMILE_MOUTH_BOX"))
+      std::sscanf(v, "%lf %lf %lf %lf", &b.dx, &b.dy, &b.rMin, &b.rMax);
+    return b;
+  }();
+  return box;
+}
+
 WindowClass Classify(const MouthWindow& w, double mx, double my, double mw) {
   const double cx = w.px + w.pw / 2.0, cy = w.py + w.ph / 2.0;
   const double dx = std::fabs(cx - mx) / w.pw, dy = std::fabs(cy - my) / w.ph, r = w.pw / mw;
-  if (dx <= 0.1 && dy <= 0.125 && r >= 1.1 && r <= 1.9) return kMouth;
+  const MouthBox& b = Box();
+  if (dx <= b.dx && dy <= b.dy && r >= b.rMin && r <= b.rMax) return kMouth;
   if (dx <= 0.35 && dy <= 0.4 && r >= 0.8 && r <= 2.5) return kBetween;
   return kBackground;
 }
 
-// A window source: face index, crop mode, window index.
+// A window source: face index, crop mode, window index. Mode kMirrored is
+// the mirror image of the face's mode-0 patch (a smile is symmetric, so
+// every face is also a second, mirrored face for the mode-0 tables).
 struct WindowRef {
   uint32_t face;
   uint8_t mode;
   uint32_t window;
 };
+
+constexpr uint8_t kMirrored = kCropModes;
+
+// The mirrored mode-0 patches of every face (empty when not used).
+struct MirrorBank {
+  std::vector<uint8_t> bytes;
+};
+
+MirrorBank MirrorPatches(const MouthData& d) {
+  MirrorBank m;
+  m.bytes.resize(d.faces.size() * kPatchBytes);
+  for (size_t i = 0; i < d.faces.size(); ++i) {
+    const uint8_t* src = d.faces[i].patch[0];
+    uint8_t* dst = m.bytes.data() + i * kPatchBytes;
+    for (int y = 0; y < kPatchH; ++y)
+      for (int x = 0; x < kPatchW; ++x) dst[y * kPatchW + x] = src[y * kPatchW + kPatchW - 1 - x];
+  }
+  return m;
+}
+
+const MirrorBank* g_mirror = nullptr;
+
+const uint8_t* PatchOf(const MouthData& d, const WindowRef& r) {
+  if (r.mode == kMirrored) return g_mirror->bytes.data() + size_t(r.face) * kPatchBytes;
+  return d.faces[r.face].patch[r.mode];
+}
 
 struct Pools {
   std::vector<WindowRef> pos, neg;
@@ -111,6 +170,11 @@ bool Trained(const MouthFace& f, const FaceFilter& filter) {
   return f.happy < 0 || std::fabs(f.smile - f.happy) <= filter.dropDisagree;
 }
 
+int NegativeMouthCopies() {
+  const char* v = std::getenv("SMILE_NEG_MOUTH_COPIES");
+  return v ? std::max(1, std::atoi(v)) : 1;
+}
+
 // Training faces' windows by role for the table.
 Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state, const FaceFilter& filter) {
   Pools p;
@@ -119,9 +183,12 @@ Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state, cons
     const MouthFace& f = d.faces[i];
     if (!Trained(f, filter)) continue;
     if (state && (!f.smile || f.bigSmile < 0)) continue;
-    for (int mode : spec.modes) {
+    std::vector<int> modes = spec.modes;
+    if (g_mirror && modes == std::vector<int>{0}) modes.push_back(kMirrored);
+    for (int mode : modes) {
       double mx, my, mw;
-      MouthInPatch(f, mode, &mx, &my, &mw);
+      MouthInPatch(f, mode == kMirrored ? 0 : mode, &mx, &my, &mw);
+      if (mode == kMirrored) mx = kPatchW - mx;
       for (uint32_t k = 0; k < wins.size(); ++k) {
         const WindowClass c = Classify(wins[k], mx, my, mw);
         const WindowRef ref{i, static_cast<uint8_t>(mode), k};
@@ -133,7 +200,11 @@ Pools CollectWindows(const MouthData& d, const TableSpec& spec, bool state, cons
           const int copies = std::string(spec.name) == "kid" && f.child == 1 ? 10 : 1;
           for (int k = 0; k < copies; ++k) p.pos.push_back(ref);
         } else if (!f.smile || c == kBackground) {
-          p.neg.push_back(ref);
+          // The mouths of faces that do not smile are the windows a smile
+          // table confuses: SMILE_NEG_MOUTH_COPIES=k puts each k times in
+          // the pool the bootstrap draws from.
+          const int copies = !f.smile && c != kBackground ? NegativeMouthCopies() : 1;
+          for (int n = 0; n < copies; ++n) p.neg.push_back(ref);
         }
       }
     }
@@ -149,7 +220,7 @@ struct WindowBank {
 
 void Cut(const MouthData& d, const WindowRef& r, uint8_t* out) {
   ScaledPatch s;
-  ScalePatch(d.faces[r.face].patch[r.mode], &s);
+  ScalePatch(PatchOf(d, r), &s);
   CutWindow(s, RunnerWindows()[r.window], out);
 }
 
@@ -171,7 +242,7 @@ WindowBank Bootstrap(const MouthData& d, const std::vector<WindowRef>& refs, std
     if (std::find(keep.begin() + starts[g], keep.begin() + starts[g + 1], 1) == keep.begin() + starts[g + 1])
       return;
     ScaledPatch s;
-    ScalePatch(d.faces[refs[starts[g]].face].patch[refs[starts[g]].mode], &s);
+    ScalePatch(PatchOf(d, refs[starts[g]]), &s);
     uint8_t win[kMouthWinBytes];
     for (size_t i = starts[g]; i < starts[g + 1]; ++i) {
       if (!keep[i]) continue;
@@ -245,6 +316,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool state = spec.stages == 1;
+  // SMILE_LABEL=teacher trains on the teacher's "happy" (at least 0.5) in
+  // place of the sets' labels; SMILE_LABEL=flip=d flips a set's label where
+  // the teacher's score differs from it by more than d.
+  if (const char* v = std::getenv("SMILE_LABEL")) {
+    const std::string how = v;
+    const double flip = how.rfind("flip=", 0) == 0 ? std::atof(how.c_str() + 5) : -1;
+    size_t changed = 0;
+    for (MouthFace& f : data.faces) {
+      if (f.heldOut || f.happy < 0) continue;
+      const int was = f.smile;
+      if (how == "teacher") f.smile = f.happy >= 0.5;
+      else if (flip >= 0 && std::fabs(f.smile - f.happy) > flip) f.smile = !f.smile;
+      changed += f.smile != was;
+    }
+    std::printf("%s: %zu training labels changed (%s)\n", spec.name, changed, v);
+  }
+  MirrorBank mirror;
+  if (const char* v = std::getenv("SMILE_MIRROR"); v && std::atoi(v) != 0) {
+    mirror = MirrorPatches(data);
+    g_mirror = &mirror;
+  }
   BoostPlan plan{kMouthWinW, kMouthWinH, kMouthWinW, kMouthWinH, 0, 0, false, spec.stages, {}, {}, 0.4};
   plan.seedBase = spec.seed;
   if (state) {
@@ -253,12 +345,18 @@ int main(int argc, char** argv) {
     plan.stageFalseAlarm = 0;  // spend the whole budget
     plan.lutScale = 1 << 22;
   } else {
+    if (std::string(spec.name) == "yaw") plan.poolFeatures = kTurnedFacePool;
     const char* budget = std::getenv("SMILE_FEATURE_BUDGET");
     const double scale = budget ? std::max(0.1, std::atof(budget)) : 1.0;
     for (int s = 0; s < spec.stages; ++s) {
       plan.maxFeatures.push_back(static_cast<int>(std::lround(std::min(80, 12 + 8 * s) * scale)));
       plan.hitRate.push_back(s < 2 ? 0.998 : spec.hitRate);
     }
+  }
+  if (const char* v = std::getenv("SMILE_POOL")) plan.poolFeatures = std::max(100, std::atoi(v));
+  if (const char* v = std::getenv("SMILE_SEED")) {
+    spec.seed += static_cast<uint32_t>(std::atoi(v));
+    plan.seedBase = spec.seed;
   }
   FaceFilter filter;
   if (const char* v = std::getenv("SMILE_HOLD_VALIDATION")) filter.holdValidation = std::atoi(v) != 0;
