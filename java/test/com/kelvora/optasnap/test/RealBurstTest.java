@@ -29,10 +29,10 @@ public final class RealBurstTest {
 
     /**
      * Bursts whose best photo must be acceptable, in JPEG-path mode: what the
-     * trained face, eye and smile tables achieve (9 of the 14 bursts that
+     * trained face, eye and smile tables achieve (10 of the 14 bursts that
      * have an acceptable photo).
      */
-    static final int MIN_HOLDING = 9;
+    static final int MIN_HOLDING = 10;
     /** The same for the NV21 frames in native memory (10 of 14). */
     static final int MIN_HOLDING_NV21 = 10;
 
