@@ -31,6 +31,7 @@
 
 #include "cascade_boosting.h"
 #include "cascade_table_writer.h"
+#include "eye_window_plans.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using smileblink_tools::Passes;
 using smileblink_tools::ReadFile;
 using smileblink_tools::Samples;
 
-constexpr int kSrcW = 24, kSrcH = 17;  // stored window (closed-eye size)
+constexpr int kSrcW = smileblink_tools::kEyeSampleW, kSrcH = smileblink_tools::kEyeSampleH;
 
 struct WindowSet {
   std::vector<uint8_t> bytes;
@@ -63,12 +64,12 @@ int main(int argc, char** argv) {
   if (!closed && which != "open") return 2;
   BoostPlan plan;
   if (closed) {
-    plan = {kSrcW, kSrcH, 24, 17, 0, 0, true, 11, {}, {}, 0.4};
+    plan = smileblink_tools::ClosedEyePlan(0.4);
     plan.maxFeatures = {8, 12, 40, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(11, hitRate);
     plan.hitRate[0] = plan.hitRate[1] = 0.998;
   } else {
-    plan = {kSrcW, kSrcH, 19, 12, 2, 2, true, 10, {}, {}, 0.4};
+    plan = smileblink_tools::OpenEyePlan(0.4);
     plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
   }
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   }
   // The open table runs only where the closed table's first two stages pass.
   CascadeTable gate;
-  const BoostPlan closedPlan{kSrcW, kSrcH, 24, 17, 0, 0, true, 11, {}, {}, 0};
+  const BoostPlan closedPlan = smileblink_tools::ClosedEyePlan();
   if (!closed) {
     const auto g = ReadFile(work + "/closed.bin");
     std::string why;

@@ -33,13 +33,14 @@
 
 #include "cascade_boosting.h"
 #include "cascade_table_writer.h"
+#include "eye_window_plans.h"
 
 namespace {
 
 using smileblink_tools::BoostPlan;
 using smileblink_tools::CascadeTable;
 
-constexpr int kW = 24, kH = 17;
+constexpr int kW = smileblink_tools::kEyeSampleW, kH = smileblink_tools::kEyeSampleH;
 constexpr int kSizes[6] = {60, 52, 45, 39, 34, 30};
 constexpr size_t kPerEye = 60 * 60 + 52 * 52 + 45 * 45 + 39 * 39 + 34 * 34 + 30 * 30;
 
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tables too short for depth %zu\n", depth);
     return 1;
   }
-  const BoostPlan closedPlan{kW, kH, 24, 17, 0, 0, true, 11, {}, {}, 0};
-  const BoostPlan openPlan{kW, kH, 19, 12, 2, 2, true, 10, {}, {}, 0};
+  const BoostPlan closedPlan = smileblink_tools::ClosedEyePlan();
+  const BoostPlan openPlan = smileblink_tools::OpenEyePlan();
 
   std::vector<Item> items;
   std::ifstream list(listPath);
