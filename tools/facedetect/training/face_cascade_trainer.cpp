@@ -19,8 +19,8 @@
 // yaw60); --extra-positives adds DATA/frontal_extra_train.u8 (LFW, GENKI-4K
 // and SMILEsmileD faces framed the same way) to the frontal and roll30 ones.
 //
-// Negatives come from DATA/neg_train and, when present, DATA/neg_extra,
-// each scene mirrored, half-step shifted and quarter-turned
+// Negatives come from DATA/neg_train and, when present, DATA/neg_extra and
+// DATA/neg_more (prepare_more_negatives.py), each scene mirrored, half-step shifted and quarter-turned
 // (--plain-negatives: DATA/neg_train alone, mirrored and shifted, the
 // first pass of train_all.sh). --from TABLE
 // --keep N starts, when the work folder holds no checkpoint yet, from the
@@ -753,7 +753,8 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
   }
   std::vector<std::string> scenes = ListPgm(o.data + "/neg_train");
   if (!o.plain_negatives)
-    for (const std::string& f : ListPgm(o.data + "/neg_extra")) scenes.push_back(f);
+    for (const char* sub : {"/neg_extra", "/neg_more"})
+      for (const std::string& f : ListPgm(o.data + sub)) scenes.push_back(f);
   if (crops.empty() || scenes.empty()) {
     std::fprintf(stderr, "no training data in %s\n", o.data.c_str());
     return 1;

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Trains the six upright face cascades in four passes, with at most 5 threads
-# at a time.
+# Trains the six upright face cascades in five passes, with at most 5 threads
+# at a time (passes 3 to 5: 7, 6 and 6).
 #   Pass 1: every cascade from nothing on the training scenes alone
 #           (mirrored and half-step shifted), into WORK/ckpt and WORK/out.
 #   Pass 2: the three scans again from their fifth stage on (and the
@@ -37,8 +37,19 @@
 #           the photo mirrored at its edges), the scan's first six stages at
 #           99 % and 0.15, the rest at 98 % and 0.1, the verifier with up to
 #           120 features a stage from the seventh on.
+#   Pass 5: the roll scan's last two stages and the roll and yaw
+#           verifiers again on many more face-free scenes, 3 threads a run
+#           (6 at a time), into WORK/ckpt50 and WORK/out8 (the frontal
+#           tables and the yaw scan are the fourth pass's): WORK/data_neg is
+#           WORK/data_yaw with neg_more/ from prepare_more_negatives.py (the
+#           camera photos and decoder test pictures, and the LFW photos of
+#           the people no table holds out, every face masked); the roll scan
+#           from the second pass's eleventh stage at 0.1 and 99 %, the roll
+#           verifier from the first pass's ninth, the yaw verifier from the
+#           fourth pass's seventh, both verifiers with up to 120 features a
+#           stage.
 # Running it again resumes every cascade after its last checkpointed stage;
-# finished cascades are skipped. face_model_export reads WORK/out4.
+# finished cascades are skipped. face_model_export reads WORK/out8.
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
@@ -112,3 +123,20 @@ mkdir -p "$W/ckpt20" "$W/ckpt21" "$W/ckpt22" "$W/out4"
 wait
 # The frontal tables are the third pass's, the roll scan the second pass's.
 cp "$W/out3/sparse_frontal.bin" "$W/out3/haar_frontal.bin" "$W/out3/sparse_roll30.bin" "$W/out4/"
+# Pass 5. More face-free scenes beside the fourth pass's data.
+N=$W/data_neg
+if [ ! -d "$N/neg_more" ]; then
+  mkdir -p "$N"
+  for f in "$Y"/*; do ln -sf "$(readlink -f "$f")" "$N/"; done
+  /usr/bin/python3 "$root/tools/facedetect/training/prepare_more_negatives.py" "$root/../shared/data" "$N.tmp" \
+    > "$W/prepare_more.log" 2>&1 && mv "$N.tmp/neg_more" "$N/" && rmdir "$N.tmp"
+fi
+mkdir -p "$W/ckpt50" "$W/out8"
+D=$N
+(run sparse roll30 3 800 ckpt50 "$W/out8/sparse_roll30.bin" --from "$W/out2/sparse_roll30.bin" --keep 10 \
+   --late-hit 0.99 --late-false 0.1) &
+(run haar roll30 3 800 ckpt50 "$W/out8/haar_roll30.bin" --from "$W/out/haar_roll30.bin" --keep 8 --late-budget 120
+ run haar yaw60 3 800 ckpt50 "$W/out8/haar_yaw60.bin" --from "$W/out4/haar_yaw60.bin" --keep 6 --late-budget 120) &
+wait
+# The frontal tables and the yaw scan are the fourth pass's.
+cp "$W/out4/sparse_frontal.bin" "$W/out4/haar_frontal.bin" "$W/out4/sparse_yaw60.bin" "$W/out8/"
