@@ -22,6 +22,8 @@
 //             (default 0.995); lower makes the table stricter.
 //   EYE_FEATURE_BUDGET=x (environment) multiplies the feature limits of
 //             the stages after the second.
+//   EYE_MINED_LIMIT=n (environment): mined windows taken as negatives a
+//             stage (default 16,000).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
   WindowSet hardForClosed{ReadFile(data + "/eye_hard_neg_closed.u8")};
   WindowSet minedForOpen{ReadFile(work + "/mined_neg_open.u8")};
   WindowSet minedForClosed{ReadFile(work + "/mined_neg_closed.u8")};
-  const size_t minedLimit = 16000;
+  // Mined windows taken a stage (EYE_MINED_LIMIT, default 16,000).
+  const char* minedEnv = std::getenv("EYE_MINED_LIMIT");
+  const size_t minedLimit = minedEnv && std::atol(minedEnv) > 0 ? static_cast<size_t>(std::atol(minedEnv)) : 16000;
   if (!open.count() || !shut.count() || !neg.count()) {
     std::fprintf(stderr, "missing training windows in %s\n", data.c_str());
     return 1;

@@ -58,6 +58,16 @@ SIZES = [60, 52, 45, 39, 34, 30]
 PER_EYE = sum(s * s for s in SIZES)
 D0 = 12.0
 D_TOL = float(os.environ.get('EYE_FRAME_TOL', 0.13))  # framing's scale tolerance
+# The scale tolerance of the closed eyes' positives below the framed size
+# (above it stays D_TOL). A shut eye in a video frame is often smaller than
+# framed at the scan levels (the clip's eyes are 17-19 patch pixels across,
+# about 10 pixels at level 4, where the scan starts): a wider tolerance
+# below lets the closed table answer there too.
+CLOSED_TOL = (float(os.environ.get('EYE_CLOSED_FRAME_TOL', D_TOL)), D_TOL)
+# Extra framings of each closed eye squeezed shut as in a broad smile (the
+# lid area squashed vertically, the lid line darker, the patch small and
+# blocky as in compressed video), beside its plain extra framings.
+SQUEEZE_JITTER = int(os.environ.get('EYE_SQUEEZE_JITTER', 0))
 OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # The face detector finds almost none of GENKI-4K's and SMILEsmileD's
 # 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
@@ -343,9 +353,11 @@ def eye_in_patch(lm_eye, region, mirrored):
     return p
 
 
-def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0):
-    """Framed windows (positives), far-off windows (negatives) and a sample
-    of every other scanned window (near misses included) of one eye."""
+def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0, tol=(D_TOL, D_TOL)):
+    """Framed windows (positives, the scale within 1 - tol[0] .. 1 + tol[1]
+    of the framed size), far-off windows
+    (negatives) and a sample of every other scanned window (near misses
+    included) of one eye."""
     centre = pts.mean(axis=0)
     dist = float(np.hypot(*(pts[0] - pts[3])))
     pos, neg, other = [], [], []
@@ -357,10 +369,11 @@ def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0):
         if cols < 1 or rows < 1:
             continue
         ratio = dk / D0
+        in_scale = -tol[0] <= ratio - 1 <= tol[1]
         for y in range(rows):
             for x in range(cols):
                 ox, oy = x + 12 - cx, y + 8.5 - cy
-                if abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5:
+                if in_scale and abs(ox) <= 1.5 and abs(oy) <= 1.5:
                     pos.append(img[y:y + H, x:x + W].copy())
         far, rest = [], []
         for y in range(rows):
@@ -368,7 +381,7 @@ def cut_windows(levels, pts, rng, neg_per_eye, other_per_eye=0):
                 ox, oy = x + 12 - cx, y + 8.5 - cy
                 if np.hypot(ox, oy) > 4.5 or abs(np.log(max(ratio, 1e-3))) > np.log(1.35):
                     far.append((y, x))
-                if not (abs(ratio - 1) <= D_TOL and abs(ox) <= 1.5 and abs(oy) <= 1.5):
+                if not (in_scale and abs(ox) <= 1.5 and abs(oy) <= 1.5):
                     rest.append((y, x))
         for y, x in rng.sample(far, min(len(far), neg_per_eye)):
             neg.append(img[y:y + H, x:x + W].copy())
@@ -398,10 +411,10 @@ def clip_labels():
     return out
 
 
-def jittered_windows(patch, pts, rng, count, soft=0.0, near=False):
+def jittered_windows(patch, pts, rng, count, soft=0.0, near=False, tol=(D_TOL, D_TOL)):
     """More framed windows of one real eye: the 60 x 60 patch resampled
     bilinearly (as the detector's zoom does) at a random scale within the
-    framing's +-13%, shift within +-1.5 pixels and turn within +-8 degrees,
+    framing's tolerance tol (below, above), shift within +-1.5 pixels and turn within +-8 degrees,
     with another brightness and contrast; a share `soft` of them also
     blurred and noisy, as an eye in a dim video frame. With `near`, windows
     beside the eye instead: the centre 3-7 pixels off in any direction, or
@@ -410,7 +423,7 @@ def jittered_windows(patch, pts, rng, count, soft=0.0, near=False):
     dist = max(1.0, float(np.hypot(*(pts[0] - pts[3]))))
     out = []
     for _ in range(count):
-        a = D0 / dist * rng.uniform(1 - D_TOL, 1 + D_TOL)
+        a = D0 / dist * rng.uniform(1 - tol[0], 1 + tol[1])
         t = np.radians(rng.uniform(-8, 8))
         dx, dy = rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5)
         if near and rng.random() < 0.7:
@@ -431,6 +444,29 @@ def jittered_windows(patch, pts, rng, count, soft=0.0, near=False):
         win = (win - win.mean()) * rng.uniform(0.75, 1.25) + win.mean() + rng.uniform(-20, 20)
         out.append(np.clip(win, 0, 255).astype(np.uint8))
     return out
+
+
+def squeezed(patch, pts, rng):
+    """A closed eye squeezed shut as in a broad smile: the patch squashed
+    vertically about the eye's line by 0.65-0.9 (cheek and brow pressed
+    towards the lids), the lid line darkened, and the patch made as small,
+    soft and blocky as a video frame's eye region (JPEG at quality 20-45).
+    Returns the patch and the eye points moved with it."""
+    cy = float(pts[:, 1].mean())
+    f = rng.uniform(0.65, 0.9)
+    m = np.float32([[1, 0, 0], [0, f, cy * (1 - f)]])
+    out = cv2.warpAffine(patch, m, (patch.shape[1], patch.shape[0]), flags=cv2.INTER_LINEAR,
+                         borderMode=cv2.BORDER_REPLICATE).astype(np.float32)
+    ys = np.arange(patch.shape[0], dtype=np.float32)[:, None]
+    band = np.exp(-0.5 * ((ys - cy) / rng.uniform(1.5, 3.0)) ** 2)
+    out *= 1 - rng.uniform(0.05, 0.25) * band
+    small = rng.randint(36, 48)
+    out = cv2.resize(np.clip(out, 0, 255).astype(np.uint8), (small, small), interpolation=cv2.INTER_AREA)
+    ok, enc = cv2.imencode('.jpg', out, [cv2.IMWRITE_JPEG_QUALITY, rng.randint(20, 45)])
+    out = cv2.resize(cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE), patch.shape[::-1], interpolation=cv2.INTER_LINEAR)
+    moved = pts.copy()
+    moved[:, 1] = cy + (pts[:, 1] - cy) * f
+    return out, moved
 
 
 def held_out(name, file, closed, lfw_valid):
@@ -554,15 +590,25 @@ def windows_step(data, teacher, out, closeups):
                 # The clip's eyes: all windows around a shut eye are
                 # negatives of the open table, which must stay silent on
                 # them; more framings of each shut eye than of an LFW one.
-                pos, neg, other = cut_windows(levels, pts[e], rng, 20, 600 if state == 'closed' else 6)
+                tol = CLOSED_TOL if state == 'closed' else (D_TOL, D_TOL)
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, 600 if state == 'closed' else 6, tol)
                 extra = CLIP_SHUT_JITTER if state == 'closed' else CLIP_OPEN_JITTER
-                pos += jittered_windows(level_images(levels)[0], pts[e], rng, extra, SOFT_SHARE)
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, extra, SOFT_SHARE, tol=tol)
+            elif state == 'closed':
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, CLOSED_AROUND, CLOSED_TOL)
             else:
-                pos, neg, other = cut_windows(levels, pts[e], rng, 20, CLOSED_AROUND if state == 'closed' else 2)
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, 2)
             if state == 'closed':
                 # Closed eyes are few: many more framings of each.
                 if not clip:
-                    pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE)
+                    pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE, tol=CLOSED_TOL)
+                if SQUEEZE_JITTER > 0:
+                    # Its own generator, so the other windows stay as they were.
+                    # (a new squeeze for every ten framings).
+                    sq_rng = random.Random('squeeze %d %d' % (idx, e))
+                    for _ in range(0, SQUEEZE_JITTER, 10):
+                        patch, moved = squeezed(level_images(levels)[0], pts[e], sq_rng)
+                        pos += jittered_windows(patch, moved, sq_rng, 10, SOFT_SHARE, tol=CLOSED_TOL)
                 if CLOSED_NEAR_JITTER > 0:
                     # Its own generator, so the other windows stay as they were.
                     near_rng = random.Random('%d %d' % (idx, e))

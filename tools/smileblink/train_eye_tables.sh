@@ -26,10 +26,19 @@ data=$1 teacher=$2 work=$3 build=${4:-build/train}
 py=/usr/bin/python3
 tools=$(dirname "$0")
 bin=$build/tools/smileblink
-CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=0.88
+CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=${EYE_OPEN_HIT:-0.88}
 # Windows beside each closed eye, soft and dim, as open-table negatives.
 EYE_CLOSED_NEAR_JITTER=100
-export EYE_CLOSED_NEAR_JITTER
+# Settings tried beside the committed ones (the defaults reproduce them):
+# closed eyes also framed down to EYE_CLOSED_FRAME_TOL below the framed
+# scale (a video frame's shut eyes are smaller than framed at the scan
+# levels), EYE_SQUEEZE_JITTER more framings of each closed eye squeezed shut
+# as in a broad smile, EYE_MINED_LIMIT mined windows a stage in round 1,
+# EYE_OPEN_HIT for OPEN_HIT.
+EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
+EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
+EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
+export EYE_CLOSED_NEAR_JITTER EYE_CLOSED_FRAME_TOL EYE_SQUEEZE_JITTER EYE_MINED_LIMIT
 mkdir -p "$work/round0"
 [ -f "$work/background/eye_neg.u8" ] || $py "$tools/prepare_eye_windows.py" "$data" "$work/background" > "$work/background.log"
 [ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" 4 > "$work/faces.log"
