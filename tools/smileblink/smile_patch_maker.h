@@ -29,6 +29,30 @@ struct FacePatches {
   uint8_t patch[kCropModes][kPatchBytes] = {};
 };
 
+// How a training variant lays the photo on the canvas and jitters its
+// pixels, so that the detector's rectangle and the mouth crop vary as they
+// do between real photos: the photo's scale, turn and place on the canvas,
+// its contrast and brightness, a blur and sensor noise.
+struct PhotoVariant {
+  double scale = 2;                 // canvas pixels per photo pixel
+  double angle = 0;                 // radians; positive turns x towards y
+  double shiftX = 0, shiftY = 0;    // the photo's centre off the canvas centre
+  double contrast = 1, brightness = 0;  // about the photo's mean grey
+  double blur = 0;                  // Gaussian sigma in photo pixels (0: none)
+  double noise = 0;                 // Gaussian sigma in grey levels (0: none)
+  uint32_t seed = 0;                // of the noise
+};
+
+// A seeded random variant (scale 1.6-2.6, turn within 7 degrees, shift
+// within 4 pixels, contrast 0.75-1.25, brightness within 20, a blur on
+// two in five, noise on three in ten).
+PhotoVariant RandomVariant(uint32_t seed);
+
+// Where a photo point (px, py) of a side x side photo lands on the square
+// canvas of canvasSide pixels under the variant.
+void PhotoToCanvas(const PhotoVariant& v, int side, int canvasSide, double px, double py, double* cx,
+                   double* cy);
+
 // A face detector and the patch maker on one thread's own pool.
 class PatchMaker {
  public:
@@ -45,6 +69,11 @@ class PatchMaker {
   bool Make(const uint8_t* grey, int side, int zoom, int pad, FacePatches* out,
             const MRECT* truth = nullptr);
 
+  // As Make, with the photo laid on a canvasSide x canvasSide mid-grey
+  // canvas as the variant says; the face kept is the one that overlaps the
+  // photo's upright bounding square best.
+  bool MakeVariant(const uint8_t* grey, int side, int canvasSide, const PhotoVariant& v, FacePatches* out);
+
   // The face detector's orientation priority (the selection engine's 8).
   void SetPriority(int32_t priority) { finder_.priority = priority; }
 
@@ -58,6 +87,9 @@ class PatchMaker {
 
  private:
   void Frame(const uint8_t* grey, int width, int height, QSVL_OFFSCREEN* img);
+  // Detects on the n x n canvas, keeps the face overlapping `truth` best
+  // and cuts its patches.
+  bool DetectAndCut(int n, const MRECT& truth, FacePatches* out);
   FrameFaceFinder finder_;  // its pool also holds the patch images
   std::vector<uint8_t> canvas_;
   std::vector<uint8_t> chroma_;

@@ -27,6 +27,16 @@ bool ReadMouthData(const std::string& dir, MouthData* data) {
       for (auto& v : c) in >> v;
     in >> m.mouthX >> m.mouthY >> m.mouthW >> m.zoom >> m.pad;
     if (!in) return false;
+    // A training variant's placement of the photo (smile_prepare_patches).
+    PhotoVariant v;
+    int canvasSide = 0, side = 0;
+    if (in >> v.angle >> v.shiftX >> v.shiftY >> canvasSide >> side) {
+      v.scale = m.zoom;
+      m.variant = true;
+      m.placement = v;
+      m.canvasSide = canvasSide;
+      m.photoSide = side;
+    }
     m.smile = smile;
     m.heldOut = held == 1;
     m.validation = held == 2;
@@ -34,11 +44,12 @@ bool ReadMouthData(const std::string& dir, MouthData* data) {
   }
   const size_t per = static_cast<size_t>(kCropModes) * kPatchBytes;
   if (data->faces.empty() || data->bytes.size() != data->faces.size() * per) return false;
-  std::map<std::string, size_t> byName;
+  // A photo's variants share its name and its teacher labels.
+  std::multimap<std::string, size_t> byName;
   for (size_t i = 0; i < data->faces.size(); ++i) {
     MouthFace& m = data->faces[i];
     for (int k = 0; k < kCropModes; ++k) m.patch[k] = data->bytes.data() + i * per + k * kPatchBytes;
-    byName[m.set + "/" + m.name] = i;
+    byName.emplace(m.set + "/" + m.name, i);
   }
   std::ifstream t(dir + "/teacher.tsv");
   for (std::string line; std::getline(t, line);) {
@@ -49,15 +60,19 @@ bool ReadMouthData(const std::string& dir, MouthData* data) {
     if (!(in >> set >> name >> big >> child >> mx >> my >> mw)) continue;
     double happy = -1;
     if (!(in >> happy)) happy = -1;
-    const auto it = byName.find(set + "/" + name);
-    if (it == byName.end()) continue;
-    MouthFace& m = data->faces[it->second];
-    m.bigSmile = big;
-    m.child = child;
-    m.happy = happy;
-    if (mw > 0) {
-      m.mouthX = m.pad + mx * m.zoom;
-      m.mouthY = m.pad + my * m.zoom;
+    const auto range = byName.equal_range(set + "/" + name);
+    for (auto it = range.first; it != range.second; ++it) {
+      MouthFace& m = data->faces[it->second];
+      m.bigSmile = big;
+      m.child = child;
+      m.happy = happy;
+      if (mw <= 0) continue;
+      if (m.variant) {
+        PhotoToCanvas(m.placement, m.photoSide, m.canvasSide, mx, my, &m.mouthX, &m.mouthY);
+      } else {
+        m.mouthX = m.pad + mx * m.zoom;
+        m.mouthY = m.pad + my * m.zoom;
+      }
       m.mouthW = mw * m.zoom;
       m.mouthFromTeacher = true;
     }

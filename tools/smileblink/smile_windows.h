@@ -32,6 +32,9 @@ struct MouthFace {
   double mouthX = 0, mouthY = 0, mouthW = 0;  // in the canvas
   bool mouthFromTeacher = false;  // else where the set's photos hold it on average
   double zoom = 1, pad = 0;       // photo to canvas
+  bool variant = false;           // a training variant of a photo: placed as below
+  PhotoVariant placement;
+  int canvasSide = 0, photoSide = 0;
   const uint8_t* patch[kCropModes] = {};
 };
 
