@@ -46,9 +46,10 @@ bool FindSpeaker(smileblink_tools::FrameFaceFinder& finder, smileblink_tools::Ne
 // out open (an undetermined open frame is tolerated: the speaker looks down
 // with low lids in 95-97). A frame whose face the face detector misses is
 // not judged; the line "verdicts of frames 80-104" shows each frame's verdict.
-// Disabled until the tables pass it: they call frames 82-83 open (the
-// open-eye table, tried first, answers three times on a shut eye before the
-// closed-eye table answers six times); run it with
+// Disabled until the tables pass it: they call frame 82 open, and 83 too
+// when its face box moves by 2 pixels (the open-eye table, tried first,
+// answers three times on a shut eye before the closed-eye table answers six
+// times); run it with
 // --gtest_also_run_disabled_tests to see where they stand.
 TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
   OPTA_REQUIRE_DATA("bursts/talking_head_640x360.mp4");
