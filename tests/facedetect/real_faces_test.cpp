@@ -26,7 +26,7 @@ namespace {
 // (the tables report 1 there; the first trained ones reported 28).
 constexpr int32_t kMaxSceneFalsePositives = 6;
 // Held-out GENKI-4K crops (of 40) and LFW photos (of 30) found, and found
-// with code 1 (the tables find 38 and 37 of the GENKI-4K crops, 28 and 28
+// with code 1 (the tables find 38 and 37 of the GENKI-4K crops, 29 and 29
 // of the LFW photos).
 constexpr int32_t kMinGenkiFound = 32, kMinGenkiCode1 = 30;
 constexpr int32_t kMinLfwFound = 26, kMinLfwCode1 = 26;

@@ -31,6 +31,10 @@
 // stage from the seventh on; --turned-negatives adds the training faces
 // turned by quarter and half turns to every stage's negatives; --stages N
 // stops after the first N stages (a later run with --from finishes them).
+// --from TABLE --tighten-from S --tighten-hit R trains nothing: it keeps
+// every stage of TABLE and raises the thresholds of stages S and later to
+// the stage rule's threshold at hit rate R (the operating point), on the
+// same positives.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -85,6 +89,10 @@ struct Options {
   bool turned_negatives = false;
   bool extra_positives = false;
   int stages = 0;  // stop after this many stages (0: the full cascade)
+  // Operating point: stages from this index on get the threshold that keeps
+  // tighten_hit of the positives still accepted (-1: train as usual).
+  int tighten_from = -1;
+  double tighten_hit = 0.99;
 };
 
 int32_t StageCount(const Options& o) {
@@ -358,14 +366,18 @@ struct SparseModel {
   // 1 when the window passes every stage.
   bool Pass(const SparseSample& s) const { return PassAt(s.planes, 400, 20, s.norm); }
   bool PassAt(const uint8_t* p0, int32_t plane, int32_t stride, int32_t norm) const {
-    for (const S& st : stages) {
-      int32_t sum = 0;
-      for (const F& f : st.f)
-        sum += f.lut[facedetect::qfFeatureBin(SparseValueAt(f.c, p0, plane, stride), norm, f.offset, f.scale)];
-      if (sum - st.threshold <= 0) return false;
-    }
+    for (const S& st : stages)
+      if (SumAt(st, p0, plane, stride, norm) - st.threshold <= 0) return false;
     return true;
   }
+  // The sum of one stage's responses on a window.
+  static int32_t SumAt(const S& st, const uint8_t* p0, int32_t plane, int32_t stride, int32_t norm) {
+    int32_t sum = 0;
+    for (const F& f : st.f)
+      sum += f.lut[facedetect::qfFeatureBin(SparseValueAt(f.c, p0, plane, stride), norm, f.offset, f.scale)];
+    return sum;
+  }
+  static int32_t Sum(const S& st, const SparseSample& s) { return SumAt(st, s.planes, 400, 20, s.norm); }
 };
 
 struct HaarModel {
@@ -407,13 +419,15 @@ struct HaarModel {
   }
   bool Pass(const HaarSample& s) const {
     if (!s.valid) return false;
-    for (const S& st : stages) {
-      int32_t sum = 0;
-      for (const F& f : st.f)
-        sum += f.lut[facedetect::qfFeatureBin(HaarValue(f.c, s), s.norm, f.offset, f.scale)];
-      if (sum - st.threshold <= 0) return false;
-    }
+    for (const S& st : stages)
+      if (Sum(st, s) - st.threshold <= 0) return false;
     return true;
+  }
+  // The sum of one stage's responses on a valid window.
+  static int32_t Sum(const S& st, const HaarSample& s) {
+    int32_t sum = 0;
+    for (const F& f : st.f) sum += f.lut[facedetect::qfFeatureBin(HaarValue(f.c, s), s.norm, f.offset, f.scale)];
+    return sum;
   }
 };
 
@@ -734,6 +748,46 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// Moves the operating point of a trained cascade without training: every
+// stage from o.tighten_from on gets the threshold the stage rule gives at a
+// hit rate of o.tighten_hit (the positives' quantile minus 1, over the
+// positives the stages before it, tightened ones included, still accept),
+// and never a lower one than it had, so a stage only becomes stricter.
+template <typename Model>
+int Tighten(const Options& o, Model model, const Family& pos) {
+  std::vector<size_t> alive(pos.size());
+  for (size_t i = 0; i < alive.size(); ++i) alive[i] = i;
+  for (size_t si = 0; si < model.stages.size(); ++si) {
+    auto& st = model.stages[si];
+    std::vector<int32_t> sums(alive.size());
+    for (size_t k = 0; k < alive.size(); ++k) {
+      if constexpr (std::is_same<Model, SparseModel>::value) sums[k] = Model::Sum(st, pos.sp[alive[k]]);
+      else sums[k] = Model::Sum(st, pos.hs[alive[k]]);
+    }
+    const int32_t old_threshold = st.threshold;
+    if (static_cast<int>(si) >= o.tighten_from && !sums.empty()) {
+      std::vector<int32_t> sorted = sums;
+      std::sort(sorted.begin(), sorted.end());
+      const size_t miss = static_cast<size_t>(std::floor((1.0 - o.tighten_hit) * sorted.size()));
+      st.threshold = std::max(st.threshold, sorted[std::min(miss, sorted.size() - 1)] - 1);
+    }
+    std::vector<size_t> next;
+    for (size_t k = 0; k < alive.size(); ++k)
+      if (sums[k] - st.threshold > 0) next.push_back(alive[k]);
+    std::fprintf(stderr, "  stage %zu: %zu features, threshold %d -> %d (%+.2f log-odds), positives %zu -> %zu\n", si,
+                 st.f.size(), old_threshold, st.threshold, (st.threshold - old_threshold) / kQ, alive.size(),
+                 next.size());
+    alive.swap(next);
+  }
+  const std::vector<uint8_t> table = Serialize(model);
+  if (table.empty() || !WriteFile(o.out, table)) {
+    std::fprintf(stderr, "cannot write %s\n", o.out.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "wrote %s: %zu of %zu training positives pass\n", o.out.c_str(), alive.size(), pos.size());
+  return 0;
+}
+
 template <typename Model, typename Cand, typename RandomFn, typename MutateFn, typename ValueFn, typename AddFn>
 int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, ValueFn value_of,
           AddFn add_feature, bool sparse) {
@@ -780,6 +834,8 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       std::fprintf(stderr, "  after stage %zu: %zu positives\n", prefix.stages.size() - 1, n);
     }
   }
+
+  if (o.tighten_from >= 0) return Tighten(o, model, pos);
 
   while (static_cast<int32_t>(model.stages.size()) < total) {
     const int32_t si = static_cast<int32_t>(model.stages.size());
@@ -866,7 +922,8 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
 int Run(const Options& o) {
   const std::string dir = o.work + "/" + o.family + "_" + o.pose;
   std::vector<uint8_t> partial;
-  bool resume = ReadFile(dir + "/partial.bin", &partial);
+  // Tightening reads the whole --from table and never a checkpoint.
+  bool resume = o.tighten_from < 0 && ReadFile(dir + "/partial.bin", &partial);
   // A fresh run may start from the first stages of an earlier cascade.
   const bool seeded = !resume && !o.from.empty();
   if (seeded && !ReadFile(o.from, &partial)) {
@@ -875,7 +932,8 @@ int Run(const Options& o) {
   }
   resume = resume || seeded;
   auto cut = [&](auto* stages) {
-    if (seeded && stages->size() > static_cast<size_t>(o.keep)) stages->resize(static_cast<size_t>(o.keep));
+    if (seeded && o.tighten_from < 0 && stages->size() > static_cast<size_t>(o.keep))
+      stages->resize(static_cast<size_t>(o.keep));
   };
   facedetect_tables::TableReport report;
   if (o.family == "sparse") {
@@ -953,6 +1011,8 @@ int main(int argc, char** argv) {
     else if (k == "--keep") o.keep = std::max(0, std::atoi(v.c_str()));
     else if (k == "--late-hit") o.late_hit = std::min(0.9999, std::max(0.9, std::atof(v.c_str())));
     else if (k == "--late-false") o.late_false = std::min(0.9, std::max(0.02, std::atof(v.c_str())));
+    else if (k == "--tighten-from") o.tighten_from = std::max(0, std::atoi(v.c_str()));
+    else if (k == "--tighten-hit") o.tighten_hit = std::min(0.9999, std::max(0.5, std::atof(v.c_str())));
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 1;
@@ -960,12 +1020,13 @@ int main(int argc, char** argv) {
   }
   if ((o.family != "sparse" && o.family != "haar") ||
       (o.pose != "frontal" && o.pose != "roll30" && o.pose != "yaw60") || o.data.empty() || o.work.empty() ||
-      o.out.empty()) {
+      o.out.empty() || (o.tighten_from >= 0 && o.from.empty())) {
     std::fprintf(stderr,
                  "usage: face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60 --data DIR "
                  "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N] [--from TABLE --keep N] "
                  "[--late-hit R] [--late-false R] [--late-budget N] [--plain-negatives] "
-                 "[--turned-negatives] [--extra-positives] [--stages N]\n");
+                 "[--turned-negatives] [--extra-positives] [--stages N] "
+                 "[--from TABLE --tighten-from S --tighten-hit R]\n");
     return 1;
   }
   return facetrain::Run(o);

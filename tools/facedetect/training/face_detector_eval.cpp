@@ -12,7 +12,7 @@
 //       present, DATA_DIR/yaw_val_framed.u8, DATA_DIR/{genki,smiled}_val_64.u8;
 //       priority 8 unless given; --upright: the upright frames alone;
 //       FDE_DUMP=DIR writes every false positive as a PGM, FDE_LIST=1 prints
-//       every face frame's outcome)
+//       every face frame's outcome, FDE_RECTS=1 every frame's rectangles)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -314,6 +314,15 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
         const double v = Iou(det.rects[i], f.face);
         if (v >= best_iou) best = i, best_iou = v;
       }
+    // FDE_RECTS=1 prints every frame's reported rectangles with their codes
+    // (to compare two sets of tables rectangle by rectangle).
+    if (std::getenv("FDE_RECTS")) {
+      std::printf("  rects %s:", f.name.c_str());
+      for (int32_t i = 0; i < n; ++i)
+        std::printf(" %d@%d,%d,%d,%d", det.orient[i], det.rects[i].left, det.rects[i].top, det.rects[i].right,
+                    det.rects[i].bottom);
+      std::printf("\n");
+    }
     fp += n - (best >= 0 ? 1 : 0);
     for (int32_t i = 0; i < n; ++i)
       if (i != best) {

@@ -49,7 +49,7 @@
 #           fourth pass's seventh, both verifiers with up to 120 features a
 #           stage.
 # Running it again resumes every cascade after its last checkpointed stage;
-# finished cascades are skipped. face_model_export reads WORK/out8.
+# finished cascades are skipped. face_model_export reads WORK/out9r (pass 6).
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
@@ -140,3 +140,25 @@ D=$N
 wait
 # The frontal tables and the yaw scan are the fourth pass's.
 cp "$W/out4/sparse_frontal.bin" "$W/out4/haar_frontal.bin" "$W/out4/sparse_yaw60.bin" "$W/out8/"
+# Pass 6 (operating point of the roll and yaw tables, no training): the
+# fifth pass's four roll and yaw cascades with their late stages made
+# stricter (face_cascade_trainer --tighten-from S --tighten-hit R: each of
+# those stages gets the threshold that keeps R of the training faces the
+# stages before it still accept, never a lower one than it had), on the
+# fifth pass's data, into WORK/ckpt70 (logs) and WORK/out9r: the roll and
+# yaw verifiers at 98 % from their ninth and seventh stage, the roll scan at
+# 97 % from its eleventh, the yaw scan at 97 % from its seventh. Seconds, one
+# thread; the tables are the same on every run. The frontal tables are
+# copied from WORK/out8.
+N=$W/data_neg
+mkdir -p "$W/ckpt70" "$W/out9r"
+tighten() {  # family pose first-stage hit-rate
+  [ -f "$W/out9r/$1_$2.bin" ] && return 0
+  "$T" --family "$1" --pose "$2" --data "$N" --work "$W/ckpt70" --out "$W/out9r/$1_$2.bin" \
+    --from "$W/out8/$1_$2.bin" --tighten-from "$3" --tighten-hit "$4" >> "$W/ckpt70/$1_$2.log" 2>&1
+}
+tighten haar roll30 8 0.98
+tighten haar yaw60 6 0.98
+tighten sparse roll30 10 0.97
+tighten sparse yaw60 6 0.97
+cp "$W/out8/sparse_frontal.bin" "$W/out8/haar_frontal.bin" "$W/out9r/"
