@@ -24,7 +24,13 @@
 //   table dir: closed.bin and open.bin
 //   per eye:   at most this many windows of one eye in each file (default
 //              30; a seeded choice when more)
+//   EYE_CONFIRM_DIM_RATIO=r (environment, default 0: none): the framed
+//              windows of every closed eye at the confirm levels are also
+//              kept as positives with their own factor times a ratio drawn
+//              from 1 .. r (the search's factor ratios are larger on dim
+//              video faces than on the training photos), mirrored too.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -151,6 +157,8 @@ int main(int argc, char** argv) {
   const std::string listPath = argv[1], tables = argv[2], out = argv[3];
   const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4;
   const size_t perEye = argc > 5 ? static_cast<size_t>(std::max(1, std::atoi(argv[5]))) : 30;
+  const char* dimEnv = std::getenv("EYE_CONFIRM_DIM_RATIO");
+  const double dimRatio = dimEnv ? std::atof(dimEnv) : 0;
   CascadeTable closed, open;
   if (!LoadTable(tables + "/closed.bin", &closed) || !LoadTable(tables + "/open.bin", &open)) return 1;
   if (closed.stages.size() < 2) {
@@ -235,7 +243,37 @@ int main(int argc, char** argv) {
             }
           }
       }
-      Subsample(&own[mine[m]], perEye, static_cast<uint32_t>(mine[m] * 2654435761u));
+      if (it.state == 0 && dimRatio > 1) {
+        Found dim;
+        std::mt19937 rng(static_cast<uint32_t>(mine[m] * 2654435761u + 2));
+        std::uniform_real_distribution<double> ratio(1.0, dimRatio);
+        for (const auto& sc : kScan) {
+          const int s2 = kSizes[sc[1]];
+          const double a = s2 / 60.0;
+          if (std::fabs(it.dist * a / kFramedDistance - 1) > kNearScale) continue;
+          for (int y = 0; y + 17 <= s2; ++y)
+            for (int x = 0; x + 24 <= s2; ++x) {
+              if (std::fabs(x + 12.0 - it.cx * a) > kNearCentre || std::fabs(y + 8.5 - it.cy * a) > kNearCentre)
+                continue;
+              CutSample(level[sc[1]], s2, x, y, 0, 0, 24, 17, win);
+              WindowIntegral in;
+              smileblink_tools::Integrate(win, closedPlan, &in);
+              const int32_t own = smileblink_tools::Factor(in, closedPlan);
+              if (own == 0) continue;
+              const int32_t fac = static_cast<int32_t>(std::min(double(INT32_MAX), own * ratio(rng)));
+              Keep(&dim, win, fac);
+              uint8_t mirror[kW * kH];
+              for (int r = 0; r < kH; ++r)
+                for (int c = 0; c < kW; ++c) mirror[r * kW + c] = win[r * kW + kW - 1 - c];
+              Keep(&dim, mirror, fac);
+            }
+        }
+        Subsample(&dim, perEye, static_cast<uint32_t>(mine[m] * 2654435761u + 3));
+        own[mine[m]].win.insert(own[mine[m]].win.end(), dim.win.begin(), dim.win.end());
+        own[mine[m]].fac.insert(own[mine[m]].fac.end(), dim.fac.begin(), dim.fac.end());
+      }
+      Subsample(&own[mine[m]], it.state == 0 && dimRatio > 1 ? 2 * perEye : perEye,
+                static_cast<uint32_t>(mine[m] * 2654435761u));
       Subsample(&other[mine[m]], perEye, static_cast<uint32_t>(mine[m] * 2654435761u + 1));
     });
   }

@@ -9,11 +9,12 @@
 #   round 0 (WORK_DIR/round0): the tables from those windows alone;
 #   round 1 (WORK_DIR): again, with the windows of the training eyes that
 #     round 0 wrongly passes in the detector's own scan (the closed table
-#     on open eyes, the open table on closed eyes) as more negatives, and
-#     the windows the search confirms at the next level with the scan
-#     level's normalisation factors, as round 0's tables leave records on
-#     the training eyes (records of the eye's own state near its centre as
-#     positives, of the other state as negatives).
+#     on open eyes, the open table on closed eyes) as more negatives; with
+#     EYE_CONFIRM=1 also the windows the search confirms at the next level
+#     with the scan level's normalisation factors, as round 0's tables
+#     leave records on the training eyes (smileblink_eye_confirm: records of
+#     the eye's own state near its centre as positives, of the other state
+#     as negatives; tried, not in the committed tables).
 # The closed table's stages after the second keep CLOSED_HIT of their
 # closed eyes and may take CLOSED_BUDGET times the usual features (the
 # mined negatives are hard), the open table's stages keep OPEN_HIT of its
@@ -43,6 +44,10 @@ EYE_CLOSED_NEAR_JITTER=100
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
+# EYE_CONFIRM=1: the confirmation windows in round 1; EYE_CONFIRM_DIM_RATIO
+# and EYE_CONFIRM_OPEN_POSITIVES (smileblink_eye_confirm, the trainer) pass
+# through the environment.
+EYE_CONFIRM=${EYE_CONFIRM:-0}
 export EYE_CLOSED_NEAR_JITTER EYE_CLOSED_FRAME_TOL EYE_SQUEEZE_JITTER EYE_MINED_LIMIT
 mkdir -p "$work/round0"
 [ -f "$work/background/eye_neg.u8" ] || $py "$tools/prepare_eye_windows.py" "$data" "$work/background" > "$work/background.log"
@@ -57,8 +62,10 @@ pair() {  # work dir of the round
 pair "$work/round0"
 [ -f "$work/mined_neg_closed.u8" ] ||
   "$bin/smileblink_eye_miner" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 1 30 > "$work/mine.log"
-[ -f "$work/confirm_closed_pos.fac" ] ||
+if [ "$EYE_CONFIRM" = 1 ] && [ ! -f "$work/confirm_closed_pos.fac" ]; then
   "$bin/smileblink_eye_confirm" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 30 > "$work/confirm.log"
+fi
 pair "$work"
-cat "$work/windows.log" "$work/mine.log" "$work/confirm.log"
+cat "$work/windows.log" "$work/mine.log"
+[ "$EYE_CONFIRM" != 1 ] || cat "$work/confirm.log"
 tail -n 1 "$work/train_closed.log" "$work/train_open.log"
