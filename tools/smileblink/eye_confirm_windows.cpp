@@ -43,6 +43,7 @@
 
 #include "cascade_boosting.h"
 #include "cascade_table_writer.h"
+#include "eye_mine_list.h"
 #include "eye_window_plans.h"
 
 namespace {
@@ -52,8 +53,8 @@ using smileblink_tools::CascadeTable;
 using smileblink_tools::WindowIntegral;
 
 constexpr int kW = smileblink_tools::kEyeSampleW, kH = smileblink_tools::kEyeSampleH;
-constexpr int kSizes[6] = {60, 52, 45, 39, 34, 30};
-constexpr size_t kPerEye = 60 * 60 + 52 * 52 + 45 * 45 + 39 * 39 + 34 * 34 + 30 * 30;
+constexpr const int* kSizes = smileblink_tools::kEyeLevelSizes;
+constexpr size_t kPerEye = smileblink_tools::kEyeLevelsPerEye;
 // Scan level and the level its records are confirmed at, in the search's order.
 constexpr int kScan[3][2] = {{4, 5}, {2, 3}, {1, 0}};
 // A record is kept when the table passes at least this many stages there.
@@ -63,25 +64,12 @@ constexpr int kClosedRecordDepth = 7, kOpenRecordDepth = 5;
 // distance within this share of the framed 12 pixels.
 constexpr double kNearCentre = 2.0, kNearScale = 0.25, kFramedDistance = 12.0;
 
-struct Item {
-  std::string levels;
-  size_t face;
-  int eye, state;
-  double cx, cy, dist;
-};
+using Item = smileblink_tools::EyeListItem;
 
 struct Found {
   std::vector<uint8_t> win;
   std::vector<int32_t> fac;
 };
-
-bool LoadTable(const std::string& path, CascadeTable* t) {
-  const auto bytes = smileblink_tools::ReadFile(path);
-  std::string why;
-  if (smileblink_tools::ReadCascadeTable(bytes.data(), bytes.size(), t, &why)) return true;
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
-  return false;
-}
 
 // Number of stages of [first, table end) the window passes with the
 // factor (all of them: the table's length).
@@ -160,7 +148,9 @@ int main(int argc, char** argv) {
   const char* dimEnv = std::getenv("EYE_CONFIRM_DIM_RATIO");
   const double dimRatio = dimEnv ? std::atof(dimEnv) : 0;
   CascadeTable closed, open;
-  if (!LoadTable(tables + "/closed.bin", &closed) || !LoadTable(tables + "/open.bin", &open)) return 1;
+  if (!smileblink_tools::LoadEyeTable(tables + "/closed.bin", &closed) ||
+      !smileblink_tools::LoadEyeTable(tables + "/open.bin", &open))
+    return 1;
   if (closed.stages.size() < 2) {
     std::fprintf(stderr, "closed table needs its two gate stages\n");
     return 1;
@@ -168,115 +158,93 @@ int main(int argc, char** argv) {
   const BoostPlan closedPlan = smileblink_tools::ClosedEyePlan();
   const BoostPlan openPlan = smileblink_tools::OpenEyePlan();
 
+  // Only the eyes whose centre the list gives.
   std::vector<Item> items;
-  std::ifstream list(listPath);
-  for (std::string line; std::getline(list, line);) {
-    std::istringstream s(line);
-    Item it;
-    if (s >> it.levels >> it.face >> it.eye >> it.state >> it.cx >> it.cy >> it.dist &&
-        (it.eye == 0 || it.eye == 1) && (it.state == 0 || it.state == 1))
-      items.push_back(it);
-  }
-  std::vector<std::string> files;
-  for (const Item& it : items)
-    if (files.empty() || files.back() != it.levels) files.push_back(it.levels);
+  for (const Item& it : smileblink_tools::ReadEyeList(listPath))
+    if (it.hasCentre) items.push_back(it);
 
   // Per eye: [0] records of its own state near its centre, [1] records of
   // the other state's table.
   std::vector<Found> own(items.size()), other(items.size());
-  size_t done = 0;
-  for (const std::string& file : files) {
-    const std::vector<uint8_t> levels = smileblink_tools::ReadFile(file);
-    std::vector<size_t> mine;
-    for (size_t i = done; i < items.size() && items[i].levels == file; ++i) mine.push_back(i);
-    done += mine.size();
-    smileblink_tools::Parallel(threads, mine.size(), [&](size_t m) {
-      const Item& it = items[mine[m]];
-      if (it.face >= levels.size() / (2 * kPerEye)) return;  // not in this levels file
-      const uint8_t* level[6];
-      size_t base = (2 * it.face + static_cast<size_t>(it.eye)) * kPerEye;
-      for (int k = 0; k < 6; ++k) {
-        level[k] = levels.data() + base;
-        base += static_cast<size_t>(kSizes[k]) * kSizes[k];
-      }
-      uint8_t win[kW * kH];
-      for (const auto& sc : kScan) {
-        const int s = kSizes[sc[0]], s2 = kSizes[sc[1]];
-        const bool down = sc[1] != 0;
-        const double a = s2 / 60.0;
-        const double ex = it.cx * a, ey = it.cy * a;
-        const bool inScale = std::fabs(it.dist * a / kFramedDistance - 1) <= kNearScale;
-        auto near = [&](double wx, double wy) {
-          return inScale && std::fabs(wx - ex) <= kNearCentre && std::fabs(wy - ey) <= kNearCentre;
-        };
-        for (int y = 0; y < s - 18; ++y)
-          for (int x = 0; x < s - 26; ++x) {
-            for (int r = 0; r < kH; ++r)
-              std::copy(level[sc[0]] + (y + r) * s + x, level[sc[0]] + (y + r) * s + x + kW, win + r * kW);
-            WindowIntegral cin, oin;
-            smileblink_tools::Integrate(win, closedPlan, &cin);
-            const int32_t fac = smileblink_tools::Factor(cin, closedPlan);
-            if (fac == 0 || Depth(closed, 0, cin, fac, closedPlan) < 2) continue;  // the gate
-            int mx, my;
-            uint8_t cut[kW * kH];
-            if (Depth(closed, 2, cin, fac, closedPlan) >= static_cast<size_t>(kClosedRecordDepth)) {
-              MapRecord(x, y, true, down, &mx, &my);
-              if (mx >= 0 && my >= 0 && mx + 24 <= s2 && my + 17 <= s2) {
-                CutSample(level[sc[1]], s2, mx, my, 0, 0, 24, 17, cut);
-                if (it.state == 1)
-                  Keep(&other[mine[m]], cut, fac);
-                else if (near(mx + 12.0, my + 8.5))
-                  Keep(&own[mine[m]], cut, fac);
-              }
-            }
-            smileblink_tools::Integrate(win, openPlan, &oin);
-            const int32_t ofac = smileblink_tools::Factor(oin, openPlan);
-            if (ofac != 0 && Depth(open, 0, oin, ofac, openPlan) >= static_cast<size_t>(kOpenRecordDepth)) {
-              MapRecord(x + 2, y + 2, false, down, &mx, &my);
-              if (mx >= 0 && my >= 0 && mx + 19 <= s2 && my + 12 <= s2) {
-                CutSample(level[sc[1]], s2, mx, my, 2, 2, 19, 12, cut);
-                if (it.state == 0)
-                  Keep(&other[mine[m]], cut, ofac);
-                else if (near(mx + 9.5, my + 6.0))
-                  Keep(&own[mine[m]], cut, ofac);
-              }
+  smileblink_tools::ForEachListedEye(items, threads, [&](size_t i, const uint8_t* const* level) {
+    const Item& it = items[i];
+    uint8_t win[kW * kH];
+    for (const auto& sc : kScan) {
+      const int s = kSizes[sc[0]], s2 = kSizes[sc[1]];
+      const bool down = sc[1] != 0;
+      const double a = s2 / 60.0;
+      const double ex = it.cx * a, ey = it.cy * a;
+      const bool inScale = std::fabs(it.dist * a / kFramedDistance - 1) <= kNearScale;
+      auto near = [&](double wx, double wy) {
+        return inScale && std::fabs(wx - ex) <= kNearCentre && std::fabs(wy - ey) <= kNearCentre;
+      };
+      for (int y = 0; y < s - 18; ++y)
+        for (int x = 0; x < s - 26; ++x) {
+          for (int r = 0; r < kH; ++r)
+            std::copy(level[sc[0]] + (y + r) * s + x, level[sc[0]] + (y + r) * s + x + kW, win + r * kW);
+          WindowIntegral cin, oin;
+          smileblink_tools::Integrate(win, closedPlan, &cin);
+          const int32_t fac = smileblink_tools::Factor(cin, closedPlan);
+          if (fac == 0 || Depth(closed, 0, cin, fac, closedPlan) < 2) continue;  // the gate
+          int mx, my;
+          uint8_t cut[kW * kH];
+          if (Depth(closed, 2, cin, fac, closedPlan) >= static_cast<size_t>(kClosedRecordDepth)) {
+            MapRecord(x, y, true, down, &mx, &my);
+            if (mx >= 0 && my >= 0 && mx + 24 <= s2 && my + 17 <= s2) {
+              CutSample(level[sc[1]], s2, mx, my, 0, 0, 24, 17, cut);
+              if (it.state == 1)
+                Keep(&other[i], cut, fac);
+              else if (near(mx + 12.0, my + 8.5))
+                Keep(&own[i], cut, fac);
             }
           }
-      }
-      if (it.state == 0 && dimRatio > 1) {
-        Found dim;
-        std::mt19937 rng(static_cast<uint32_t>(mine[m] * 2654435761u + 2));
-        std::uniform_real_distribution<double> ratio(1.0, dimRatio);
-        for (const auto& sc : kScan) {
-          const int s2 = kSizes[sc[1]];
-          const double a = s2 / 60.0;
-          if (std::fabs(it.dist * a / kFramedDistance - 1) > kNearScale) continue;
-          for (int y = 0; y + 17 <= s2; ++y)
-            for (int x = 0; x + 24 <= s2; ++x) {
-              if (std::fabs(x + 12.0 - it.cx * a) > kNearCentre || std::fabs(y + 8.5 - it.cy * a) > kNearCentre)
-                continue;
-              CutSample(level[sc[1]], s2, x, y, 0, 0, 24, 17, win);
-              WindowIntegral in;
-              smileblink_tools::Integrate(win, closedPlan, &in);
-              const int32_t own = smileblink_tools::Factor(in, closedPlan);
-              if (own == 0) continue;
-              const int32_t fac = static_cast<int32_t>(std::min(double(INT32_MAX), own * ratio(rng)));
-              Keep(&dim, win, fac);
-              uint8_t mirror[kW * kH];
-              for (int r = 0; r < kH; ++r)
-                for (int c = 0; c < kW; ++c) mirror[r * kW + c] = win[r * kW + kW - 1 - c];
-              Keep(&dim, mirror, fac);
+          smileblink_tools::Integrate(win, openPlan, &oin);
+          const int32_t ofac = smileblink_tools::Factor(oin, openPlan);
+          if (ofac != 0 && Depth(open, 0, oin, ofac, openPlan) >= static_cast<size_t>(kOpenRecordDepth)) {
+            MapRecord(x + 2, y + 2, false, down, &mx, &my);
+            if (mx >= 0 && my >= 0 && mx + 19 <= s2 && my + 12 <= s2) {
+              CutSample(level[sc[1]], s2, mx, my, 2, 2, 19, 12, cut);
+              if (it.state == 0)
+                Keep(&other[i], cut, ofac);
+              else if (near(mx + 9.5, my + 6.0))
+                Keep(&own[i], cut, ofac);
             }
+          }
         }
-        Subsample(&dim, perEye, static_cast<uint32_t>(mine[m] * 2654435761u + 3));
-        own[mine[m]].win.insert(own[mine[m]].win.end(), dim.win.begin(), dim.win.end());
-        own[mine[m]].fac.insert(own[mine[m]].fac.end(), dim.fac.begin(), dim.fac.end());
+    }
+    if (it.state == 0 && dimRatio > 1) {
+      Found dim;
+      std::mt19937 rng(static_cast<uint32_t>(i * 2654435761u + 2));
+      std::uniform_real_distribution<double> ratio(1.0, dimRatio);
+      for (const auto& sc : kScan) {
+        const int s2 = kSizes[sc[1]];
+        const double a = s2 / 60.0;
+        if (std::fabs(it.dist * a / kFramedDistance - 1) > kNearScale) continue;
+        for (int y = 0; y + 17 <= s2; ++y)
+          for (int x = 0; x + 24 <= s2; ++x) {
+            if (std::fabs(x + 12.0 - it.cx * a) > kNearCentre || std::fabs(y + 8.5 - it.cy * a) > kNearCentre)
+              continue;
+            CutSample(level[sc[1]], s2, x, y, 0, 0, 24, 17, win);
+            WindowIntegral in;
+            smileblink_tools::Integrate(win, closedPlan, &in);
+            const int32_t own = smileblink_tools::Factor(in, closedPlan);
+            if (own == 0) continue;
+            const int32_t fac = static_cast<int32_t>(std::min(double(INT32_MAX), own * ratio(rng)));
+            Keep(&dim, win, fac);
+            uint8_t mirror[kW * kH];
+            for (int r = 0; r < kH; ++r)
+              for (int c = 0; c < kW; ++c) mirror[r * kW + c] = win[r * kW + kW - 1 - c];
+            Keep(&dim, mirror, fac);
+          }
       }
-      Subsample(&own[mine[m]], it.state == 0 && dimRatio > 1 ? 2 * perEye : perEye,
-                static_cast<uint32_t>(mine[m] * 2654435761u));
-      Subsample(&other[mine[m]], perEye, static_cast<uint32_t>(mine[m] * 2654435761u + 1));
-    });
-  }
+      Subsample(&dim, perEye, static_cast<uint32_t>(i * 2654435761u + 3));
+      own[i].win.insert(own[i].win.end(), dim.win.begin(), dim.win.end());
+      own[i].fac.insert(own[i].fac.end(), dim.fac.begin(), dim.fac.end());
+    }
+    Subsample(&own[i], it.state == 0 && dimRatio > 1 ? 2 * perEye : perEye,
+              static_cast<uint32_t>(i * 2654435761u));
+    Subsample(&other[i], perEye, static_cast<uint32_t>(i * 2654435761u + 1));
+  });
   // [state][own / other]
   Found sets[2][2];
   size_t eyes[2] = {0, 0}, eyesWith[2][2] = {{0, 0}, {0, 0}};
