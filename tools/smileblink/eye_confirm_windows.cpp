@@ -54,7 +54,6 @@ using smileblink_tools::WindowIntegral;
 
 constexpr int kW = smileblink_tools::kEyeSampleW, kH = smileblink_tools::kEyeSampleH;
 constexpr const int* kSizes = smileblink_tools::kEyeLevelSizes;
-constexpr size_t kPerEye = smileblink_tools::kEyeLevelsPerEye;
 // Scan level and the level its records are confirmed at, in the search's order.
 constexpr int kScan[3][2] = {{4, 5}, {2, 3}, {1, 0}};
 // A record is kept when the table passes at least this many stages there.

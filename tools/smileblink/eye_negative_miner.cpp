@@ -42,7 +42,6 @@ using smileblink_tools::BoostPlan;
 using smileblink_tools::CascadeTable;
 
 constexpr int kW = smileblink_tools::kEyeSampleW, kH = smileblink_tools::kEyeSampleH;
-constexpr size_t kPerEye = smileblink_tools::kEyeLevelsPerEye;
 using Item = smileblink_tools::EyeListItem;
 
 }  // namespace
