@@ -47,9 +47,11 @@ bool FindSpeaker(smileblink_tools::FrameFaceFinder& finder, smileblink_tools::Ne
 // with low lids in 95-97). A frame whose face the face detector misses is
 // not judged; the line "verdicts of frames 80-104" shows each frame's verdict.
 // Disabled until the tables pass it: they call frame 82 open, and 83 too
-// when its face box moves by 2 pixels (the open-eye table, tried first,
-// answers three times on a shut eye before the closed-eye table answers six
-// times); run it with
+// when its face box moves by 2 pixels (on 82's first eye the closed-eye
+// table has 3 of the 6 answers it needs after the level-2 scan, confirms
+// only 1 of its 9 near misses at level 3, where the search scores them with
+// the level-2 windows' normalisation factors, and the open-eye table's
+// third answer then ends the search); run it with
 // --gtest_also_run_disabled_tests to see where they stand.
 TEST(BlinkClipTest, DISABLED_ShutEyesOfARealBlinkAreClosedAndOpenEyesOpen) {
   OPTA_REQUIRE_DATA("bursts/talking_head_640x360.mp4");

@@ -103,9 +103,14 @@ int64_t StageSum(const CascadeStage& s, const WindowIntegral& in, int32_t factor
 
 bool Passes(const CascadeTable& t, size_t first, size_t last, const uint8_t* win,
             const BoostPlan& p) {
+  return PassesWithFactor(t, first, last, win, p, 0);
+}
+
+bool PassesWithFactor(const CascadeTable& t, size_t first, size_t last, const uint8_t* win,
+                      const BoostPlan& p, int32_t given) {
   WindowIntegral in;
   Integrate(win, p, &in);
-  const int32_t factor = Factor(in, p);
+  const int32_t factor = given != 0 ? given : Factor(in, p);
   if (factor == 0) return false;
   for (size_t s = first; s < last && s < t.stages.size(); ++s)
     if (StageSum(t.stages[s], in, factor, p.compress) <= t.stages[s].threshold) return false;
@@ -124,7 +129,7 @@ CascadeStage TrainStage(const Samples& S, const BoostPlan& p, int stageIndex, in
   std::vector<int32_t> factors(n);
   Parallel(threads, n, [&](size_t i) {
     Integrate(S.win[i], p, &ins[i]);
-    factors[i] = Factor(ins[i], p);
+    factors[i] = !S.factor.empty() && S.factor[i] != 0 ? S.factor[i] : Factor(ins[i], p);
   });
   const int64_t valueMul = p.compress ? 2 : 1;
   // The plain classifier multiplies the stored scale by 48 / 47.

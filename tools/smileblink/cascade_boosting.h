@@ -63,9 +63,18 @@ int64_t StageSum(const CascadeStage& s, const WindowIntegral& in, int32_t factor
 bool Passes(const CascadeTable& t, size_t first, size_t last, const uint8_t* win,
             const BoostPlan& p);
 
+// The same with a given normalisation factor in place of the window's own
+// (0: the window's own), as the eye search scores a window carried from
+// one level to the next with the factor of the level it was found on.
+bool PassesWithFactor(const CascadeTable& t, size_t first, size_t last, const uint8_t* win,
+                      const BoostPlan& p, int32_t factor);
+
 struct Samples {
   std::vector<const uint8_t*> win;
   std::vector<int8_t> label;  // +1 / -1
+  // Optional, one per window when not empty: the factor the window is
+  // scored with (0: its own).
+  std::vector<int32_t> factor;
 };
 
 // Trains stage stageIndex on the samples with Real AdaBoost: features are

@@ -24,6 +24,13 @@
 //             the stages after the second.
 //   EYE_MINED_LIMIT=n (environment): mined windows taken as negatives a
 //             stage (default 16,000).
+//   confirm_{closed,open}_{pos,neg}.{u8,fac} in the work dir, when present
+//             (smileblink_eye_confirm): the windows the search confirms
+//             at the next level, scored with the scan level's factors;
+//             more positives and negatives of each table.
+//   EYE_CONFIRM_LIMIT=n (environment): confirmation negatives a stage
+//             (default 16,000); EYE_CONFIRM_OPEN_POSITIVES=n: the open
+//             table's confirmation positives a stage (default all).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,9 +55,25 @@ constexpr int kSrcW = smileblink_tools::kEyeSampleW, kSrcH = smileblink_tools::k
 
 struct WindowSet {
   std::vector<uint8_t> bytes;
+  // Confirmation windows: the factor each is scored with (empty: their own).
+  std::vector<int32_t> factor = {};
   size_t count() const { return bytes.size() / (kSrcW * kSrcH); }
   const uint8_t* at(size_t i) const { return bytes.data() + i * kSrcW * kSrcH; }
+  int32_t factorAt(size_t i) const { return factor.empty() ? 0 : factor[i]; }
 };
+
+// smileblink_eye_confirm's <base>.u8 and <base>.fac; empty when absent or
+// when the two do not hold the same number of windows.
+WindowSet ReadConfirmSet(const std::string& base) {
+  WindowSet set{ReadFile(base + ".u8"), {}};
+  const std::vector<uint8_t> fac = ReadFile(base + ".fac");
+  if (fac.size() != 4 * set.count()) return {};
+  set.factor.resize(set.count());
+  for (size_t i = 0; i < set.count(); ++i)
+    set.factor[i] = static_cast<int32_t>(uint32_t(fac[4 * i]) | uint32_t(fac[4 * i + 1]) << 8 |
+                                         uint32_t(fac[4 * i + 2]) << 16 | uint32_t(fac[4 * i + 3]) << 24);
+  return set;
+}
 
 }  // namespace
 
@@ -89,6 +112,20 @@ int main(int argc, char** argv) {
   WindowSet hardForClosed{ReadFile(data + "/eye_hard_neg_closed.u8")};
   WindowSet minedForOpen{ReadFile(work + "/mined_neg_open.u8")};
   WindowSet minedForClosed{ReadFile(work + "/mined_neg_closed.u8")};
+  // Optional: the search's confirmation windows with the scan level's
+  // factors (smileblink_eye_confirm), positives and negatives of each table.
+  const WindowSet confirmClosedPos = ReadConfirmSet(work + "/confirm_closed_pos");
+  const WindowSet confirmClosedNeg = ReadConfirmSet(work + "/confirm_closed_neg");
+  const WindowSet confirmOpenPos = ReadConfirmSet(work + "/confirm_open_pos");
+  const WindowSet confirmOpenNeg = ReadConfirmSet(work + "/confirm_open_neg");
+  const char* confirmEnv = std::getenv("EYE_CONFIRM_LIMIT");
+  const size_t confirmLimit =
+      confirmEnv && std::atol(confirmEnv) > 0 ? static_cast<size_t>(std::atol(confirmEnv)) : 16000;
+  // EYE_CONFIRM_OPEN_POSITIVES=n: at most n open-table confirmation positives a stage (default all).
+  const char* openPosEnv = std::getenv("EYE_CONFIRM_OPEN_POSITIVES");
+  const size_t confirmOpenPosLimit = openPosEnv ? static_cast<size_t>(std::max(0L, std::atol(openPosEnv))) : SIZE_MAX;
+  std::printf("confirmation windows: closed %zu / %zu, open %zu / %zu (positives / negatives)\n",
+              confirmClosedPos.count(), confirmClosedNeg.count(), confirmOpenPos.count(), confirmOpenNeg.count());
   // Mined windows taken a stage (EYE_MINED_LIMIT, default 16,000).
   const char* minedEnv = std::getenv("EYE_MINED_LIMIT");
   const size_t minedLimit = minedEnv && std::atol(minedEnv) > 0 ? static_cast<size_t>(std::atol(minedEnv)) : 16000;
@@ -116,33 +153,39 @@ int main(int argc, char** argv) {
     // the target state; negatives: background windows (and eyes of the
     // other state) that the table so far lets through.
     Samples S;
+    // A confirmation window is scored by the whole table with its given
+    // factor and, for the open table, without the gate (the search confirms
+    // open records with the open table alone).
     auto addIf = [&](const WindowSet& set, int8_t label, size_t limit) {
       std::vector<char> keep(set.count());
+      const bool confirm = !set.factor.empty();
       Parallel(threads, set.count(), [&](size_t i) {
         const uint8_t* w = set.at(i);
-        keep[i] = (closed || Passes(gate, 0, 2, w, closedPlan)) && Passes(table, 0, table.stages.size(), w, plan);
+        keep[i] = (closed || confirm || Passes(gate, 0, 2, w, closedPlan)) &&
+                  smileblink_tools::PassesWithFactor(table, 0, table.stages.size(), w, plan, set.factorAt(i));
       });
       size_t added = 0;
       for (size_t i = 0; i < set.count() && added < limit; ++i)
         if (keep[i]) {
           S.win.push_back(set.at(i));
           S.label.push_back(label);
+          S.factor.push_back(set.factorAt(i));
           ++added;
         }
       return added;
     };
     size_t pos, negs;
     if (closed && s < 2) {
-      pos = addIf(open, 1, SIZE_MAX) + addIf(shut, 1, SIZE_MAX);
+      pos = addIf(open, 1, SIZE_MAX) + addIf(shut, 1, SIZE_MAX) + addIf(confirmClosedPos, 1, SIZE_MAX);
       negs = addIf(neg, -1, 12000);
     } else if (closed) {
-      pos = addIf(shut, 1, SIZE_MAX);
+      pos = addIf(shut, 1, SIZE_MAX) + addIf(confirmClosedPos, 1, SIZE_MAX);
       negs = addIf(open, -1, SIZE_MAX) + addIf(hardForClosed, -1, 8000) + addIf(neg, -1, 8000) +
-             addIf(minedForClosed, -1, minedLimit);
+             addIf(minedForClosed, -1, minedLimit) + addIf(confirmClosedNeg, -1, confirmLimit);
     } else {
-      pos = addIf(open, 1, SIZE_MAX);
+      pos = addIf(open, 1, SIZE_MAX) + addIf(confirmOpenPos, 1, confirmOpenPosLimit);
       negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000) +
-             addIf(minedForOpen, -1, minedLimit);
+             addIf(minedForOpen, -1, minedLimit) + addIf(confirmOpenNeg, -1, confirmLimit);
     }
     std::printf("%s stage %d: %zu positives, %zu negatives\n", which.c_str(), s + 1, pos, negs);
     std::fflush(stdout);

@@ -33,6 +33,7 @@
 
 #include "cascade_boosting.h"
 #include "cascade_table_writer.h"
+#include "eye_mine_list.h"
 #include "eye_window_plans.h"
 
 namespace {
@@ -41,23 +42,7 @@ using smileblink_tools::BoostPlan;
 using smileblink_tools::CascadeTable;
 
 constexpr int kW = smileblink_tools::kEyeSampleW, kH = smileblink_tools::kEyeSampleH;
-constexpr int kSizes[6] = {60, 52, 45, 39, 34, 30};
-constexpr size_t kPerEye = 60 * 60 + 52 * 52 + 45 * 45 + 39 * 39 + 34 * 34 + 30 * 30;
-
-struct Item {
-  std::string levels;
-  size_t face;
-  int eye;
-  int state;
-};
-
-bool LoadTable(const std::string& path, CascadeTable* t) {
-  const auto bytes = smileblink_tools::ReadFile(path);
-  std::string why;
-  if (smileblink_tools::ReadCascadeTable(bytes.data(), bytes.size(), t, &why)) return true;
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
-  return false;
-}
+using Item = smileblink_tools::EyeListItem;
 
 }  // namespace
 
@@ -72,7 +57,9 @@ int main(int argc, char** argv) {
   const size_t depth = argc > 5 ? static_cast<size_t>(std::max(0, std::atoi(argv[5]))) : 0;
   const size_t perEye = argc > 6 ? static_cast<size_t>(std::max(1, std::atoi(argv[6]))) : 30;
   CascadeTable closed, open;
-  if (!LoadTable(tables + "/closed.bin", &closed) || !LoadTable(tables + "/open.bin", &open)) return 1;
+  if (!smileblink_tools::LoadEyeTable(tables + "/closed.bin", &closed) ||
+      !smileblink_tools::LoadEyeTable(tables + "/open.bin", &open))
+    return 1;
   if (closed.stages.size() < 2 + depth || open.stages.size() < 1 + depth) {
     std::fprintf(stderr, "tables too short for depth %zu\n", depth);
     return 1;
@@ -80,64 +67,42 @@ int main(int argc, char** argv) {
   const BoostPlan closedPlan = smileblink_tools::ClosedEyePlan();
   const BoostPlan openPlan = smileblink_tools::OpenEyePlan();
 
-  std::vector<Item> items;
-  std::ifstream list(listPath);
-  for (std::string line; std::getline(list, line);) {
-    std::istringstream s(line);
-    Item it;
-    if (s >> it.levels >> it.face >> it.eye >> it.state && (it.eye == 0 || it.eye == 1) &&
-        (it.state == 0 || it.state == 1))
-      items.push_back(it);
-  }
-  // Levels files are read once each, in the order the list names them.
-  std::vector<std::string> files;
-  for (const Item& it : items)
-    if (files.empty() || files.back() != it.levels) files.push_back(it.levels);
+  const std::vector<Item> items = smileblink_tools::ReadEyeList(listPath);
 
   std::vector<std::vector<uint8_t>> found(items.size());
-  size_t done = 0;
-  for (const std::string& file : files) {
-    const std::vector<uint8_t> levels = smileblink_tools::ReadFile(file);
-    std::vector<size_t> mine;
-    for (size_t i = done; i < items.size() && items[i].levels == file; ++i) mine.push_back(i);
-    done += mine.size();
-    smileblink_tools::Parallel(threads, mine.size(), [&](size_t m) {
-      const Item& it = items[mine[m]];
-      if (it.face >= levels.size() / (2 * kPerEye)) return;  // not in this levels file
-      const size_t at = (2 * it.face + static_cast<size_t>(it.eye)) * kPerEye;
-      std::vector<uint8_t> kept;
-      uint8_t win[kW * kH];
-      size_t base = at;
-      for (int s : kSizes) {
-        const uint8_t* img = levels.data() + base;
-        base += static_cast<size_t>(s) * s;
-        for (int y = 0; y + 18 <= s; ++y)
-          for (int x = 0; x + 26 <= s; ++x) {
-            for (int r = 0; r < kH; ++r)
-              std::copy(img + (y + r) * s + x, img + (y + r) * s + x + kW, win + r * kW);
-            const bool hit =
-                it.state == 1
-                    ? smileblink_tools::Passes(closed, 0, closed.stages.size() - depth, win, closedPlan)
-                    : smileblink_tools::Passes(closed, 0, 2, win, closedPlan) &&
-                          smileblink_tools::Passes(open, 0, open.stages.size() - depth, win, openPlan);
-            if (hit) kept.insert(kept.end(), win, win + kW * kH);
-          }
-      }
-      const size_t n = kept.size() / (kW * kH);
-      if (n > perEye) {
-        // A seeded random choice of perEye of them (the same for any thread count).
-        std::mt19937 rng(static_cast<uint32_t>(mine[m] * 2654435761u));
-        std::vector<size_t> order(n);
-        for (size_t k = 0; k < n; ++k) order[k] = k;
-        std::shuffle(order.begin(), order.end(), rng);
-        std::vector<uint8_t> pick;
-        for (size_t k = 0; k < perEye; ++k)
-          pick.insert(pick.end(), kept.begin() + order[k] * kW * kH, kept.begin() + (order[k] + 1) * kW * kH);
-        kept.swap(pick);
-      }
-      found[mine[m]].swap(kept);
-    });
-  }
+  smileblink_tools::ForEachListedEye(items, threads, [&](size_t i, const uint8_t* const* level) {
+    const Item& it = items[i];
+    std::vector<uint8_t> kept;
+    uint8_t win[kW * kH];
+    for (int k = 0; k < 6; ++k) {
+      const int s = smileblink_tools::kEyeLevelSizes[k];
+      const uint8_t* img = level[k];
+      for (int y = 0; y + 18 <= s; ++y)
+        for (int x = 0; x + 26 <= s; ++x) {
+          for (int r = 0; r < kH; ++r)
+            std::copy(img + (y + r) * s + x, img + (y + r) * s + x + kW, win + r * kW);
+          const bool hit =
+              it.state == 1
+                  ? smileblink_tools::Passes(closed, 0, closed.stages.size() - depth, win, closedPlan)
+                  : smileblink_tools::Passes(closed, 0, 2, win, closedPlan) &&
+                        smileblink_tools::Passes(open, 0, open.stages.size() - depth, win, openPlan);
+          if (hit) kept.insert(kept.end(), win, win + kW * kH);
+        }
+    }
+    const size_t n = kept.size() / (kW * kH);
+    if (n > perEye) {
+      // A seeded random choice of perEye of them (the same for any thread count).
+      std::mt19937 rng(static_cast<uint32_t>(i * 2654435761u));
+      std::vector<size_t> order(n);
+      for (size_t k = 0; k < n; ++k) order[k] = k;
+      std::shuffle(order.begin(), order.end(), rng);
+      std::vector<uint8_t> pick;
+      for (size_t k = 0; k < perEye; ++k)
+        pick.insert(pick.end(), kept.begin() + order[k] * kW * kH, kept.begin() + (order[k] + 1) * kW * kH);
+      kept.swap(pick);
+    }
+    found[i].swap(kept);
+  });
   std::vector<uint8_t> forClosed, forOpen;
   if (argc > 7) {
     forClosed = smileblink_tools::ReadFile(std::string(argv[7]) + "/mined_neg_closed.u8");

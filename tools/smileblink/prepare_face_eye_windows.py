@@ -577,8 +577,13 @@ def windows_step(data, teacher, out, closeups):
             continue
         if clip:
             clip_used[1 if open_face else 0] += 1
-        # Every training eye, for smileblink_eye_miner's scan through tables.
-        mine += ['%s %d %d %d' % (where[0], where[1], e, 0 if closed_face else 1) for e in range(2)]
+        # Every training eye, for smileblink_eye_miner's scan through tables
+        # (and smileblink_eye_confirm's confirmation windows): its centre and
+        # corner distance in the 60 x 60 patch's pixels follow the state.
+        for e in range(2):
+            c, d = pts[e].mean(axis=0), float(np.hypot(*(pts[e][0] - pts[e][3])))
+            mine.append('%s %d %d %d %.2f %.2f %.2f' % (where[0], where[1], e, 0 if closed_face else 1,
+                                                         c[0], c[1], d))
         for e in range(2):
             state = 'closed' if closed_face else 'open'
             levels = lv[e * PER_EYE:(e + 1) * PER_EYE]

@@ -5,11 +5,16 @@
 # dim copies, SMILEsmileD crops and the talking-head clip's frames outside
 # the held-out span 70-114), eye windows labelled with the teacher's points,
 # the checked closed-eye list and the clip's labels, then two rounds of
-# the two tables, 4 threads each:
+# the two tables, 3 threads each (EYE_THREADS):
 #   round 0 (WORK_DIR/round0): the tables from those windows alone;
 #   round 1 (WORK_DIR): again, with the windows of the training eyes that
 #     round 0 wrongly passes in the detector's own scan (the closed table
-#     on open eyes, the open table on closed eyes) as more negatives.
+#     on open eyes, the open table on closed eyes) as more negatives; with
+#     EYE_CONFIRM=1 also the windows the search confirms at the next level
+#     with the scan level's normalisation factors, as round 0's tables
+#     leave records on the training eyes (smileblink_eye_confirm: records of
+#     the eye's own state near its centre as positives, of the other state
+#     as negatives; tried, not in the committed tables).
 # The closed table's stages after the second keep CLOSED_HIT of their
 # closed eyes and may take CLOSED_BUDGET times the usual features (the
 # mined negatives are hard), the open table's stages keep OPEN_HIT of its
@@ -20,13 +25,14 @@
 # Usage: tools/smileblink/train_eye_tables.sh DATA_DIR TEACHER_DIR WORK_DIR [BUILD_DIR]
 #   (from the repository root; BUILD_DIR defaults to build/train, a
 #   Release build with the targets smileblink_eye_cut,
-#   smileblink_cascade_trainer, smileblink_eye_miner and smileblink_eval)
+#   smileblink_cascade_trainer, smileblink_eye_miner, smileblink_eye_confirm
+#   and smileblink_eval)
 set -eu
 data=$1 teacher=$2 work=$3 build=${4:-build/train}
 py=/usr/bin/python3
 tools=$(dirname "$0")
 bin=$build/tools/smileblink
-CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=${EYE_OPEN_HIT:-0.88}
+CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=${EYE_OPEN_HIT:-0.88} threads=${EYE_THREADS:-3}
 # Windows beside each closed eye, soft and dim, as open-table negatives.
 EYE_CLOSED_NEAR_JITTER=100
 # Settings tried beside the committed ones (the defaults reproduce them):
@@ -38,20 +44,28 @@ EYE_CLOSED_NEAR_JITTER=100
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
+# EYE_CONFIRM=1: the confirmation windows in round 1; EYE_CONFIRM_DIM_RATIO
+# and EYE_CONFIRM_OPEN_POSITIVES (smileblink_eye_confirm, the trainer) pass
+# through the environment.
+EYE_CONFIRM=${EYE_CONFIRM:-0}
 export EYE_CLOSED_NEAR_JITTER EYE_CLOSED_FRAME_TOL EYE_SQUEEZE_JITTER EYE_MINED_LIMIT
 mkdir -p "$work/round0"
 [ -f "$work/background/eye_neg.u8" ] || $py "$tools/prepare_eye_windows.py" "$data" "$work/background" > "$work/background.log"
-[ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" 4 > "$work/faces.log"
+[ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" $threads > "$work/faces.log"
 [ -f "$work/faces/mine_list.txt" ] ||
   $py "$tools/prepare_face_eye_windows.py" windows "$data" "$teacher" "$work/faces" "$work/background" > "$work/windows.log"
 pair() {  # work dir of the round
-  EYE_FEATURE_BUDGET=$CLOSED_BUDGET "$bin/smileblink_cascade_trainer" closed "$work/faces" "$1" 4 $CLOSED_HIT \
+  EYE_FEATURE_BUDGET=$CLOSED_BUDGET "$bin/smileblink_cascade_trainer" closed "$work/faces" "$1" $threads $CLOSED_HIT \
     > "$1/train_closed.log"
-  "$bin/smileblink_cascade_trainer" open "$work/faces" "$1" 4 $OPEN_HIT > "$1/train_open.log"
+  "$bin/smileblink_cascade_trainer" open "$work/faces" "$1" $threads $OPEN_HIT > "$1/train_open.log"
 }
 pair "$work/round0"
 [ -f "$work/mined_neg_closed.u8" ] ||
-  "$bin/smileblink_eye_miner" "$work/faces/mine_list.txt" "$work/round0" "$work" 4 1 30 > "$work/mine.log"
+  "$bin/smileblink_eye_miner" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 1 30 > "$work/mine.log"
+if [ "$EYE_CONFIRM" = 1 ] && [ ! -f "$work/confirm_closed_pos.fac" ]; then
+  "$bin/smileblink_eye_confirm" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 30 > "$work/confirm.log"
+fi
 pair "$work"
 cat "$work/windows.log" "$work/mine.log"
+[ "$EYE_CONFIRM" != 1 ] || cat "$work/confirm.log"
 tail -n 1 "$work/train_closed.log" "$work/train_open.log"
