@@ -12,7 +12,8 @@
 //       present, DATA_DIR/yaw_val_framed.u8, DATA_DIR/{genki,smiled}_val_64.u8;
 //       priority 8 unless given; --upright: the upright frames alone;
 //       FDE_DUMP=DIR writes every false positive as a PGM, FDE_LIST=1 prints
-//       every face frame's outcome, FDE_RECTS=1 every frame's rectangles)
+//       every face frame's outcome and matched rectangle, FDE_RECTS=1
+//       every frame's rectangles)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -354,9 +355,15 @@ void Evaluate(Detector& det, FrameSet& set, uint8_t u = kSkinU, uint8_t v = kSki
       continue;
     }
     ++faces;
-    // FDE_LIST=1 prints every face frame's outcome: index, found, code.
-    if (std::getenv("FDE_LIST"))
-      std::printf("  frame %td %d %d\n", &f - set.frames.data(), best >= 0 ? 1 : 0, best >= 0 ? det.orient[best] : 0);
+    // FDE_LIST=1 prints every face frame's outcome: index, found, code and
+    // the matched rectangle (left, top, right, bottom; zeros when none), so
+    // two table sets can be compared face by face.
+    if (std::getenv("FDE_LIST")) {
+      const MRECT none{0, 0, 0, 0};
+      const MRECT& r = best >= 0 ? det.rects[best] : none;
+      std::printf("  frame %td %d %d %d %d %d %d\n", &f - set.frames.data(), best >= 0 ? 1 : 0,
+                  best >= 0 ? det.orient[best] : 0, r.left, r.top, r.right, r.bottom);
+    }
     int32_t si = 0;
     while (si < 3 && kSizes[si] != static_cast<int32_t>(f.face.side)) ++si;
     ++by_size[si][1];
