@@ -13,7 +13,8 @@
 //       priority 8 unless given; --upright: the upright frames alone;
 //       FDE_DUMP=DIR writes every false positive as a PGM, FDE_LIST=1 prints
 //       every face frame's outcome and matched rectangle, FDE_RECTS=1
-//       every frame's rectangles)
+//       every frame's rectangles, FDE_SCALE=N the engine's scale, 16
+//       unless given)
 //
 // The grey frames are handed over as NV21 with a constant skin-toned
 // chroma (see kSkinU). Every frame gets a new engine (see Detector::Run),
@@ -263,7 +264,11 @@ struct Detector {
     if (engine) QFD_UninitialFaceEngine(pool, engine);
     engine = nullptr;
     const auto ti = std::chrono::steady_clock::now();
-    if (QFD_InitialFaceEngine(pool, &engine, priority, 16, 10) != 0) {
+    // The selection engine's scale (16: a 320-pixel detection image) unless
+    // FDE_SCALE asks for another.
+    const char* scale_env = std::getenv("FDE_SCALE");
+    const int32_t scale = scale_env ? std::atoi(scale_env) : 16;
+    if (QFD_InitialFaceEngine(pool, &engine, priority, scale, 10) != 0) {
       engine = nullptr;
       return -1;
     }
