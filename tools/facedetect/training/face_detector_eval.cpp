@@ -215,6 +215,13 @@ bool CropMatch(const MRECT& r, const Box& b) {
          std::abs(cy - (b.y + b.side / 2)) <= b.side / 4;
 }
 
+// The engine's scale: the selection engine's 16 (a 320-pixel detection
+// image) unless FDE_SCALE asks for another.
+int32_t EngineScale() {
+  const char* env = std::getenv("FDE_SCALE");
+  return env ? std::atoi(env) : 16;
+}
+
 struct Detector {
   std::vector<uint8_t> buffer = std::vector<uint8_t>(64 << 20);
   MMEM_POOL pool = nullptr;
@@ -264,11 +271,7 @@ struct Detector {
     if (engine) QFD_UninitialFaceEngine(pool, engine);
     engine = nullptr;
     const auto ti = std::chrono::steady_clock::now();
-    // The selection engine's scale (16: a 320-pixel detection image) unless
-    // FDE_SCALE asks for another.
-    const char* scale_env = std::getenv("FDE_SCALE");
-    const int32_t scale = scale_env ? std::atoi(scale_env) : 16;
-    if (QFD_InitialFaceEngine(pool, &engine, priority, scale, 10) != 0) {
+    if (QFD_InitialFaceEngine(pool, &engine, priority, EngineScale(), 10) != 0) {
       engine = nullptr;
       return -1;
     }
@@ -453,8 +456,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the detector engine could not be created\n");
     return 1;
   }
-  std::printf("QFD detector: a new engine (%d, 16, 10) per frame, refresh interval 8 (its first call, a full "
-              "search); found = IoU >= %.1f; time per frame is the detection call alone\n", priority, kIouMin);
+  std::printf("QFD detector: a new engine (%d, %d, 10) per frame, refresh interval 8 (its first call, a full "
+              "search); found = IoU >= %.1f; time per frame is the detection call alone\n", priority, EngineScale(),
+              kIouMin);
   Evaluate(det, upright);
   if (upright_only) return 0;
   FrameSet neutral{"upright, neutral chroma (no skin anywhere)", upright.frames, {1}};
