@@ -277,13 +277,15 @@ def _worker_tight(job):
 
 
 def write_yaw(data, out, net, rel, keep_val=False):
-    """yaw_train.u8 and yaw_val.u8. Held out: whole CMU people by a CRC-32
-    of their name and the GENKI-4K faces of the smile detector's validation
-    split (number = 0 mod 5). With keep_val the existing OUT/yaw_val.u8
-    stays the validation set: the people and photos in it (found by
-    re-cropping every turned face as that preparation did and matching the
-    crops) are held out instead, and their faces framed the new way go to
-    yaw_val_framed.u8."""
+    """yaw_train.u8 and yaw_val.u8 as the first preparation made them (the
+    replicated-border framing; held out: whole CMU people by a CRC-32 of
+    their name and every 5th GENKI-4K face by its place in the list of
+    turned faces). With keep_val the existing OUT/yaw_val.u8 stays the
+    validation set: the people and photos in it (found by re-cropping every
+    turned face as that preparation did and matching the crops) and the
+    GENKI-4K faces of the smile detector's validation split (number = 0 mod
+    5) are held out, every face is framed the new way, and the held-out
+    ones go to yaw_val_framed.u8."""
     held_people = set()
     if keep_val:
         old_val = np.fromfile(os.path.join(out, 'yaw_val.u8'), np.uint8).reshape(-1, CROP, CROP)
@@ -294,17 +296,23 @@ def write_yaw(data, out, net, rel, keep_val=False):
         print('held out by the existing yaw_val.u8:', sorted(w for w in held_people if not w.startswith('genki')),
               sum(w.startswith('genki') for w in held_people), 'GENKI-4K faces', flush=True)
 
-    def held(who):
-        if keep_val:
-            return who in held_people or (who.startswith('genki') and int(who[5:]) % 5 == 0)
-        if who.startswith('genki'):
-            return int(who[5:]) % 5 == 0
-        return zlib.crc32(who.encode()) % 5 == 0
-
     tr, va, genki_tr = [], [], 0
-    for who, c in turned_faces(data, rel, True):
-        (va if held(who) else tr).append(c)
-        genki_tr += who.startswith('genki') and not held(who)
+    if keep_val:
+        def held(who):
+            return who in held_people or (who.startswith('genki') and int(who[5:]) % 5 == 0)
+
+        for who, c in turned_faces(data, rel, True):
+            (va if held(who) else tr).append(c)
+            genki_tr += who.startswith('genki') and not held(who)
+    else:
+        # The first preparation's faces and split, which every later one
+        # holds out in turn: CMU people by a CRC-32 of the name, every 5th
+        # turned face by its place in the list among the rest.
+        for i, (who, c) in enumerate(turned_faces(data, rel, False)):
+            genki = who.startswith('genki')
+            out_of_training = i % 5 == 0 if genki else zlib.crc32(who.encode()) % 5 == 0
+            (va if out_of_training else tr).append(c)
+            genki_tr += genki and not out_of_training
     np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
     np.array(va, dtype=np.uint8).tofile(os.path.join(out, 'yaw_val_framed.u8' if keep_val else 'yaw_val.u8'))
     print('yaw', len(tr), len(va), 'GENKI-4K among the training faces', genki_tr, flush=True)
