@@ -276,11 +276,17 @@ def _worker_tight(job):
     return crop_from_tight(_worker_net, cv2.imread(path, cv2.IMREAD_GRAYSCALE), rel, frame, reflect=frame)
 
 
+# The CMU people the first preparation held out of the turned faces. It
+# drew them with Python's salted str hash, which no run can draw again, and
+# every table trained on turned faces since holds them out; they are named
+# here so that a new preparation holds out the same people.
+YAW_HELD_OUT_CMU = ('an2i', 'glickman', 'steffi', 'tammo')
+
+
 def write_yaw(data, out, net, rel, keep_val=False):
     """yaw_train.u8 and yaw_val.u8 as the first preparation made them (the
-    replicated-border framing; held out: whole CMU people by a CRC-32 of
-    their name and every 5th GENKI-4K face by its place in the list of
-    turned faces). With keep_val the existing OUT/yaw_val.u8 stays the
+    replicated-border framing; held out: the CMU people of YAW_HELD_OUT_CMU
+    and every 5th GENKI-4K face by its place in the list of turned faces). With keep_val the existing OUT/yaw_val.u8 stays the
     validation set: the people and photos in it (found by re-cropping every
     turned face as that preparation did and matching the crops) and the
     GENKI-4K faces of the smile detector's validation split (number = 0 mod
@@ -306,11 +312,11 @@ def write_yaw(data, out, net, rel, keep_val=False):
             genki_tr += who.startswith('genki') and not held(who)
     else:
         # The first preparation's faces and split, which every later one
-        # holds out in turn: CMU people by a CRC-32 of the name, every 5th
-        # turned face by its place in the list among the rest.
+        # holds out in turn: its CMU people and every 5th turned face by its
+        # place in the list.
         for i, (who, c) in enumerate(turned_faces(data, rel, False)):
             genki = who.startswith('genki')
-            out_of_training = i % 5 == 0 if genki else zlib.crc32(who.encode()) % 5 == 0
+            out_of_training = i % 5 == 0 if genki else who in YAW_HELD_OUT_CMU
             (va if out_of_training else tr).append(c)
             genki_tr += genki and not out_of_training
     np.array(tr, dtype=np.uint8).tofile(os.path.join(out, 'yaw_train.u8'))
