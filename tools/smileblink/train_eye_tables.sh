@@ -40,15 +40,17 @@ EYE_CLOSED_NEAR_JITTER=100
 # scale (a video frame's shut eyes are smaller than framed at the scan
 # levels), EYE_SQUEEZE_JITTER more framings of each closed eye squeezed shut
 # as in a broad smile, EYE_MINED_LIMIT mined windows a stage in round 1,
-# EYE_OPEN_HIT for OPEN_HIT.
+# EYE_OPEN_HIT for OPEN_HIT, EYE_CLIP_SHUT_JITTER extra framings of each
+# shut eye of the clip's training frames.
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
+EYE_CLIP_SHUT_JITTER=${EYE_CLIP_SHUT_JITTER:-120}
 # EYE_CONFIRM=1: the confirmation windows in round 1; EYE_CONFIRM_DIM_RATIO
 # and EYE_CONFIRM_OPEN_POSITIVES (smileblink_eye_confirm, the trainer) pass
 # through the environment.
 EYE_CONFIRM=${EYE_CONFIRM:-0}
-export EYE_CLOSED_NEAR_JITTER EYE_CLOSED_FRAME_TOL EYE_SQUEEZE_JITTER EYE_MINED_LIMIT
+export EYE_CLOSED_NEAR_JITTER EYE_CLOSED_FRAME_TOL EYE_SQUEEZE_JITTER EYE_MINED_LIMIT EYE_CLIP_SHUT_JITTER
 mkdir -p "$work/round0"
 [ -f "$work/background/eye_neg.u8" ] || $py "$tools/prepare_eye_windows.py" "$data" "$work/background" > "$work/background.log"
 [ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" $threads > "$work/faces.log"

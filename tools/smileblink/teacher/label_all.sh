@@ -1,6 +1,6 @@
 #!/bin/sh
 # Labels every face set in order (talking-head frames, GENKI-4K, LFW,
-# SMILEsmileD, CMU pose), three processes at a time, into OUT
+# SMILEsmileD, CMU pose), three processes at a time (LABEL_JOBS), into OUT
 # (default /work/teacher-labels). Resumes where an earlier run stopped: sets
 # with a .done file are skipped and rows already written are kept.
 #   sh label_all.sh [OUT] [DATA]
@@ -8,7 +8,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-/work/teacher-labels}
 data=${2:-$here/../../../../shared/data}
-jobs=3
+jobs=${LABEL_JOBS:-3}
 mkdir -p "$out/frames"
 [ -d "$here/node_modules" ] || (cd "$here" && npm ci --no-audit --no-fund)
 if [ ! -f "$out/frames/frame274.ppm" ]; then
