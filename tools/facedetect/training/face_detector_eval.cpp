@@ -216,10 +216,14 @@ bool CropMatch(const MRECT& r, const Box& b) {
 }
 
 // The engine's scale: the selection engine's 16 (a 320-pixel detection
-// image) unless FDE_SCALE asks for another.
+// image) unless FDE_SCALE asks for another; read once, so the header and
+// every engine agree.
 int32_t EngineScale() {
-  const char* env = std::getenv("FDE_SCALE");
-  return env ? std::atoi(env) : 16;
+  static const int32_t scale = [] {
+    const char* env = std::getenv("FDE_SCALE");
+    return env ? std::atoi(env) : 16;
+  }();
+  return scale;
 }
 
 struct Detector {
