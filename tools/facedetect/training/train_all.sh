@@ -1,6 +1,6 @@
 #!/bin/sh
-# Trains the six upright face cascades in five passes, with at most 5 threads
-# at a time (passes 3 to 5: 7, 6 and 6).
+# Trains the six upright face cascades in seven passes, with at most 5 threads
+# at a time (passes 3 to 5: 7, 6 and 6; passes 6 and 7: 1 and 2).
 #   Pass 1: every cascade from nothing on the training scenes alone
 #           (mirrored and half-step shifted), into WORK/ckpt and WORK/out.
 #   Pass 2: the three scans again from their fifth stage on (and the
@@ -49,7 +49,7 @@
 #           fourth pass's seventh, both verifiers with up to 120 features a
 #           stage.
 # Running it again resumes every cascade after its last checkpointed stage;
-# finished cascades are skipped. face_model_export reads WORK/out9r (pass 6).
+# finished cascades are skipped. face_model_export reads WORK/out10 (pass 7).
 #   train_all.sh [DATA_DIR] [WORK_DIR]
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
@@ -162,3 +162,12 @@ tighten haar yaw60 6 0.98
 tighten sparse roll30 10 0.97
 tighten sparse yaw60 6 0.97
 cp "$W/out8/sparse_frontal.bin" "$W/out8/haar_frontal.bin" "$W/out9r/"
+# Pass 7: the frontal LUT Haar verifier's stages 9 to 14 again, on the fifth
+# pass's data (neg_more/ too) with the extra frontal faces and the turned
+# faces among the negatives, from the sixth pass's verifier's first 8
+# stages, 2 threads (about 24 minutes), into WORK/ckpt80 and WORK/out10;
+# every other table is the sixth pass's.
+mkdir -p "$W/ckpt80" "$W/out10"
+run haar frontal 2 1500 ckpt80 "$W/out10/haar_frontal.bin" --from "$W/out9r/haar_frontal.bin" --keep 8 \
+  --extra-positives --turned-negatives
+for f in sparse_frontal sparse_yaw60 sparse_roll30 haar_yaw60 haar_roll30; do cp "$W/out9r/$f.bin" "$W/out10/"; done
