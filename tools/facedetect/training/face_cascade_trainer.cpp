@@ -13,7 +13,8 @@
 //       --data DIR --work DIR --out FILE [--threads 6] [--candidates 1500]
 //       [--negatives 8000] [--from TABLE --keep N] [--late-hit 0.995]
 //       [--late-false 0.2] [--late-budget N] [--plain-negatives]
-//       [--turned-negatives] [--extra-positives] [--stages N]
+//       [--turned-negatives] [--extra-positives] [--scale-jitter 0.08]
+//       [--stages N]
 //
 // Positives are the crops of DATA/frontal_train.u8 (DATA/yaw_train.u8 for
 // yaw60); --extra-positives adds DATA/frontal_extra_train.u8 (LFW, GENKI-4K
@@ -31,6 +32,9 @@
 // stage from the seventh on; --turned-negatives adds the training faces
 // turned by quarter and half turns to every stage's negatives; --stages N
 // stops after the first N stages (a later run with --from finishes them).
+// --scale-jitter R renders each positive at a scale drawn uniformly from
+// 1 - R to 1 + R (the window side over the framed face side; the turned
+// faces among the negatives keep +-0.08).
 // --from TABLE --tighten-from S --tighten-hit R trains nothing: it keeps
 // every stage of TABLE and raises the thresholds of stages S and later to
 // the stage rule's threshold at hit rate R (the operating point), on the
@@ -88,6 +92,8 @@ struct Options {
   int late_budget = 0;
   bool turned_negatives = false;
   bool extra_positives = false;
+  // Positives are rendered at 1 + scale_jitter * u, u uniform in [-1, 1].
+  double scale_jitter = 0.08;
   int stages = 0;  // stop after this many stages (0: the full cascade)
   // Operating point: stages from this index on get the threshold that keeps
   // tighten_hit of the positives still accepted (-1: train as usual).
@@ -334,7 +340,7 @@ double PoseAngle(const Options& o) { return o.pose == "roll30" ? 30.0 : 0.0; }
 
 void AddPositive(const Options& o, const GreyImage& crop, std::mt19937& rng, Family* fam, bool jitter) {
   std::uniform_real_distribution<double> u(-1, 1);
-  const double sc = jitter ? 1.0 + 0.08 * u(rng) : 1.0;
+  const double sc = jitter ? 1.0 + o.scale_jitter * u(rng) : 1.0;
   const double dx = jitter ? 1.0 * u(rng) : 0, dy = jitter ? 1.0 * u(rng) : 0;
   const double ang = PoseAngle(o) + (jitter ? 5.0 * u(rng) : 0.0);
   const bool mirror = o.pose != "yaw60" && (rng() & 1);
@@ -1007,6 +1013,7 @@ int main(int argc, char** argv) {
     else if (k == "--negatives") o.negatives = std::max(200, std::atoi(v.c_str()));
     else if (k == "--from") o.from = v;
     else if (k == "--late-budget") o.late_budget = std::min(400, std::max(0, std::atoi(v.c_str())));
+    else if (k == "--scale-jitter") o.scale_jitter = std::min(0.4, std::max(0.0, std::atof(v.c_str())));
     else if (k == "--stages") o.stages = std::min(14, std::max(1, std::atoi(v.c_str())));
     else if (k == "--keep") o.keep = std::max(0, std::atoi(v.c_str()));
     else if (k == "--late-hit") o.late_hit = std::min(0.9999, std::max(0.9, std::atof(v.c_str())));
@@ -1025,7 +1032,7 @@ int main(int argc, char** argv) {
                  "usage: face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60 --data DIR "
                  "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N] [--from TABLE --keep N] "
                  "[--late-hit R] [--late-false R] [--late-budget N] [--plain-negatives] "
-                 "[--turned-negatives] [--extra-positives] [--stages N] "
+                 "[--turned-negatives] [--extra-positives] [--scale-jitter R] [--stages N] "
                  "[--from TABLE --tighten-from S --tighten-hit R]\n");
     return 1;
   }

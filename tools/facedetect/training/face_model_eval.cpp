@@ -3,7 +3,7 @@
 // faces (upright and turned into each rotation class, and the negative-angle
 // mirrors on mirrored faces), false alarms per window and per frame on
 // held-out face-free scenes, the mean score of accepted faces, and the time
-// per window.
+// per window; the frontal scan's hit rate against the face's size.
 //
 //   face_model_eval DATA_DIR MODELS_DIR
 #include <algorithm>
@@ -269,6 +269,25 @@ int main(int argc, char** argv) {
                   sets[si].name, cls, hits[0] / n, hits[1] / n, hits[2] / n, hits[3] / n, hits[4] / n,
                   hits[sets[si].pose] / n);
     }
+  }
+
+  // The frontal scan against the face's size: the search meets a face at
+  // fresh windows 1.44 apart (every second level of its 1.2 ladder), so the
+  // window side over the framed face side ranges over about 0.83 to 1.2.
+  std::printf("\nfrontal scan hit rate by window side over framed face side (rel > 1: a smaller face):\n");
+  for (int si = 0; si < 2; ++si) {
+    std::printf("  %-16s", sets[si].name);
+    for (int r = 0; r <= 9; ++r) {
+      const double rel = 0.8 + 0.05 * r;
+      int hits = 0;
+      for (const GreyImage& f : *sets[si].faces) {
+        Level lv(facetrain::RenderWindow(f, 22, rel * 22.0 / 20.0, 0, 0, 0, false));
+        int64_t n = 0, sc = 0;
+        if (sparse.Scan(lv, 0, 1, &n, &sc) > 0) hits++;
+      }
+      std::printf(" %.2f: %.3f", rel, hits / static_cast<double>(sets[si].faces->size()));
+    }
+    std::printf("\n");
   }
 
   std::printf("\nsparse false alarms on held-out scenes (longest side 320, ladder 1.2, every window):\n");
