@@ -754,6 +754,14 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// The stage rule: the threshold that keeps `hit` of the positives whose
+// stage sums are `sorted` (ascending): the sum of the first one it may
+// lose, minus 1.
+int32_t StageThreshold(const std::vector<int32_t>& sorted, double hit) {
+  const size_t miss = static_cast<size_t>(std::floor((1.0 - hit) * sorted.size()));
+  return sorted[std::min(miss, sorted.size() - 1)] - 1;
+}
+
 // Moves the operating point of a trained cascade without training: every
 // stage from o.tighten_from on gets the threshold the stage rule gives at a
 // hit rate of o.tighten_hit (the positives' quantile minus 1, over the
@@ -774,8 +782,7 @@ int Tighten(const Options& o, Model model, const Family& pos) {
     if (static_cast<int>(si) >= o.tighten_from && !sums.empty()) {
       std::vector<int32_t> sorted = sums;
       std::sort(sorted.begin(), sorted.end());
-      const size_t miss = static_cast<size_t>(std::floor((1.0 - o.tighten_hit) * sorted.size()));
-      st.threshold = std::max(st.threshold, sorted[std::min(miss, sorted.size() - 1)] - 1);
+      st.threshold = std::max(st.threshold, StageThreshold(sorted, o.tighten_hit));
     }
     std::vector<size_t> next;
     for (size_t k = 0; k < alive.size(); ++k)
@@ -898,8 +905,7 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       for (double& w : weight) w /= wsum;
       std::vector<int32_t> ps(sum.begin(), sum.begin() + np);
       std::sort(ps.begin(), ps.end());
-      const size_t miss = static_cast<size_t>(std::floor((1.0 - StageHitRate(o, si)) * np));
-      stage.threshold = ps[miss] - 1;
+      stage.threshold = StageThreshold(ps, StageHitRate(o, si));
       size_t fa = 0;
       for (size_t i = np; i < fam.size(); ++i) fa += sum[i] > stage.threshold;
       fpr = static_cast<double>(fa) / nn;

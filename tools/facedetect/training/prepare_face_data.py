@@ -286,8 +286,8 @@ YAW_HELD_OUT_CMU = ('an2i', 'glickman', 'steffi', 'tammo')
 def write_yaw(data, out, net, rel, keep_val=False):
     """yaw_train.u8 and yaw_val.u8 as the first preparation made them (the
     replicated-border framing; held out: the CMU people of YAW_HELD_OUT_CMU
-    and every 5th GENKI-4K face by its place in the list of turned faces). With keep_val the existing OUT/yaw_val.u8 stays the
-    validation set: the people and photos in it (found by re-cropping every
+    and every 5th GENKI-4K face by its place in the list of turned faces).
+    With keep_val the existing OUT/yaw_val.u8 stays the validation set: the people and photos in it (found by re-cropping every
     turned face as that preparation did and matching the crops) and the
     GENKI-4K faces of the smile detector's validation split (number = 0 mod
     5) are held out, every face is framed the new way, and the held-out

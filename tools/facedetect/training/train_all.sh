@@ -150,7 +150,6 @@ cp "$W/out4/sparse_frontal.bin" "$W/out4/haar_frontal.bin" "$W/out4/sparse_yaw60
 # 97 % from its eleventh, the yaw scan at 97 % from its seventh. Seconds, one
 # thread; the tables are the same on every run. The frontal tables are
 # copied from WORK/out8.
-N=$W/data_neg
 mkdir -p "$W/ckpt70" "$W/out9r"
 tighten() {  # family pose first-stage hit-rate
   [ -f "$W/out9r/$1_$2.bin" ] && return 0
