@@ -13,8 +13,8 @@
 //       --data DIR --work DIR --out FILE [--threads 6] [--candidates 1500]
 //       [--negatives 8000] [--from TABLE --keep N] [--late-hit 0.995]
 //       [--late-false 0.2] [--late-budget N] [--plain-negatives]
-//       [--turned-negatives] [--extra-positives] [--scale-jitter 0.08]
-//       [--stages N]
+//       [--turned-negatives] [--near-negatives] [--extra-positives]
+//       [--scale-jitter 0.08] [--scene-side 320] [--seed 0] [--stages N]
 //
 // Positives are the crops of DATA/frontal_train.u8 (DATA/yaw_train.u8 for
 // yaw60); --extra-positives adds DATA/frontal_extra_train.u8 (LFW, GENKI-4K
@@ -32,6 +32,16 @@
 // stage from the seventh on; --turned-negatives adds the training faces
 // turned by quarter and half turns to every stage's negatives; --stages N
 // stops after the first N stages (a later run with --from finishes them).
+// --scene-side N bootstraps from the scenes scaled to a longest side of N
+// (320 unless given) and their ladder below it.
+// --seed N draws other candidate features and bootstrap orders (0, the
+// default, gives the committed tables).
+// --near-negatives adds windows around the faces of
+// DATA/frontal_context_train.u8 that hold part of a face or a face at the
+// wrong size (intersection over union with the face below 0.35) to every
+// stage's negatives: the search runs from coarse to fine and takes the first
+// group it finds, so a window twice the face's size that passes the scan
+// reports the face with the wrong rectangle and hides the right one.
 // --scale-jitter R renders each positive at a scale drawn uniformly from
 // 1 - R to 1 + R (the window side over the framed face side; the turned
 // faces among the negatives keep +-0.08).
@@ -91,6 +101,14 @@ struct Options {
   bool plain_negatives = false;
   int late_budget = 0;
   bool turned_negatives = false;
+  bool near_negatives = false;
+  // Longest side of the scenes' finest level: 320 is the detection image of
+  // a 640 x 480 frame at the engine's scale 16; a larger engine scale looks
+  // at finer texture.
+  int scene_side = 320;
+  // Draws another sequence of candidate features and bootstrap orders (0:
+  // the one every table so far was trained with).
+  int seed = 0;
   bool extra_positives = false;
   // Positives are rendered at 1 + scale_jitter * u, u uniform in [-1, 1].
   double scale_jitter = 0.08;
@@ -551,7 +569,7 @@ void Bootstrap(const Options& o, const std::vector<std::string>& scenes, const M
       if (!ReadPgm(scenes[order[k] / variants], &scene)) continue;
       std::vector<SparseSample> sp;
       std::vector<HaarSample> hs;
-      const std::vector<GreyImage> levels = Ladder(scene, static_cast<int>(order[k] % variants));
+      const std::vector<GreyImage> levels = Ladder(scene, static_cast<int>(order[k] % variants), o.scene_side);
       for (const GreyImage& lv : levels) {
         const int32_t W = lv.width, H = lv.height;
         // Integrals of the level for the window norms (and the LUT Haar
@@ -648,6 +666,37 @@ void Bootstrap(const Options& o, const std::vector<std::string>& scenes, const M
                static_cast<unsigned long long>(mismatches.load()));
 }
 
+// A window rendered from `crop` (its framed square centred at (cx, cy), the
+// shift given for a 20-pixel window and scaled to the LUT Haar window
+// drawn) for the family being trained, added to the negatives unless
+// `reject` turns it down or the cascade so far rejects it; true when added.
+template <typename Model, typename Reject>
+bool AddRenderedNegative(const Model& model, const GreyImage& crop, double sc, double dx, double dy, double ang,
+                         bool mirror, double cx, double cy, Reject reject, std::mt19937& rng, Family* fam) {
+  if (fam->sparse) {
+    if constexpr (std::is_same<Model, SparseModel>::value) {
+      const GreyImage w = RenderWindow(crop, 20, sc, dx, dy, ang, mirror, cx, cy);
+      if (reject(w)) return false;
+      SparseSample s = MakeSparseSample(w.pixels.data(), 20);
+      if (!model.Pass(s)) return false;
+      fam->sp.push_back(s);
+      return true;
+    }
+  } else {
+    if constexpr (std::is_same<Model, HaarModel>::value) {
+      const int32_t si = static_cast<int32_t>(rng() % kHaarScales);
+      const int32_t n = HaarWindowSide(si);
+      const GreyImage w = RenderWindow(crop, n, sc, dx * n / 20.0, dy * n / 20.0, ang, mirror, cx, cy);
+      if (reject(w)) return false;
+      HaarSample s = MakeHaarSample(w.pixels.data(), n, si);
+      if (!model.Pass(s)) return false;
+      fam->hs.push_back(std::move(s));
+      return true;
+    }
+  }
+  return false;
+}
+
 // Faces turned by a quarter or a half turn (and the roll pose's angle) that
 // pass the cascade so far, as negatives: the other rotation classes find
 // them, so the upright cascade must not, or a face comes out with the code
@@ -665,23 +714,51 @@ size_t AddTurnedFaces(const Options& o, const std::vector<GreyImage>& crops, con
       const double sc = 1.0 + 0.08 * u(rng), dx = u(rng), dy = u(rng);
       const bool mirror = rng() & 1;
       ++tried;
-      if (fam->sparse) {
-        if constexpr (std::is_same<Model, SparseModel>::value) {
-          const GreyImage w = RenderWindow(crops[i], 20, sc, dx, dy, ang, mirror);
-          SparseSample s = MakeSparseSample(w.pixels.data(), 20);
-          if (model.Pass(s)) fam->sp.push_back(s), ++added;
-        }
-      } else {
-        if constexpr (std::is_same<Model, HaarModel>::value) {
-          const int32_t si = static_cast<int32_t>(rng() % kHaarScales);
-          const int32_t n = HaarWindowSide(si);
-          const GreyImage w = RenderWindow(crops[i], n, sc, dx * n / 20.0, dy * n / 20.0, ang, mirror);
-          HaarSample s = MakeHaarSample(w.pixels.data(), n, si);
-          if (model.Pass(s)) fam->hs.push_back(std::move(s)), ++added;
-        }
-      }
+      added += AddRenderedNegative(model, crops[i], sc, dx, dy, ang, mirror, kFrameCx, kFrameCy,
+                                   [](const GreyImage&) { return false; }, rng, fam);
     }
   std::fprintf(stderr, "  turned faces: %zu negatives of %zu tried\n", added, tried);
+  return added;
+}
+
+// A window of the context crops that reaches into the black corners of the
+// aligned LFW photos (mirrored into the context): more than 3 % black.
+bool Blackish(const GreyImage& w) {
+  size_t black = 0;
+  for (uint8_t p : w.pixels) black += p <= 2;
+  return black * 100 > w.pixels.size() * 3;
+}
+
+// Windows near a face that the search must not report as it: the window's
+// side is drawn from 0.5 to 2 face sides (log-uniform) and its centre
+// within 0.7 of the larger side of the face's; kept when its intersection
+// over union with the framed face is below 0.35 while it covers at least a
+// fifth of the face (or the face a fifth of it), when it is not
+// Blackish, and when the cascade so far passes it. At most 1/8 of a
+// stage's negatives.
+template <typename Model>
+size_t AddNearFaces(const Options& o, const std::vector<GreyImage>& context, const Model& model, std::mt19937& rng,
+                    Family* fam) {
+  const size_t cap = static_cast<size_t>(o.negatives) / 8;
+  size_t added = 0, tried = 0;
+  std::uniform_real_distribution<double> u(-1, 1);
+  const double c = context.empty() ? 0 : context[0].width / 2.0, cy = c + (kFrameCy - kFrameCx);
+  for (int rep = 0; rep < 16 && added < cap; ++rep)
+    for (size_t i = 0; i < context.size() && added < cap; ++i) {
+      // In face sides: the window's side r and its centre's offset (ox, oy).
+      const double r = std::exp(std::log(0.5) + (std::log(2.0) - std::log(0.5)) * (0.5 + 0.5 * u(rng)));
+      const double reach = 0.7 * std::max(1.0, r), ox = reach * u(rng), oy = reach * u(rng);
+      const double ix = std::max(0.0, std::min(0.5, ox + r / 2) - std::max(-0.5, ox - r / 2));
+      const double iy = std::max(0.0, std::min(0.5, oy + r / 2) - std::max(-0.5, oy - r / 2));
+      const double inter = ix * iy, iou = inter / (1 + r * r - inter);
+      if (iou >= 0.35 || inter < 0.2 * std::min(1.0, r * r)) continue;
+      const bool mirror = rng() & 1;
+      ++tried;
+      // The face centre lies -(ox, oy) / r window sides from the window's.
+      added += AddRenderedNegative(model, context[i], r, -ox * 20 / r, -oy * 20 / r, 0, mirror, c, cy, Blackish,
+                                   rng, fam);
+    }
+  std::fprintf(stderr, "  near-face windows: %zu negatives of %zu tried\n", added, tried);
   return added;
 }
 
@@ -810,6 +887,14 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
   const int32_t total = StageCount(o);
   const std::string posfile = o.data + (o.pose == "yaw60" ? "/yaw_train.u8" : "/frontal_train.u8");
   std::vector<GreyImage> crops = ReadCrops(posfile, 36);
+  std::vector<GreyImage> context;
+  if (o.near_negatives) {
+    context = ReadCrops(o.data + "/frontal_context_train.u8", 108);
+    if (context.empty()) {
+      std::fprintf(stderr, "no context crops in %s\n", o.data.c_str());
+      return 1;
+    }
+  }
   if (o.extra_positives && o.pose != "yaw60") {
     const std::vector<GreyImage> extra = ReadCrops(o.data + "/frontal_extra_train.u8", 36);
     if (extra.empty()) {
@@ -852,7 +937,7 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
 
   while (static_cast<int32_t>(model.stages.size()) < total) {
     const int32_t si = static_cast<int32_t>(model.stages.size());
-    std::mt19937 rng(1000 + si);
+    std::mt19937 rng(1000 + si + 100003 * o.seed);
     // Positives still accepted by the cascade so far.
     Family fam;
     fam.sparse = sparse;
@@ -863,6 +948,7 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
     const size_t np = fam.size();
     size_t turned = 0;
     if (o.turned_negatives) turned = AddTurnedFaces(o, crops, model, rng, &fam);
+    if (o.near_negatives) turned += AddNearFaces(o, context, model, rng, &fam);
     Bootstrap(o, scenes, model, sparse, static_cast<size_t>(o.negatives) - turned, rng, &fam);
     const size_t nn = fam.size() - np;
     if (nn < 50) {
@@ -999,6 +1085,11 @@ int main(int argc, char** argv) {
       --i;
       continue;
     }
+    if (std::string(argv[i]) == "--near-negatives") {
+      o.near_negatives = true;
+      --i;
+      continue;
+    }
     if (std::string(argv[i]) == "--plain-negatives" || std::string(argv[i]) == "--turned-negatives") {
       (std::string(argv[i]) == "--plain-negatives" ? o.plain_negatives : o.turned_negatives) = true;
       --i;
@@ -1019,6 +1110,8 @@ int main(int argc, char** argv) {
     else if (k == "--negatives") o.negatives = std::max(200, std::atoi(v.c_str()));
     else if (k == "--from") o.from = v;
     else if (k == "--late-budget") o.late_budget = std::min(400, std::max(0, std::atoi(v.c_str())));
+    else if (k == "--seed") o.seed = std::max(0, std::atoi(v.c_str()));
+    else if (k == "--scene-side") o.scene_side = std::min(1024, std::max(40, std::atoi(v.c_str())));
     else if (k == "--scale-jitter") o.scale_jitter = std::min(0.4, std::max(0.0, std::atof(v.c_str())));
     else if (k == "--stages") o.stages = std::min(14, std::max(1, std::atoi(v.c_str())));
     else if (k == "--keep") o.keep = std::max(0, std::atoi(v.c_str()));
@@ -1038,7 +1131,7 @@ int main(int argc, char** argv) {
                  "usage: face_cascade_trainer --family sparse|haar --pose frontal|roll30|yaw60 --data DIR "
                  "--work DIR --out FILE [--threads N] [--candidates N] [--negatives N] [--from TABLE --keep N] "
                  "[--late-hit R] [--late-false R] [--late-budget N] [--plain-negatives] "
-                 "[--turned-negatives] [--extra-positives] [--scale-jitter R] [--stages N] "
+                 "[--turned-negatives] [--near-negatives] [--extra-positives] [--scale-jitter R] [--scene-side N] [--seed N] [--stages N] "
                  "[--from TABLE --tighten-from S --tighten-hit R]\n");
     return 1;
   }

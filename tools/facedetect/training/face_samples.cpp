@@ -91,9 +91,9 @@ GreyImage ResizeBilinear(const GreyImage& src, int32_t width, int32_t height) {
   return out;
 }
 
-std::vector<GreyImage> Ladder(const GreyImage& scene, int variant) {
+std::vector<GreyImage> Ladder(const GreyImage& scene, int variant, int32_t side) {
   std::vector<GreyImage> levels;
-  const double f = std::min(1.0, 320.0 / std::max(scene.width, scene.height));
+  const double f = std::min(1.0, static_cast<double>(side) / std::max(scene.width, scene.height));
   GreyImage base = ResizeBilinear(scene, std::max(20, static_cast<int>(scene.width * f)),
                                   std::max(20, static_cast<int>(scene.height * f)));
   if (variant & 1) {
@@ -121,7 +121,7 @@ std::vector<GreyImage> Ladder(const GreyImage& scene, int variant) {
 }
 
 GreyImage RenderWindow(const GreyImage& crop, int32_t n, double scale, double dx, double dy,
-                       double degrees, bool mirror) {
+                       double degrees, bool mirror, double cx, double cy) {
   GreyImage out;
   out.width = out.height = n;
   out.pixels.resize(static_cast<size_t>(n) * n);
@@ -134,8 +134,8 @@ GreyImage RenderWindow(const GreyImage& crop, int32_t n, double scale, double dx
       // from the crop by the opposite turn.
       const double wx = u + 0.5 - n / 2.0 - dx, wy = v + 0.5 - n / 2.0 - dy;
       const double rx = wx * c - wy * s, ry = wx * s + wy * c;
-      double x = kFrameCx + rx * k - 0.5;
-      const double y = kFrameCy + ry * k - 0.5;
+      double x = cx + rx * k - 0.5;
+      const double y = cy + ry * k - 0.5;
       if (mirror) x = crop.width - 1 - x;
       out.pixels[static_cast<size_t>(v) * n + u] = ToByte(Sample(crop, x, y));
     }

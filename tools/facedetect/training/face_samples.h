@@ -28,11 +28,12 @@ std::vector<std::string> ListPgm(const std::string& dir);
 // Bilinear resize with pixel centres aligned (the detector's zoom rule).
 GreyImage ResizeBilinear(const GreyImage& src, int32_t width, int32_t height);
 
-// The scan ladder of a scene: longest side at most 320, then / 1.2 per
-// level down to 20 pixels. Variant bit 0 mirrors the scene, bit 1 starts
-// the ladder half a step lower (more distinct windows for bootstrapping),
-// bits 2-3 turn it by that many quarter turns.
-std::vector<GreyImage> Ladder(const GreyImage& scene, int variant = 0);
+// The scan ladder of a scene: longest side at most `side` (320, the
+// detection image of a 640 x 480 frame at the engine's scale 16), then / 1.2
+// per level down to 20 pixels. Variant bit 0 mirrors the scene, bit 1
+// starts the ladder half a step lower (more distinct windows for
+// bootstrapping), bits 2-3 turn it by that many quarter turns.
+std::vector<GreyImage> Ladder(const GreyImage& scene, int variant = 0, int32_t side = 320);
 
 // Framing of a face in a 36 x 36 crop: the window is the square of side
 // kFrameSide centred at (kFrameCx, kFrameCy) in crop pixels.
@@ -42,9 +43,10 @@ constexpr double kFrameCy = 19.0;
 
 // Renders an n x n window of a crop: the framed square, scaled by `scale`,
 // shifted by (dx, dy) window pixels, turned by `degrees` counter-clockwise as
-// viewed, mirrored first when asked; borders replicate.
+// viewed, mirrored first when asked; borders replicate. (cx, cy) is the
+// framed square's centre in the crop (a context crop has it elsewhere).
 GreyImage RenderWindow(const GreyImage& crop, int32_t n, double scale, double dx, double dy,
-                       double degrees, bool mirror);
+                       double degrees, bool mirror, double cx = kFrameCx, double cy = kFrameCy);
 
 // A sparse window: the four block-mean planes (20 x 20 each, level L valid
 // where the 2^L block fits) and the norm n = 2^28 / isqrt(324 sq - s^2) of

@@ -3,10 +3,11 @@
 reads: grey face crops framed the trainer's way, and face-free scenes as PGM.
 
 Run with Debian's python3 (it has cv2): prepare_face_data.py DATA_DIR OUT_DIR
-[--frontal-extra-only] (the last four files below alone, beside an earlier
-preparation) [--yaw-only] (yaw_train.u8 alone, beside an earlier preparation
-whose yaw_val.u8 stays the validation set; yaw_val_framed.u8: its faces
-framed the new way)
+[--frontal-extra-only] (the four files from frontal_extra_train.u8 to
+smiled_val.u8 below alone, beside an earlier preparation) [--context-only]
+(frontal_context_train.u8 alone, the same way) [--yaw-only] (yaw_train.u8
+alone, beside an earlier preparation whose yaw_val.u8 stays the validation
+set; yaw_val_framed.u8: its faces framed the new way)
 The teacher detector (models/opencv_face_detector_uint8.pb) only labels face
 boxes here; nothing of it reaches the trained tables except through the
 boxes.
@@ -19,6 +20,9 @@ Output (OUT_DIR):
                            LFW (no photo of a held-out person) and GENKI-4K
                            (|yaw| <= 0.35 rad, modest pitch and roll),
                            outside their held-out splits
+  frontal_context_train.u8 (--context-only) N x 108 x 108: its LFW faces
+                           with three times the context, the 36 x 36 crop
+                           in the middle
   smiled_train.u8          SMILEsmileD training faces framed the same way
                            (not trained on: cut too tight, see below)
   genki_val.u8, smiled_val.u8  the held-out GENKI-4K (number = 0 mod 5, same
@@ -80,15 +84,18 @@ def calibrate(net, crops):
     return rel  # box corners in crop units (0..1)
 
 
-def crop_from_box(grey, box, rel):
-    """The 36 x 36 crop whose teacher box would be `box`."""
+def crop_from_box(grey, box, rel, context=1):
+    """The 36 x 36 crop whose teacher box would be `box`; with context = 3
+    the 108 x 108 crop around it at the same scale (that crop in its
+    middle), the photo mirrored at its edges."""
     bw, bh = box[2] - box[0], box[3] - box[1]
     side = 0.5 * (bw / (rel[2] - rel[0]) + bh / (rel[3] - rel[1]))
-    x0 = box[0] - rel[0] * side
-    y0 = box[1] - rel[1] * side
+    x0 = box[0] - rel[0] * side - (context - 1) / 2 * side
+    y0 = box[1] - rel[1] * side - (context - 1) / 2 * side
     m = np.float32([[side / CROP, 0, x0], [0, side / CROP, y0]])
-    return cv2.warpAffine(grey, m, (CROP, CROP), flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP,
-                          borderMode=cv2.BORDER_REPLICATE)
+    border = cv2.BORDER_REPLICATE if context == 1 else cv2.BORDER_REFLECT_101
+    return cv2.warpAffine(grey, m, (CROP * context, CROP * context),
+                          flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP, borderMode=border)
 
 
 def tight_canvas(g, frame=True):
@@ -136,19 +143,19 @@ def _worker_start(data):
 
 
 def _worker_crop(job):
-    path, tight, rel = job
+    path, tight, rel, context = job
     g = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
     if tight:
         return crop_from_tight(_worker_net, g, rel)
     b = best_box(_worker_net, g)
-    return None if b is None else crop_from_box(g, b, rel)
+    return None if b is None else crop_from_box(g, b, rel, context)
 
 
-def framed_crops(data, paths, tight, rel):
+def framed_crops(data, paths, tight, rel, context=1):
     """Framed crops of many photos (None where the teacher finds no face),
     the teacher run by WORKERS single-threaded processes."""
     with multiprocessing.Pool(WORKERS, _worker_start, (data,)) as pool:
-        return pool.map(_worker_crop, [(p, tight, rel) for p in paths], chunksize=16)
+        return pool.map(_worker_crop, [(p, tight, rel, context) for p in paths], chunksize=16)
 
 
 def lfw_person(path):
@@ -352,6 +359,19 @@ def write_extra_negatives(data, out):
     print('extra negatives', len(frames[::2]))
 
 
+def write_frontal_context(data, out, rel):
+    """frontal_context_train.u8: the LFW training faces of
+    frontal_extra_train.u8 with three times the context (108 x 108, the
+    framed face in the middle), from which the trainer cuts windows that
+    hold part of a face or a face at the wrong size."""
+    files = sorted(glob.glob(os.path.join(data, 'faces/lfw/*.jpg')))
+    held = lfw_held_out(files)
+    train = [p for i, p in enumerate(files) if i not in held]
+    crops = [c for c in framed_crops(data, train, False, rel, 3) if c is not None]
+    np.array(crops, dtype=np.uint8).tofile(os.path.join(out, 'frontal_context_train.u8'))
+    print('lfw context', len(crops), flush=True)
+
+
 def main():
     data, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -362,6 +382,9 @@ def main():
         # yaw_val.u8 stays the validation set.
         net = teacher(data)
         write_yaw(data, out, net, calibrate(net, crops), keep_val=True)
+        return
+    if sys.argv[3:] == ['--context-only']:
+        write_frontal_context(data, out, calibrate(teacher(data), crops))
         return
     if sys.argv[3:] == ['--frontal-extra-only']:
         # The extra frontal faces alone, beside an existing preparation.
