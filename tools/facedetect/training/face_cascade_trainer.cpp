@@ -937,7 +937,7 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
 
   while (static_cast<int32_t>(model.stages.size()) < total) {
     const int32_t si = static_cast<int32_t>(model.stages.size());
-    std::mt19937 rng(1000 + si + 100003 * o.seed);
+    std::mt19937 rng(static_cast<uint32_t>(1000 + si) + 100003u * static_cast<uint32_t>(o.seed));
     // Positives still accepted by the cascade so far.
     Family fam;
     fam.sparse = sparse;
