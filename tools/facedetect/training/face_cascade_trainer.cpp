@@ -946,10 +946,12 @@ int Train(const Options& o, Model model, RandomFn random_cand, MutateFn mutate, 
       if (!sparse && PassSample(model, pos.hs[i])) fam.hs.push_back(pos.hs[i]);
     }
     const size_t np = fam.size();
-    size_t turned = 0;
-    if (o.turned_negatives) turned = AddTurnedFaces(o, crops, model, rng, &fam);
-    if (o.near_negatives) turned += AddNearFaces(o, context, model, rng, &fam);
-    Bootstrap(o, scenes, model, sparse, static_cast<size_t>(o.negatives) - turned, rng, &fam);
+    // Rendered negatives (turned faces, near-face windows) first; the
+    // scenes fill the rest.
+    size_t rendered = 0;
+    if (o.turned_negatives) rendered = AddTurnedFaces(o, crops, model, rng, &fam);
+    if (o.near_negatives) rendered += AddNearFaces(o, context, model, rng, &fam);
+    Bootstrap(o, scenes, model, sparse, static_cast<size_t>(o.negatives) - rendered, rng, &fam);
     const size_t nn = fam.size() - np;
     if (nn < 50) {
       std::fprintf(stderr, "  too few negatives left (%zu); stopping\n", nn);
