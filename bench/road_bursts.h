@@ -4,7 +4,7 @@
 // itself in NV21 with its 16-byte blur record (input mode 2).
 #pragma once
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // path used as a prefix (no separator added) and the photo index.
 #pragma once
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // hands the answer to the result callback.
 #pragma once
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "engine/preprocessor.h"
 #include "init_parameter.h"
 

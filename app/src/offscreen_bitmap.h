@@ -2,7 +2,7 @@
 // image utilities' bitmap record (MPAF codes), planes included.
 #pragma once
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "imageutils/mbitmap.h"
 #include "platform/merror.h"
 

@@ -6,7 +6,7 @@
 // component manager.
 #pragma once
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "init_parameter.h"
 #include "platform/merror.h"
 #include "platform/qmcm.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "facedetect/qfd_face_detector.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"

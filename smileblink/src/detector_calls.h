@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "hid_cascade.h"
 #include "platform/merror.h"
 #include "smileblink/qsmbd_types.h"

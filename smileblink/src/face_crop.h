@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/qdk_geometry.h"
 #include "qf_base.h"
 

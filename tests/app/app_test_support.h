@@ -4,7 +4,7 @@
 #pragma once
 
 #include "androidshim/log_capture.h"
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "engine/preprocessor.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // records, laid out as the application lays them out), the native heap in
 // use, the engine's face-analysis switch, and a capture of the library's
 // log lines, which the log stand-in writes to standard error.
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "engine/preprocessor.h"
 
 #include <jni.h>

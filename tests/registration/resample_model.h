@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/qdk_geometry.h"
 
 namespace resample_test {

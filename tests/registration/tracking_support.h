@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "registration/feature_track.h"
 #include "registration/working_images.h"
 

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "netpbm_image.h"
 #include "qfd_frame_faces.h"
 #include "smileblink/qsmbd_detectors.h"

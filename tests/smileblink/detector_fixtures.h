@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "cascade_table_writer.h"
 #include "cascade_tables.h"
 #include "platform/mmem.h"

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "face_crop.h"
 #include "netpbm_image.h"
 #include "qfd_frame_faces.h"

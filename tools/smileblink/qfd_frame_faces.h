@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "facedetect/qfd_face_detector.h"
 #include "platform/mmem.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/qdk_geometry.h"
 #include "qfd_frame_faces.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "cascade_table_writer.h"
 #include "cascade_tables.h"
 #include "cascade_window_eval.h"

@@ -5,7 +5,7 @@
 #ifndef OPTASNAP_ENGINE_ALIGNMENT_DRIVER_H
 #define OPTASNAP_ENGINE_ALIGNMENT_DRIVER_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "engine/preprocessor.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"

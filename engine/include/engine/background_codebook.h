@@ -5,7 +5,7 @@
 #ifndef OPTASNAP_ENGINE_BACKGROUND_CODEBOOK_H
 #define OPTASNAP_ENGINE_BACKGROUND_CODEBOOK_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/platform_types.h"

@@ -6,7 +6,7 @@
 #ifndef OPTASNAP_ENGINE_CHANGE_MASKS_H
 #define OPTASNAP_ENGINE_CHANGE_MASKS_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"

@@ -4,7 +4,7 @@
 #ifndef OPTASNAP_ENGINE_ENGINE_IMAGES_H
 #define OPTASNAP_ENGINE_ENGINE_IMAGES_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"

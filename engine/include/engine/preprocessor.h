@@ -5,7 +5,7 @@
 #ifndef OPTASNAP_ENGINE_PREPROCESSOR_H
 #define OPTASNAP_ENGINE_PREPROCESSOR_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 
 /* Engine handle: the address of the engine context in the main pool. */

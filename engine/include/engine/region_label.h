@@ -8,7 +8,7 @@
 #ifndef OPTASNAP_ENGINE_REGION_LABEL_H
 #define OPTASNAP_ENGINE_REGION_LABEL_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 

@@ -7,7 +7,7 @@
 #ifndef OPTASNAP_FACEDETECT_QFD_FACE_DETECTOR_H
 #define OPTASNAP_FACEDETECT_QFD_FACE_DETECTOR_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"

@@ -6,7 +6,7 @@
 #ifndef OPTASNAP_REGISTRATION_BLOCK_WARP_H
 #define OPTASNAP_REGISTRATION_BLOCK_WARP_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/platform_types.h"
 #include "platform/qdk_geometry.h"

@@ -6,7 +6,7 @@
 #ifndef OPTASNAP_REGISTRATION_FEATURE_TRACK_H
 #define OPTASNAP_REGISTRATION_FEATURE_TRACK_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/mmem.h"
 #include "registration/working_images.h"
 

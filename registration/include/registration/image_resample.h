@@ -11,7 +11,7 @@
 #ifndef OPTASNAP_REGISTRATION_IMAGE_RESAMPLE_H
 #define OPTASNAP_REGISTRATION_IMAGE_RESAMPLE_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/qdk_geometry.h"
 

@@ -5,7 +5,7 @@
 #ifndef OPTASNAP_SCORER_QOPC_SCORER_H
 #define OPTASNAP_SCORER_QOPC_SCORER_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/qdk_geometry.h"

@@ -5,7 +5,7 @@
 #ifndef OPTASNAP_SMILEBLINK_QSMBD_DETECTORS_H
 #define OPTASNAP_SMILEBLINK_QSMBD_DETECTORS_H
 
-#include "app/qsvl_offscreen.h"
+#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 #include "platform/platform_types.h"

@@ -1,8 +1,8 @@
-/* The records the app host hands to the selection engine and its stages:
-   the planar image descriptor with its pixel-format codes, and the
-   per-photo blur-data holder. */
-#ifndef OPTASNAP_APP_QSVL_OFFSCREEN_H
-#define OPTASNAP_APP_QSVL_OFFSCREEN_H
+/* The image records every subsystem shares: the planar image descriptor
+   with its pixel-format codes, and the per-photo blur-data holder that the
+   app host hands to the selection engine and its stages. */
+#ifndef OPTASNAP_PLATFORM_QSVL_OFFSCREEN_H
+#define OPTASNAP_PLATFORM_QSVL_OFFSCREEN_H
 
 #include "platform/platform_types.h"
 
