@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qsvl_offscreen.h"
+#include "engine/output_record.h"
 #include "engine/preprocessor.h"
 #include "init_parameter.h"
 
@@ -20,25 +21,10 @@ constexpr int64_t kArenaSize = 0x9600000;
 // Largest selection the driver asks for.
 constexpr int32_t kSelectionSize = 8;
 
-// A view of the engine's output record, filled by DecodePreprocessorData.
-struct DataHeader {
-  uint32_t head[5];  // type, record size, total size, a (length of list A), min(n, 256)
-  const uint32_t* listA;
-  uint32_t afterA;
-  uint32_t countB;
-  const uint32_t* listB;
-  uint32_t countC;
-  const uint32_t* listC;
-  uint32_t countD;
-  uint32_t wordD;
-  const uint32_t* listD;
-  uint32_t countE;
-  const uint32_t* listE1;
-  const uint32_t* listE2;
-  uint32_t countF;
-  const uint32_t* listF;
-  uint32_t tail[9];
-};
+// The request driver's view of the engine's output record, filled by
+// DecodePreprocessorData: the engine's own record fields, its lists
+// pointing into the bytes read.
+using DataHeader = opta_engine::OutputRecordFields;
 
 class CLogicWrapper {
  public:

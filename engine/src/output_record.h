@@ -1,35 +1,13 @@
-// The engine's output record (type 13) and the layout of its output
-// buffer: record, dx grids, dy grids, face records, directory, private
-// blocks.
+// The writer of the engine's output record (type 13) at the start of its
+// output buffer, and the little-endian word store the buffer's other
+// parts use.
 #pragma once
+
+#include "engine/output_record.h"
 
 #include <stdint.h>
 
 namespace opta_engine {
-
-struct OutputRecordFields {
-  uint32_t type;
-  uint32_t recordSize;
-  uint32_t totalSize;
-  uint32_t listALength;
-  uint32_t keptCount;
-  const uint32_t* listA;
-  uint32_t best;
-  uint32_t rankCount;
-  const uint32_t* ranks;
-  uint32_t listCLength;
-  const uint32_t* listC;
-  uint32_t listDLength;
-  uint32_t listDSecondLength;
-  const uint32_t* listD;
-  uint32_t actionCount;
-  const uint32_t* actions;
-  const uint32_t* newPositions;
-  uint32_t sequenceCount;
-  const uint32_t* sequence;
-  uint32_t middle;
-  uint32_t header[8];  // feature mask, n, W, H, nx, ny, L, processed flag
-};
 
 // Bytes the record takes: 4 x (31 + L + S + 2E + F).
 uint32_t OutputRecordSize(const OutputRecordFields& f);

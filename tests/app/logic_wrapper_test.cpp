@@ -5,6 +5,7 @@
 #include "app_test_support.h"
 #include "engine_stages.h"
 #include "logic_wrapper.h"
+#include "output_record.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -268,25 +269,83 @@ TEST_F(LogicWrapperTest, EngineInitFailureIsReturnedAndReleasesTheCopy) {
 }
 
 TEST(DecodePreprocessorData, ReadsTheListsAndRefusesShortRecords) {
-  // type 13, size, total, a = 2, n; A; afterA, b = 1, B; c = 1, C; d = 2, word, D;
-  // e = 1, E1, E2; f = 1, F; nine words.
+  // type 13, size, total, L = 2, K; list A; best, S = 1, ranks; C = 1, list C;
+  // D = 2, second length, list D; E = 1, actions, new positions; F = 1,
+  // sequence; middle and the eight header words.
   std::vector<uint32_t> r = {13, 0, 0, 2, 12, 7, 9, 0, 1, 4, 1, 3, 2, 77, 5, 6, 1, 8, 10, 1, 11};
   for (uint32_t k = 0; k < 9; ++k) r.push_back(100 + k);
   opta_app::DataHeader h;
   EXPECT_EQ(CLogicWrapper::DecodePreprocessorData(r.data(), r.size() * 4, &h), static_cast<long>(r.size() * 4));
-  EXPECT_EQ(h.head[3], 2u);
+  EXPECT_EQ(h.listALength, 2u);
+  EXPECT_EQ(h.keptCount, 12u);
   EXPECT_EQ(h.listA[1], 9u);
-  EXPECT_EQ(h.listB[0], 4u);
+  EXPECT_EQ(h.ranks[0], 4u);
   EXPECT_EQ(h.listC[0], 3u);
-  EXPECT_EQ(h.wordD, 77u);
+  EXPECT_EQ(h.listDSecondLength, 77u);
   EXPECT_EQ(h.listD[1], 6u);
-  EXPECT_EQ(h.listE1[0], 8u);
-  EXPECT_EQ(h.listE2[0], 10u);
-  EXPECT_EQ(h.listF[0], 11u);
-  EXPECT_EQ(h.tail[8], 108u);
+  EXPECT_EQ(h.actions[0], 8u);
+  EXPECT_EQ(h.newPositions[0], 10u);
+  EXPECT_EQ(h.sequence[0], 11u);
+  EXPECT_EQ(h.middle, 100u);
+  EXPECT_EQ(h.header[7], 108u);
   EXPECT_EQ(CLogicWrapper::DecodePreprocessorData(r.data(), r.size() * 4 - 4, &h), 0);
   r[3] = 0xFFFFFFF0u;  // a list length beyond the record
   EXPECT_EQ(CLogicWrapper::DecodePreprocessorData(r.data(), r.size() * 4, &h), 0);
+}
+
+TEST(DecodePreprocessorData, ReadsBackWhatTheEngineWrites) {
+  const uint32_t listA[3] = {0, 2, 5}, ranks[2] = {1, 0}, listC[5] = {21, 22, 23, 24, 25};
+  const uint32_t listD[5] = {31, 32, 33, 34, 35}, actions[2] = {0x10000u, 0x20001u};
+  const uint32_t newPositions[2] = {0x1u, 0x10000u}, sequence[2] = {1, 2};
+  opta_engine::OutputRecordFields w{};
+  w.type = 13;
+  w.totalSize = 5000;
+  w.listALength = 3;
+  w.keptCount = 3;
+  w.listA = listA;
+  w.best = 2;
+  w.rankCount = 2;
+  w.ranks = ranks;
+  w.listCLength = 5;
+  w.listC = listC;
+  w.listDLength = 5;
+  w.listDSecondLength = 5;
+  w.listD = listD;
+  w.actionCount = 2;
+  w.actions = actions;
+  w.newPositions = newPositions;
+  w.sequenceCount = 2;
+  w.sequence = sequence;
+  w.middle = 2;
+  for (uint32_t k = 0; k < 8; ++k) w.header[k] = 40 + k;
+  w.recordSize = opta_engine::OutputRecordSize(w);
+  std::vector<uint8_t> bytes(w.recordSize + 16, 0xEE);
+  ASSERT_EQ(opta_engine::WriteOutputRecord(w, bytes.data()), w.recordSize);
+
+  opta_app::DataHeader h;
+  ASSERT_EQ(CLogicWrapper::DecodePreprocessorData(bytes.data(), bytes.size(), &h), static_cast<long>(w.recordSize));
+  auto same = [](const uint32_t* a, const uint32_t* b, uint32_t n) { return std::equal(a, a + n, b); };
+  EXPECT_EQ(h.type, w.type);
+  EXPECT_EQ(h.recordSize, w.recordSize);
+  EXPECT_EQ(h.totalSize, w.totalSize);
+  EXPECT_EQ(h.keptCount, w.keptCount);
+  EXPECT_EQ(h.best, w.best);
+  EXPECT_EQ(h.middle, w.middle);
+  EXPECT_TRUE(same(h.header, w.header, 8));
+  ASSERT_EQ(h.listALength, w.listALength);
+  EXPECT_TRUE(same(h.listA, listA, 3));
+  ASSERT_EQ(h.rankCount, w.rankCount);
+  EXPECT_TRUE(same(h.ranks, ranks, 2));
+  ASSERT_EQ(h.listCLength, 5u);
+  EXPECT_TRUE(same(h.listC, listC, 5));
+  ASSERT_EQ(h.listDLength, 5u);
+  EXPECT_EQ(h.listDSecondLength, 5u);
+  EXPECT_TRUE(same(h.listD, listD, 5));
+  ASSERT_EQ(h.actionCount, 2u);
+  EXPECT_TRUE(same(h.actions, actions, 2));
+  EXPECT_TRUE(same(h.newPositions, newPositions, 2));
+  ASSERT_EQ(h.sequenceCount, 2u);
+  EXPECT_TRUE(same(h.sequence, sequence, 2));
 }
 
 }  // namespace
