@@ -2,24 +2,25 @@
 // getter and its release mark.
 #include "codec/mcodec_utils.h"
 
+#include "codec/jpeg_result_codes.h"
 #include "platform/qdk_utils.h"
 
 int64_t MdUtilsConvertResult(int64_t code, int64_t isDecode) {
   switch (code) {
-    case 0:
+    case JPG_OK:
       return MERR_NONE;
-    case 0x8001:  // invalid parameter
-    case 0x8004:  // value out of the entropy coder's range
+    case JPG_ERR_PARAM:
+    case JPG_ERR_RANGE:
       return MERR_INVALID_PARAM;
-    case 0x8002:
+    case JPG_ERR_NO_MEMORY:
       return MERR_NO_MEMORY;
-    case 0x8008:
+    case JPG_ERR_UNSUPPORTED:
       return MERR_UNSUPPORTED;
-    case 0x8010:  // corrupt or unexpected stream
+    case JPG_ERR_STREAM:
       return isDecode != 0 ? MERR_STREAM_READ : MERR_STREAM_WRITE;
-    case 0x8020:
+    case JPG_ERR_WRITE:
       return MERR_STREAM_WRITE;
-    case 0x8FFF:  // cancelled by the progress callback
+    case JPG_ERR_CANCELLED:
       return MERR_FAILED;
     default:
       return code;

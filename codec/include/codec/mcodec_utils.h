@@ -8,7 +8,7 @@
 
 OPTA_EXTERN_C_BEGIN
 
-/* Translates a JPEG library code (0, 0x8001 and up); codes without a
+/* Translates a JPEG library code (JPG_*); codes without a
    translation come back unchanged. isDecode chooses between the read and
    the write failure for a corrupt stream. */
 OPTA_API int64_t MdUtilsConvertResult(int64_t code, int64_t isDecode);

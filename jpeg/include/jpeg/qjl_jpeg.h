@@ -1,4 +1,5 @@
-/* JPEG library: result codes, the memory and stream callbacks a caller may
+/* JPEG library: the result type (its codes are named in
+   codec/jpeg_result_codes.h), the memory and stream callbacks a caller may
    hand in, and the library's version getter. Shared by the decoder and the
    encoder. */
 #ifndef OPTASNAP_JPEG_QJL_JPEG_H
@@ -6,18 +7,10 @@
 
 #include "platform/platform_types.h"
 #include "platform/qdk_utils.h"
+#include "codec/jpeg_result_codes.h"
 
+/* One of the JPG_* codes. */
 typedef uint32_t qjlJpgResult;
-
-#define JPG_OK              0x0000u
-#define JPG_ERR_PARAM       0x8001u /* null handle or buffer, wrong size, bad value, bad Huffman table */
-#define JPG_ERR_NO_MEMORY   0x8002u /* an allocation failed */
-#define JPG_ERR_RANGE       0x8004u /* encoder: a value the entropy coder cannot code */
-#define JPG_ERR_UNSUPPORTED 0x8008u /* coding process, sampling, marker, property or request not handled */
-#define JPG_ERR_STREAM      0x8010u /* malformed or truncated JPEG data, or a failed seek */
-#define JPG_ERR_WRITE       0x8020u /* encoder: a stream write fell short */
-#define JPG_ERR_NO_INDEX    0x8040u /* no complete MCU index to hand out */
-#define JPG_ERR_CANCELLED   0x8FFFu /* the progress callback asked to stop */
 
 /* Caller allocator: returns a block of at least size bytes or null. */
 typedef void* (*qjlJpgAllocFn)(uint32_t size, void* user);
