@@ -4,8 +4,10 @@ layer order, and that no folder reaches another folder's src/ internals.
 
 A folder may include its own headers and the public headers
 (<folder>/include/<folder>/...) of the folders it depends on, directly or
-through them. The dependencies are the table below, which mirrors the DEPS
-of each folder's CMakeLists.txt; the check also fails when the two part.
+through them; anything else is a fault, a peer on the same layer included.
+The dependencies are the table below, which mirrors the DEPS of each
+folder's CMakeLists.txt; the check also fails when the two disagree or when
+a folder declaring a module has no entry in the table.
 
     check_layering.py <source tree>     check the tree; exit 1 on a fault
     check_layering.py --self-test       run the check on small fixture trees
@@ -35,6 +37,9 @@ DEPENDENCIES = {
     "engine": ["platform", "scorer", "facedetect", "smileblink", "registration"],
     "app": ["platform", "engine", "postprocess", "androidshim", "exif", "imageutils", "codec", "jpeg"],
 }
+
+# Folders that are not part of the product.
+OUTSIDE = ("tests", "bench", "tools")
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
@@ -94,6 +99,19 @@ def cmake_dependencies(root, folder, known):
     return names
 
 
+def unlisted_modules(root):
+    """Top folders outside the table whose CMakeLists.txt declares a module."""
+    found = []
+    for folder in sorted(os.listdir(root)):
+        path = os.path.join(root, folder, "CMakeLists.txt")
+        if folder in DEPENDENCIES or folder in OUTSIDE or not os.path.isfile(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            if any("opta_add_module(" in line.split("#", 1)[0] for line in f):
+                found.append(folder)
+    return found
+
+
 def source_files(root, folder):
     for part in ("include", "src"):
         base = os.path.join(root, folder, part)
@@ -141,6 +159,9 @@ def check(root):
     known = set(DEPENDENCIES)
     reach = closures(DEPENDENCIES)
     layer = layers(DEPENDENCIES)
+    for folder in unlisted_modules(root):
+        faults.append("%s/CMakeLists.txt declares a module but the layer table of check_layering.py"
+                      " has no entry for %s" % (folder, folder))
     for folder in sorted(DEPENDENCIES):
         linked = cmake_dependencies(root, folder, known)
         if linked is not None and linked != set(DEPENDENCIES[folder]):
@@ -213,9 +234,12 @@ def self_test():
         for rel, text in faulty.items():
             write(root, rel, text)
         write(root, "codec/CMakeLists.txt", "# opta_jpeg is above\nopta_add_module(opta_codec DEPS opta_platform)\n")
+        write(root, "support/CMakeLists.txt", "opta_add_module(opta_support DEPS opta_platform)\n")
+        write(root, "tests/CMakeLists.txt", "opta_add_module(opta_fixture)\n")
         faults = check(root)
         expected = [
             ("codec/CMakeLists.txt links ['platform']", 1),
+            ("support/CMakeLists.txt declares a module", 1),
             ("exif/include/exif/upward.h:2: #include \"app/app.h\": upward include", 1),
             ("engine/src/unrelated.cpp:1: #include \"postprocess/convert.h\": include of a folder it does not depend on", 1),
             ("jpeg/src/bare.cpp:1: #include \"codec_internal.h\" reaches the internals of codec/", 1),
