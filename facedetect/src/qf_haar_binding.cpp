@@ -120,6 +120,27 @@ void GeometryChecker(const Scaler& s, const Rect& A, const Rect& C, Builder& b) 
   b.Read(x, y, 2 * p, 2 * q);
 }
 
+// Anchors of two parts meeting at a corner. When B lies right of A the
+// first part (w x h) ends at B's scaled corner, where the second starts;
+// otherwise the first starts at B's scaled right edge and the second,
+// back_w wide, ends there.
+void DiagonalAnchors(const Scaler& s, const Rect& A, const Rect& B, int32_t w, int32_t h, int32_t back_w,
+                     int32_t* ax, int32_t* ay, int32_t* bx, int32_t* by) {
+  if (B.x > A.x) {
+    *bx = s.Scaled(B.x);
+    *by = s.Scaled(B.y);
+    *ax = *bx - w;
+    *ay = *by - h;
+  } else {
+    const int32_t px = s.Scaled(B.x + B.w);
+    const int32_t py = s.Scaled(B.y);
+    *ax = px;
+    *ay = py - h;
+    *bx = px - back_w;
+    *by = py;
+  }
+}
+
 // Kind 7: two equal parts at two positions (in line, offset by half a
 // part, or diagonal).
 void GeometryTwoPositions(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
@@ -146,19 +167,7 @@ void GeometryTwoPositions(const Scaler& s, const Rect& A, const Rect& B, Builder
   } else {
     w = s.ScaledHalf(B.w);
     h = s.ScaledHalf(A.h);
-    if (B.x > A.x) {
-      bx = s.Scaled(B.x);
-      by = s.Scaled(B.y);
-      ax = bx - w;
-      ay = by - h;
-    } else {
-      const int32_t px = s.Scaled(B.x + B.w);
-      const int32_t py = s.Scaled(B.y);
-      ax = px;
-      ay = py - h;
-      bx = px - w;
-      by = py;
-    }
+    DiagonalAnchors(s, A, B, w, h, w, &ax, &ay, &bx, &by);
   }
   b.Point(ax, ay);
   b.Vec(w, 0);
@@ -173,19 +182,7 @@ void GeometryCornerPair(const Scaler& s, const Rect& A, const Rect& B, Builder& 
   const int32_t aw = s.Scaled(A.w);
   const int32_t ah = s.Scaled(A.h);
   int32_t ax, ay, bx, by;
-  if (B.x > A.x) {
-    bx = s.Scaled(B.x);
-    by = s.Scaled(B.y);
-    ax = bx - aw;
-    ay = by - ah;
-  } else {
-    const int32_t px = s.Scaled(B.x + B.w);
-    const int32_t py = s.Scaled(B.y);
-    ax = px;
-    ay = py - ah;
-    bx = px - ah;
-    by = py;
-  }
+  DiagonalAnchors(s, A, B, aw, ah, ah, &ax, &ay, &bx, &by);
   b.Point(ax, ay);
   b.Vec(aw, 0);
   b.Vec(0, ah);
