@@ -239,81 +239,71 @@ uint32_t BestFrameOfRecord(const uint8_t* buffer, uint32_t size) {
   return 0;
 }
 
-MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n, PREPROCESSOR_OUTPUT* output) {
+namespace {
+
+// Sizes of the request's buffer and of the parts it is made of.
+struct RequestLayout {
+  uint32_t action;  // the action stage's private data
+  uint32_t halvex;  // the registration's private data
+  int32_t nx, ny;   // grid nodes per row and rows
+  uint64_t cells;
+  uint64_t gridBytes;
+  uint64_t body;  // grid area and face records
+  uint64_t bufferBytes;
+};
+
+RequestLayout MeasureRequest(PreprocessorContext* c, int32_t n) {
   const EngineStages& st = Stages();
-  const bool faces = FaceAnalysisEnabled() != 0;
-  // 1. Arguments.
-  if (frames == nullptr || n < 1 || n > kMaxFrames) return MERR_INVALID_PARAM;
-  MERR_CODE rc = PrepareFrames(c, frames, n);
-  if (rc != MERR_NONE) return rc;
-  if (c->referenceSet || c->frameCount > 0 || c->lastOutput.buffer != nullptr) {
-    rc = ResetForRequest(c);
-    if (rc != MERR_NONE) return rc;
+  RequestLayout l{};
+  l.action = st.actionPrivateDataSize(c);
+  l.halvex = st.halvexPrivateDataSize(c);
+  l.nx = GridNodesPerRow(c);
+  l.ny = GridNodeRows(c);
+  l.cells = static_cast<uint64_t>(l.nx) * static_cast<uint64_t>(l.ny);
+  l.gridBytes = uint64_t{static_cast<uint32_t>(n)} * l.cells * 8;
+  l.body = uint64_t{static_cast<uint32_t>(n)} * kFaceRecordBytes + l.gridBytes;
+  l.bufferBytes = kRecordReserve + l.body + kDirectoryBytes + l.halvex + l.action;
+  return l;
+}
+
+// The private data blocks, the output buffer and the kept list, in that
+// order, from the main pool.
+MERR_CODE AllocateRequestBuffers(const RequestLayout& l, RequestBuffers* mem) {
+  if (l.bufferBytes > UINT32_MAX) return MERR_NO_MEMORY;
+  if (l.action > 0 && (mem->action = static_cast<uint8_t*>(MMemAlloc(mem->pool, l.action))) == nullptr)
+    return MERR_NO_MEMORY;
+  if (l.halvex > 0) {
+    if ((mem->halvex = static_cast<uint8_t*>(MMemAlloc(mem->pool, l.halvex))) == nullptr) return MERR_NO_MEMORY;
+    std::memset(mem->halvex, 0, l.halvex);
   }
-  const int32_t L = std::min(n, kMaxFrames);
-  int32_t S = c->wanted > 0 ? c->wanted : kMaxSelection;
-  S = std::min(std::min(S, n), kMaxSelection);
+  mem->buffer = static_cast<uint8_t*>(MMemAlloc(mem->pool, l.bufferBytes));
+  mem->kept = static_cast<uint32_t*>(MMemAlloc(mem->pool, 1024));
+  if (mem->buffer == nullptr || mem->kept == nullptr) return MERR_NO_MEMORY;
+  std::memset(mem->buffer, 0, static_cast<size_t>(l.bufferBytes));
+  std::memset(mem->kept, 0, 1024);
+  return MERR_NONE;
+}
 
-  // 2. Frame stage.
-  rc = RunFrameStage(c, c->framePtrs, n);
-  if (rc != MERR_NONE) return rc;
-
-  // 3. Buffers.
-  RequestBuffers mem;
-  mem.pool = c->mainPool;
-  const uint32_t A = st.actionPrivateDataSize(c);
-  const uint32_t P = st.halvexPrivateDataSize(c);
-  const int32_t nx = GridNodesPerRow(c), ny = GridNodeRows(c);
-  const uint64_t cells = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
-  const uint64_t gridBytes = uint64_t{static_cast<uint32_t>(n)} * cells * 8;
-  const uint64_t body = uint64_t{static_cast<uint32_t>(n)} * kFaceRecordBytes + gridBytes;
-  const uint64_t bufferBytes = kRecordReserve + body + kDirectoryBytes + P + A;
-  if (bufferBytes > UINT32_MAX) return MERR_NO_MEMORY;
-  if (A > 0 && (mem.action = static_cast<uint8_t*>(MMemAlloc(mem.pool, A))) == nullptr) return MERR_NO_MEMORY;
-  if (P > 0) {
-    if ((mem.halvex = static_cast<uint8_t*>(MMemAlloc(mem.pool, P))) == nullptr) return MERR_NO_MEMORY;
-    std::memset(mem.halvex, 0, P);
-  }
-  mem.buffer = static_cast<uint8_t*>(MMemAlloc(mem.pool, bufferBytes));
-  mem.kept = static_cast<uint32_t*>(MMemAlloc(mem.pool, 1024));
-  if (mem.buffer == nullptr || mem.kept == nullptr) return MERR_NO_MEMORY;
-  std::memset(mem.buffer, 0, static_cast<size_t>(bufferBytes));
-  std::memset(mem.kept, 0, 1024);
-  uint32_t remap[kMaxFrames] = {}, counts[kMaxFrames] = {}, ranks[kMaxFrames] = {};
-  uint32_t listC[5] = {}, listD[10] = {}, actions[kMaxActionWords] = {}, newPositions[kMaxActionWords] = {};
-  uint32_t sequence[kMaxActionWords] = {};
-
-  // 4. Record set-up and the face records in the analysis block.
-  OutputRecordFields rec{};
-  rec.type = 13;
-  rec.recordSize = kRecordReserve;
-  rec.totalSize = static_cast<uint32_t>(bufferBytes);
-  rec.listCLength = 5;
-  rec.listC = listC;
-  rec.listDLength = 5;
-  rec.listDSecondLength = 5;
-  rec.listD = listD;
+// The first record's fixed fields and the analysis block header.
+void StartOutputRecord(const PreprocessorContext* c, int32_t n, const RequestLayout& l, uint32_t* listC,
+                       uint32_t* listD, OutputRecordFields* rec) {
+  rec->type = 13;
+  rec->recordSize = kRecordReserve;
+  rec->totalSize = static_cast<uint32_t>(l.bufferBytes);
+  rec->listCLength = 5;
+  rec->listC = listC;
+  rec->listDLength = 5;
+  rec->listDSecondLength = 5;
+  rec->listD = listD;
   const uint32_t header[8] = {1u, static_cast<uint32_t>(n), static_cast<uint32_t>(c->workWidth),
-                              static_cast<uint32_t>(c->workHeight), static_cast<uint32_t>(nx),
-                              static_cast<uint32_t>(ny), static_cast<uint32_t>(c->gridLog2),
+                              static_cast<uint32_t>(c->workHeight), static_cast<uint32_t>(l.nx),
+                              static_cast<uint32_t>(l.ny), static_cast<uint32_t>(c->gridLog2),
                               static_cast<uint32_t>(c->processed)};
-  std::memcpy(rec.header, header, sizeof header);
-  uint8_t* faceArea = mem.buffer + kRecordReserve + gridBytes;
-  const bool haveFaces = faces && c->faceRecords != nullptr;
-  if (haveFaces) std::memcpy(faceArea, c->faceRecords->records, static_cast<size_t>(n) * kFaceRecordBytes);
+  std::memcpy(rec->header, header, sizeof header);
+}
 
-  // 5. Face engine 0 has done its work.
-  if (faces) ReleaseFaceEngineZero(c);
-
-  // 6. First record, and the analysis block header before the grid area.
-  WriteOutputRecord(rec, mem.buffer);
-  for (int k = 0; k < 8; ++k) PutU32(mem.buffer + kHeaderOffset + 4 * k, header[k]);
-
-  // 7. Background.
-  rc = st.backImageBatch(c->codebook, c->smallImages, L, c->background);
-  if (rc != MERR_NONE) return rc;
-
-  // 8. Common crop rectangle, in half-size pixels.
+// The rectangle every frame's valid area covers, in half-size pixels.
+MRECT CommonCrop(const PreprocessorContext* c, int32_t n) {
   MRECT crop{0, 0, c->halfWidth, c->halfHeight};
   if (n >= 2) {
     for (int32_t f = 1; f < n; ++f) {
@@ -324,18 +314,13 @@ MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n,
       crop.bottom = std::min(crop.bottom, v.bottom / 2 - 4);
     }
   }
-  c->commonCrop = crop;
+  return crop;
+}
 
-  // 9. Change masks on four workers.
-  rc = RunMaskStage(c, n);
-  if (rc != MERR_NONE) return rc;
-
-  // 10. Action and sequence selection (its own result is not a request failure).
-  uint32_t count = kMaxActionWords, flags = 0, manyMoving = 0;
-  st.actionSelect(c, mem.action, actions, newPositions, &count, crop, &flags, &manyMoving);
-  count = std::min<uint32_t>(count, kMaxActionWords);
-
-  // 11. Sequence frames and the middle frame.
+// The frames of the action list (low halves) or the sequence list (high
+// halves), each counted as kept; returns the middle frame.
+uint32_t CollectSequence(uint32_t flags, uint32_t count, const uint32_t* actions, int32_t L, uint32_t* sequence,
+                         uint32_t* counts) {
   if (flags & 1u)
     for (uint32_t i = 0; i < count; ++i) {
       sequence[i] = Low(actions[i]);
@@ -346,27 +331,26 @@ MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n,
       sequence[i] = High(actions[i]);
       if (sequence[i] < static_cast<uint32_t>(L)) counts[sequence[i]]++;
     }
-  uint32_t middle = (flags & 3u) ? sequence[count / 2] : 0;
+  return (flags & 3u) ? sequence[count / 2] : 0;
+}
 
-  // 12. Scorer, on a thread of its own, over the analysis block.
-  uint32_t best = 0;
-  if (faces) {
-    c->actionFlags = flags;
-    if (flags != 0) st.setMoveObjectInfo(c);
-    ScorerJob job{c, {c->framePtrs, L, ranks, S, &best, mem.buffer + kHeaderOffset,
-                      static_cast<uint32_t>(32 + body)}, MERR_NONE};
-    MTHREAD t = QMOR_MThreadCreate(ScorerThreadProc, &job);
-    if (t == 0) return MERR_THREAD_CREATE;
-    QMOR_MWaitForSingleThread(t, 0xFFFFFFFFu);
-    QMOR_MThreadDestory(t);
-    if (job.result != MERR_NONE) return job.result;
-  }
+// Runs the scorer on a thread of its own over the analysis block.
+MERR_CODE RunScorerStage(PreprocessorContext* c, int32_t L, int32_t S, uint32_t flags, uint8_t* buffer,
+                         uint64_t body, uint32_t* ranks, uint32_t* best) {
+  c->actionFlags = flags;
+  if (flags != 0) Stages().setMoveObjectInfo(c);
+  ScorerJob job{c, {c->framePtrs, L, ranks, S, best, buffer + kHeaderOffset, static_cast<uint32_t>(32 + body)},
+                MERR_NONE};
+  MTHREAD t = QMOR_MThreadCreate(ScorerThreadProc, &job);
+  if (t == 0) return MERR_THREAD_CREATE;
+  QMOR_MWaitForSingleThread(t, 0xFFFFFFFFu);
+  QMOR_MThreadDestory(t);
+  return job.result;
+}
 
-  // 13. The selection counts as kept.
-  for (int32_t i = 0; i < S; ++i)
-    if (ranks[i] < static_cast<uint32_t>(L)) counts[ranks[i]]++;
-
-  // 14. Feature mask.
+// The features the request offers; a burst whose registration failed or
+// whose frames lost too much of their area offers only the selection.
+uint32_t FeatureMask(const PreprocessorContext* c, int32_t n, uint32_t flags, uint32_t manyMoving) {
   uint32_t mask = 1;
   if (flags & 1u) mask = 9;
   if (flags & 2u) mask += 48;
@@ -382,62 +366,75 @@ MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n,
     }
     if (poor >= 5) mask = 1;
   }
-  rec.header[0] = mask;
+  return mask;
+}
 
-  // 15. The selection in the burst's own numbering.
-  c->best = best;
-  for (int32_t i = 0; i < S; ++i) c->ranks[i] = ranks[i];
+// The frame lists of a request, in the burst's numbering until renumbered.
+struct RequestLists {
+  uint32_t counts[kMaxFrames] = {}, ranks[kMaxFrames] = {};
+  uint32_t listC[5] = {}, listD[10] = {}, actions[kMaxActionWords] = {}, newPositions[kMaxActionWords] = {};
+  uint32_t sequence[kMaxActionWords] = {};
+  uint32_t listA[kMaxFrames] = {};
+};
 
-  // 16. Kept frames, and every frame number renumbered to kept positions.
+// Lists the kept frames (those counted at least once) and renumbers every
+// frame number of the lists to kept positions; fills the record's lists.
+void RenumberToKept(int32_t L, int32_t S, uint32_t count, uint32_t best, uint32_t middle, uint32_t* kept,
+                    RequestLists* lists, OutputRecordFields* rec) {
+  uint32_t remap[kMaxFrames] = {};
   uint32_t K = 0;
   for (int32_t f = 0; f < L; ++f) {
     remap[f] = K;
-    if (counts[f] > 0) mem.kept[K++] = static_cast<uint32_t>(f);
+    if (lists->counts[f] > 0) kept[K++] = static_cast<uint32_t>(f);
   }
   auto renumber = [&](uint32_t v) { return v < static_cast<uint32_t>(L) ? remap[v] : v; };
-  for (int32_t i = 0; i < S; ++i) ranks[i] = renumber(ranks[i]);
-  for (uint32_t& v : listC) v = renumber(v);
-  for (int i = 0; i < 5; ++i) listD[i] = renumber(listD[i]);
+  for (int32_t i = 0; i < S; ++i) lists->ranks[i] = renumber(lists->ranks[i]);
+  for (uint32_t& v : lists->listC) v = renumber(v);
+  for (int i = 0; i < 5; ++i) lists->listD[i] = renumber(lists->listD[i]);
   for (uint32_t i = 0; i < count; ++i) {
-    actions[i] = renumber(Low(actions[i])) | (renumber(High(actions[i])) << 16);
-    sequence[i] = renumber(sequence[i]);
+    lists->actions[i] = renumber(Low(lists->actions[i])) | (renumber(High(lists->actions[i])) << 16);
+    lists->sequence[i] = renumber(lists->sequence[i]);
   }
-  uint32_t listA[kMaxFrames] = {};
-  std::memcpy(listA, mem.kept, K * 4);
-  rec.listALength = static_cast<uint32_t>(L);
-  rec.keptCount = K;
-  rec.listA = listA;
-  rec.best = renumber(best);
-  rec.rankCount = static_cast<uint32_t>(S);
-  rec.ranks = ranks;
-  rec.actionCount = count;
-  rec.actions = actions;
-  rec.newPositions = newPositions;
-  rec.sequenceCount = count;
-  rec.sequence = sequence;
-  rec.middle = renumber(middle);
+  std::memcpy(lists->listA, kept, K * 4);
+  rec->listALength = static_cast<uint32_t>(L);
+  rec->keptCount = K;
+  rec->listA = lists->listA;
+  rec->best = renumber(best);
+  rec->rankCount = static_cast<uint32_t>(S);
+  rec->ranks = lists->ranks;
+  rec->actionCount = count;
+  rec->actions = lists->actions;
+  rec->newPositions = lists->newPositions;
+  rec->sequenceCount = count;
+  rec->sequence = lists->sequence;
+  rec->middle = renumber(middle);
+}
 
-  // 17. Final record and the compacted buffer.
-  const uint32_t R = OutputRecordSize(rec);
+// The final record, then the face records, the grid displacements and the
+// directory of private data blocks packed behind it. Returns the total size.
+MERR_CODE CompactBuffer(const PreprocessorContext* c, int32_t n, const RequestLayout& l, const RequestBuffers& mem,
+                        const uint8_t* faceArea, OutputRecordFields* rec, uint64_t* totalOut) {
+  const uint32_t P = l.halvex, A = l.action;
+  const uint32_t R = OutputRecordSize(*rec);
   if (R > kRecordReserve) return MERR_INVALID_PARAM;
-  const uint64_t total = R + body + kDirectoryBytes + P + A;
-  rec.recordSize = R;
-  rec.totalSize = static_cast<uint32_t>(total);
+  const uint64_t total = R + l.body + kDirectoryBytes + P + A;
+  rec->recordSize = R;
+  rec->totalSize = static_cast<uint32_t>(total);
   uint8_t* buf = mem.buffer;
-  std::memmove(buf + R + gridBytes, faceArea, static_cast<size_t>(n) * kFaceRecordBytes);
-  WriteOutputRecord(rec, buf);
-  const size_t gridRow = static_cast<size_t>(cells) * 4;
+  std::memmove(buf + R + l.gridBytes, faceArea, static_cast<size_t>(n) * kFaceRecordBytes);
+  WriteOutputRecord(*rec, buf);
+  const size_t gridRow = static_cast<size_t>(l.cells) * 4;
   for (int32_t f = 0; f < n; ++f) {
     uint8_t* dx = buf + R + f * gridRow;
     uint8_t* dy = buf + R + static_cast<size_t>(n) * gridRow + f * gridRow;
-    if (c->gridDx) std::memcpy(dx, FrameTableRow(c->gridDx, static_cast<int32_t>(cells), f), gridRow);
+    if (c->gridDx) std::memcpy(dx, FrameTableRow(c->gridDx, static_cast<int32_t>(l.cells), f), gridRow);
     else std::memset(dx, 0, gridRow);
-    if (c->gridDy) std::memcpy(dy, FrameTableRow(c->gridDy, static_cast<int32_t>(cells), f), gridRow);
+    if (c->gridDy) std::memcpy(dy, FrameTableRow(c->gridDy, static_cast<int32_t>(l.cells), f), gridRow);
     else std::memset(dy, 0, gridRow);
   }
-  uint8_t* dir = buf + R + body;
+  uint8_t* dir = buf + R + l.body;
   std::memset(dir, 0, kDirectoryBytes + P);
-  const uint32_t halvexOffset = static_cast<uint32_t>(R + body + kDirectoryBytes);
+  const uint32_t halvexOffset = static_cast<uint32_t>(R + l.body + kDirectoryBytes);
   if (P > 0) {
     PutU32(dir + 12, 1);
     PutU32(dir + 16, halvexOffset);
@@ -450,14 +447,94 @@ MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n,
     PutU32(dir + 32, A);
     std::memcpy(buf + halvexOffset + P, mem.action, A);
   }
+  *totalOut = total;
+  return MERR_NONE;
+}
 
-  // 18. Output; the buffer and the kept list now belong to the context.
-  output->pBuffer = buf;
+}  // namespace
+
+MERR_CODE RunRequest(PreprocessorContext* c, QSVL_OFFSCREEN** frames, int32_t n, PREPROCESSOR_OUTPUT* output) {
+  const EngineStages& st = Stages();
+  const bool faces = FaceAnalysisEnabled() != 0;
+  if (frames == nullptr || n < 1 || n > kMaxFrames) return MERR_INVALID_PARAM;
+  MERR_CODE rc = PrepareFrames(c, frames, n);
+  if (rc != MERR_NONE) return rc;
+  if (c->referenceSet || c->frameCount > 0 || c->lastOutput.buffer != nullptr) {
+    rc = ResetForRequest(c);
+    if (rc != MERR_NONE) return rc;
+  }
+  const int32_t L = std::min(n, kMaxFrames);
+  int32_t S = c->wanted > 0 ? c->wanted : kMaxSelection;
+  S = std::min(std::min(S, n), kMaxSelection);
+
+  rc = RunFrameStage(c, c->framePtrs, n);
+  if (rc != MERR_NONE) return rc;
+
+  RequestBuffers mem;
+  mem.pool = c->mainPool;
+  const RequestLayout layout = MeasureRequest(c, n);
+  rc = AllocateRequestBuffers(layout, &mem);
+  if (rc != MERR_NONE) return rc;
+  RequestLists lists;
+
+  // The face records wait in the analysis block behind the grid area.
+  OutputRecordFields rec{};
+  StartOutputRecord(c, n, layout, lists.listC, lists.listD, &rec);
+  uint8_t* faceArea = mem.buffer + kRecordReserve + layout.gridBytes;
+  const bool haveFaces = faces && c->faceRecords != nullptr;
+  if (haveFaces) std::memcpy(faceArea, c->faceRecords->records, static_cast<size_t>(n) * kFaceRecordBytes);
+
+  // Face engine 0 has done its work.
+  if (faces) ReleaseFaceEngineZero(c);
+
+  WriteOutputRecord(rec, mem.buffer);
+  for (int k = 0; k < 8; ++k) PutU32(mem.buffer + kHeaderOffset + 4 * k, rec.header[k]);
+
+  rc = st.backImageBatch(c->codebook, c->smallImages, L, c->background);
+  if (rc != MERR_NONE) return rc;
+
+  const MRECT crop = CommonCrop(c, n);
+  c->commonCrop = crop;
+
+  rc = RunMaskStage(c, n);
+  if (rc != MERR_NONE) return rc;
+
+  // Action and sequence selection (its own result is not a request failure).
+  uint32_t count = kMaxActionWords, flags = 0, manyMoving = 0;
+  st.actionSelect(c, mem.action, lists.actions, lists.newPositions, &count, crop, &flags, &manyMoving);
+  count = std::min<uint32_t>(count, kMaxActionWords);
+  const uint32_t middle = CollectSequence(flags, count, lists.actions, L, lists.sequence, lists.counts);
+
+  uint32_t best = 0;
+  if (faces) {
+    rc = RunScorerStage(c, L, S, flags, mem.buffer, layout.body, lists.ranks, &best);
+    if (rc != MERR_NONE) return rc;
+  }
+
+  // The selection counts as kept.
+  for (int32_t i = 0; i < S; ++i)
+    if (lists.ranks[i] < static_cast<uint32_t>(L)) lists.counts[lists.ranks[i]]++;
+
+  const uint32_t mask = FeatureMask(c, n, flags, manyMoving);
+  rec.header[0] = mask;
+
+  // The selection in the burst's own numbering.
+  c->best = best;
+  for (int32_t i = 0; i < S; ++i) c->ranks[i] = lists.ranks[i];
+
+  RenumberToKept(L, S, count, best, middle, mem.kept, &lists, &rec);
+  uint64_t total = 0;
+  rc = CompactBuffer(c, n, layout, mem, faceArea, &rec, &total);
+  if (rc != MERR_NONE) return rc;
+
+  // Output; the buffer and the kept list now belong to the context.
+  const uint32_t K = rec.keptCount;
+  output->pBuffer = mem.buffer;
   output->u32Size = static_cast<uint32_t>(total);
   output->u32FeatureMask = mask;
   output->pu32KeptList = mem.kept;
   output->u32KeptCount = K;
-  c->lastOutput = LastOutput{buf, static_cast<uint32_t>(total), mask, mem.kept, K};
+  c->lastOutput = LastOutput{mem.buffer, static_cast<uint32_t>(total), mask, mem.kept, K};
   mem.buffer = nullptr;
   mem.kept = nullptr;
   return MERR_NONE;

@@ -50,198 +50,222 @@ double qfHaarScaleFactor(int32_t scale_count, int32_t s) {
   return f;
 }
 
+namespace {
+// The base-scale coordinates of a feature scaled by 1024 * factor, rounded
+// the way every kind's geometry reads them.
+struct Scaler {
+  int32_t k;
+  int32_t Scaled(int32_t c) const { return (k * c + 512) >> 10; }
+  int32_t ScaledHalf(int32_t c) const { return (((k * 2 * c + 512) >> 10) + 1) >> 1; }
+  static int32_t Third(int32_t scaled) { return (scaled * 1365 + 2048) >> 12; }
+};
+
+// Kind 2: two parts side by side, split at the scaled edge between them.
+void GeometryTwoAcross(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t p = (s.Scaled(A.w) + 1) >> 1;
+  const int32_t h = s.Scaled(B.h);
+  const int32_t split = s.Scaled(A.x + B.w);
+  const int32_t y = s.Scaled(A.y);
+  b.Point(split - p, y);
+  b.Vec(p, 0);
+  b.Vec(0, h);
+  b.Read(split - p, y, 2 * p, h);
+}
+
+// Kind 3: two parts one above the other.
+void GeometryTwoDown(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t p = (s.Scaled(A.h) + 1) >> 1;
+  const int32_t w = s.Scaled(B.w);
+  const int32_t split = s.Scaled(A.y + B.h);
+  const int32_t x = s.Scaled(A.x);
+  b.Point(x, split - p);
+  b.Vec(w, 0);
+  b.Vec(0, p);
+  b.Read(x, split - p, w, 2 * p);
+}
+
+// Kind 4: three parts across, anchored on the middle one.
+void GeometryThreeAcross(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t t = Scaler::Third(s.Scaled(A.w));
+  const int32_t x = s.Scaled(B.x) - t;
+  const int32_t y = s.Scaled(B.y);
+  const int32_t h = s.Scaled(B.h);
+  b.Point(x, y);
+  b.Vec(t, 0);
+  b.Vec(0, h);
+  b.Read(x, y, 3 * t, h);
+}
+
+// Kind 5: three parts down, anchored on the middle one.
+void GeometryThreeDown(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t t = Scaler::Third(s.Scaled(A.h));
+  const int32_t x = s.Scaled(B.x);
+  const int32_t y = s.Scaled(B.y) - t;
+  const int32_t w = s.Scaled(B.w);
+  b.Point(x, y);
+  b.Vec(w, 0);
+  b.Vec(0, t);
+  b.Read(x, y, w, 3 * t);
+}
+
+// Kind 6: a two by two checker, anchored on its centre.
+void GeometryChecker(const Scaler& s, const Rect& A, const Rect& C, Builder& b) {
+  const int32_t p = (s.Scaled(A.w) + 1) >> 1;
+  const int32_t q = (s.Scaled(A.h) + 1) >> 1;
+  const int32_t x = s.Scaled(C.x) - p;
+  const int32_t y = s.Scaled(C.y) - q;
+  b.Point(x, y);
+  b.Vec(p, 0);
+  b.Vec(0, q);
+  b.Read(x, y, 2 * p, 2 * q);
+}
+
+// Anchors of two parts meeting at a corner. When B lies right of A the
+// first part (w x h) ends at B's scaled corner, where the second starts;
+// otherwise the first starts at B's scaled right edge and the second,
+// back_w wide, ends there.
+void DiagonalAnchors(const Scaler& s, const Rect& A, const Rect& B, int32_t w, int32_t h, int32_t back_w,
+                     int32_t* ax, int32_t* ay, int32_t* bx, int32_t* by) {
+  if (B.x > A.x) {
+    *bx = s.Scaled(B.x);
+    *by = s.Scaled(B.y);
+    *ax = *bx - w;
+    *ay = *by - h;
+  } else {
+    const int32_t px = s.Scaled(B.x + B.w);
+    const int32_t py = s.Scaled(B.y);
+    *ax = px;
+    *ay = py - h;
+    *bx = px - back_w;
+    *by = py;
+  }
+}
+
+// Kind 7: two equal parts at two positions (in line, offset by half a
+// part, or diagonal).
+void GeometryTwoPositions(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  int32_t w, h, ax, ay, bx, by;
+  if (B.x == A.x || B.y == A.y) {
+    w = s.ScaledHalf(A.w);
+    h = s.ScaledHalf(A.h);
+    ax = s.Scaled(A.x);
+    ay = s.Scaled(A.y);
+    if (B.x == A.x) {
+      bx = ax;
+      by = s.Scaled(B.y);
+    } else {
+      bx = s.Scaled(B.x);
+      by = ay;
+    }
+  } else if (B.y - A.y == (A.h >> 1)) {
+    w = s.ScaledHalf(B.w);
+    h = s.ScaledHalf(A.h);
+    ax = s.Scaled(A.x);
+    ay = s.Scaled(A.y);
+    bx = s.Scaled(B.x);
+    by = s.Scaled(B.y);
+  } else {
+    w = s.ScaledHalf(B.w);
+    h = s.ScaledHalf(A.h);
+    DiagonalAnchors(s, A, B, w, h, w, &ax, &ay, &bx, &by);
+  }
+  b.Point(ax, ay);
+  b.Vec(w, 0);
+  b.Vec(0, h);
+  b.Point(bx, by);
+  b.Read(ax, ay, w, h);
+  b.Read(bx, by, w, h);
+}
+
+// Kind 8: a part and its quarter-turned copy meeting at a corner.
+void GeometryCornerPair(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t aw = s.Scaled(A.w);
+  const int32_t ah = s.Scaled(A.h);
+  int32_t ax, ay, bx, by;
+  DiagonalAnchors(s, A, B, aw, ah, ah, &ax, &ay, &bx, &by);
+  b.Point(ax, ay);
+  b.Vec(aw, 0);
+  b.Vec(0, ah);
+  b.Point(bx, by);
+  b.Vec(ah, 0);
+  b.Vec(0, aw);
+  b.Read(ax, ay, aw, ah);
+  b.Read(bx, by, ah, aw);
+}
+
+// Kinds 9 (across) and 10 (down): a third of the whole at one of its ends.
+void GeometryEndThird(bool across_x, const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t t = Scaler::Third(s.Scaled(across_x ? A.w : A.h));
+  const int32_t x = s.Scaled(A.x);
+  const int32_t y = s.Scaled(A.y);
+  const bool first = across_x ? B.x == A.x : B.y == A.y;
+  if (across_x) {
+    const int32_t h = s.Scaled(A.h);
+    b.Point(x, y);
+    b.Vec(t, 0);
+    b.Vec(0, h);
+    b.Point(first ? x : x + 2 * t, y);
+    b.Read(x, y, 3 * t, h);
+  } else {
+    const int32_t w = s.Scaled(A.w);
+    b.Point(x, y);
+    b.Vec(w, 0);
+    b.Vec(0, t);
+    b.Point(x, first ? y : y + 2 * t);
+    b.Read(x, y, w, 3 * t);
+  }
+}
+
+// Kind 11: a quarter of the whole across, next to or at its end.
+void GeometryQuarterAcross(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t q = (s.k * A.w + 512) >> 12;
+  const int32_t x = s.Scaled(A.x);
+  const int32_t y = s.Scaled(A.y);
+  const int32_t h = s.Scaled(A.h);
+  const bool first = B.x == A.x;
+  b.Point(first ? x + q : x, y);
+  b.Vec(q, 0);
+  b.Vec(0, h);
+  b.Point(first ? x : x + 3 * q, y);
+  b.Read(x, y, 4 * q, h);
+}
+
+// Kind 12: a quarter of the whole down, at its first or last position.
+void GeometryQuarterDown(const Scaler& s, const Rect& A, const Rect& B, Builder& b) {
+  const int32_t q = (s.k * A.h + 512) >> 12;
+  const int32_t x = s.Scaled(A.x);
+  const int32_t y = s.Scaled(A.y);
+  const int32_t w = s.Scaled(A.w);
+  const bool first = B.y == A.y;
+  b.Point(x, y);
+  b.Vec(w, 0);
+  b.Vec(0, q);
+  b.Point(x, first ? y : y + 3 * q);
+  b.Read(x, y, w, 4 * q);
+}
+}  // namespace
+
 bool qfHaarScaledGeometry(int kind, const qfHaarFeature& feature, double factor,
                           qfHaarGeometry* geometry) {
   std::memset(geometry, 0, sizeof(*geometry));
   const Rect A = Unpack(feature.rect[0]);
   const Rect B = Unpack(feature.rect[1]);
   const Rect C = Unpack(feature.rect[2]);
-  const int32_t k = static_cast<int32_t>(1024 * factor);
-  auto sc = [k](int32_t c) { return (k * c + 512) >> 10; };
-  auto sc_half = [k](int32_t c) { return (((k * 2 * c + 512) >> 10) + 1) >> 1; };
-  auto third = [](int32_t scaled) { return (scaled * 1365 + 2048) >> 12; };
+  const Scaler s{static_cast<int32_t>(1024 * factor)};
   Builder b{geometry};
   switch (kind) {
-    case 2: {
-      const int32_t p = (sc(A.w) + 1) >> 1;
-      const int32_t h = sc(B.h);
-      const int32_t split = sc(A.x + B.w);
-      const int32_t y = sc(A.y);
-      b.Point(split - p, y);
-      b.Vec(p, 0);
-      b.Vec(0, h);
-      b.Read(split - p, y, 2 * p, h);
-      return true;
-    }
-    case 3: {
-      const int32_t p = (sc(A.h) + 1) >> 1;
-      const int32_t w = sc(B.w);
-      const int32_t split = sc(A.y + B.h);
-      const int32_t x = sc(A.x);
-      b.Point(x, split - p);
-      b.Vec(w, 0);
-      b.Vec(0, p);
-      b.Read(x, split - p, w, 2 * p);
-      return true;
-    }
-    case 4: {
-      const int32_t t = third(sc(A.w));
-      const int32_t x = sc(B.x) - t;
-      const int32_t y = sc(B.y);
-      const int32_t h = sc(B.h);
-      b.Point(x, y);
-      b.Vec(t, 0);
-      b.Vec(0, h);
-      b.Read(x, y, 3 * t, h);
-      return true;
-    }
-    case 5: {
-      const int32_t t = third(sc(A.h));
-      const int32_t x = sc(B.x);
-      const int32_t y = sc(B.y) - t;
-      const int32_t w = sc(B.w);
-      b.Point(x, y);
-      b.Vec(w, 0);
-      b.Vec(0, t);
-      b.Read(x, y, w, 3 * t);
-      return true;
-    }
-    case 6: {
-      const int32_t p = (sc(A.w) + 1) >> 1;
-      const int32_t q = (sc(A.h) + 1) >> 1;
-      const int32_t x = sc(C.x) - p;
-      const int32_t y = sc(C.y) - q;
-      b.Point(x, y);
-      b.Vec(p, 0);
-      b.Vec(0, q);
-      b.Read(x, y, 2 * p, 2 * q);
-      return true;
-    }
-    case 7: {
-      int32_t w, h, ax, ay, bx, by;
-      if (B.x == A.x || B.y == A.y) {
-        w = sc_half(A.w);
-        h = sc_half(A.h);
-        ax = sc(A.x);
-        ay = sc(A.y);
-        if (B.x == A.x) {
-          bx = ax;
-          by = sc(B.y);
-        } else {
-          bx = sc(B.x);
-          by = ay;
-        }
-      } else if (B.y - A.y == (A.h >> 1)) {
-        w = sc_half(B.w);
-        h = sc_half(A.h);
-        ax = sc(A.x);
-        ay = sc(A.y);
-        bx = sc(B.x);
-        by = sc(B.y);
-      } else {
-        w = sc_half(B.w);
-        h = sc_half(A.h);
-        if (B.x > A.x) {
-          bx = sc(B.x);
-          by = sc(B.y);
-          ax = bx - w;
-          ay = by - h;
-        } else {
-          const int32_t px = sc(B.x + B.w);
-          const int32_t py = sc(B.y);
-          ax = px;
-          ay = py - h;
-          bx = px - w;
-          by = py;
-        }
-      }
-      b.Point(ax, ay);
-      b.Vec(w, 0);
-      b.Vec(0, h);
-      b.Point(bx, by);
-      b.Read(ax, ay, w, h);
-      b.Read(bx, by, w, h);
-      return true;
-    }
-    case 8: {
-      const int32_t aw = sc(A.w);
-      const int32_t ah = sc(A.h);
-      int32_t ax, ay, bx, by;
-      if (B.x > A.x) {
-        bx = sc(B.x);
-        by = sc(B.y);
-        ax = bx - aw;
-        ay = by - ah;
-      } else {
-        const int32_t px = sc(B.x + B.w);
-        const int32_t py = sc(B.y);
-        ax = px;
-        ay = py - ah;
-        bx = px - ah;
-        by = py;
-      }
-      b.Point(ax, ay);
-      b.Vec(aw, 0);
-      b.Vec(0, ah);
-      b.Point(bx, by);
-      b.Vec(ah, 0);
-      b.Vec(0, aw);
-      b.Read(ax, ay, aw, ah);
-      b.Read(bx, by, ah, aw);
-      return true;
-    }
+    case 2: GeometryTwoAcross(s, A, B, b); return true;
+    case 3: GeometryTwoDown(s, A, B, b); return true;
+    case 4: GeometryThreeAcross(s, A, B, b); return true;
+    case 5: GeometryThreeDown(s, A, B, b); return true;
+    case 6: GeometryChecker(s, A, C, b); return true;
+    case 7: GeometryTwoPositions(s, A, B, b); return true;
+    case 8: GeometryCornerPair(s, A, B, b); return true;
     case 9:
-    case 10: {
-      const bool across_x = kind == 9;
-      const int32_t t = third(sc(across_x ? A.w : A.h));
-      const int32_t x = sc(A.x);
-      const int32_t y = sc(A.y);
-      const bool first = across_x ? B.x == A.x : B.y == A.y;
-      if (across_x) {
-        const int32_t h = sc(A.h);
-        b.Point(x, y);
-        b.Vec(t, 0);
-        b.Vec(0, h);
-        b.Point(first ? x : x + 2 * t, y);
-        b.Read(x, y, 3 * t, h);
-      } else {
-        const int32_t w = sc(A.w);
-        b.Point(x, y);
-        b.Vec(w, 0);
-        b.Vec(0, t);
-        b.Point(x, first ? y : y + 2 * t);
-        b.Read(x, y, w, 3 * t);
-      }
-      return true;
-    }
-    case 11: {
-      const int32_t q = (k * A.w + 512) >> 12;
-      const int32_t x = sc(A.x);
-      const int32_t y = sc(A.y);
-      const int32_t h = sc(A.h);
-      const bool first = B.x == A.x;
-      b.Point(first ? x + q : x, y);
-      b.Vec(q, 0);
-      b.Vec(0, h);
-      b.Point(first ? x : x + 3 * q, y);
-      b.Read(x, y, 4 * q, h);
-      return true;
-    }
-    case 12: {
-      const int32_t q = (k * A.h + 512) >> 12;
-      const int32_t x = sc(A.x);
-      const int32_t y = sc(A.y);
-      const int32_t w = sc(A.w);
-      const bool first = B.y == A.y;
-      b.Point(x, y);
-      b.Vec(w, 0);
-      b.Vec(0, q);
-      b.Point(x, first ? y : y + 3 * q);
-      b.Read(x, y, w, 4 * q);
-      return true;
-    }
-    default:
-      return false;
+    case 10: GeometryEndThird(kind == 9, s, A, B, b); return true;
+    case 11: GeometryQuarterAcross(s, A, B, b); return true;
+    case 12: GeometryQuarterDown(s, A, B, b); return true;
+    default: return false;
   }
 }
 

@@ -152,38 +152,19 @@ MERR_CODE Fail(MPPConvContext* ctx, MPPPass* pass, MERR_CODE code) {
   return code;
 }
 
-}  // namespace
-
-MPPOwnConverter MPPSelectVectorConverter(const MPPConvContext*) {
-  // No vector converters are built into this library yet; every pair goes
-  // through the converter chain.
-  return nullptr;
+bool ArgumentsValid(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcInfo, const MPP_PARAM* param,
+                    MPPPass** out) {
+  if (dstInfo == nullptr || srcInfo == nullptr || param == nullptr || out == nullptr) return false;
+  if (dstInfo->lWidth == 0 || dstInfo->lHeight == 0 || srcInfo->lWidth == 0 || srcInfo->lHeight == 0)
+    return false;
+  return GeometryValid(dstInfo, srcInfo, param);
 }
 
-MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcInfo,
-                        const MPP_PARAM* param, MPPPass** out) {
-  if (dstInfo == nullptr || srcInfo == nullptr || param == nullptr || out == nullptr)
-    return MERR_INVALID_PARAM;
-  if (dstInfo->lWidth == 0 || dstInfo->lHeight == 0 || srcInfo->lWidth == 0 || srcInfo->lHeight == 0)
-    return MERR_INVALID_PARAM;
-  if (!GeometryValid(dstInfo, srcInfo, param)) return MERR_INVALID_PARAM;
-
-  MPPPass* pass = static_cast<MPPPass*>(MMemAlloc(nullptr, sizeof(MPPPass)));
-  MPPConvContext* c = static_cast<MPPConvContext*>(MMemAlloc(nullptr, sizeof(MPPConvContext)));
-  if (pass == nullptr || c == nullptr) return Fail(c, pass, MERR_NO_MEMORY);
-  std::memset(pass, 0, sizeof(*pass));
-  std::memset(c, 0, sizeof(*c));
+// Orientation bits, and the 16.16 steps between source and destination in
+// source orientation.
+void SetOrientationAndSteps(MPPConvContext* c, const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcInfo,
+                            const MPP_PARAM* param) {
   MPPPass& p = c->pass;
-  c->param = *param;
-  p.dither = param->dwDither;
-  p.alpha = param->dwAlpha > 255 ? 255 : param->dwAlpha;
-
-  if (MPPParsePixelFormat(&c->dstFmt, dstInfo) != MERR_NONE ||
-      MPPParsePixelFormat(&c->srcFmt, srcInfo) != MERR_NONE)
-    return Fail(c, pass, MERR_UNSUPPORTED);
-  // A palette code cannot be read without its palette.
-  if (c->srcFmt.paletted && c->srcFmt.palette == nullptr) return Fail(c, pass, MERR_INVALID_PARAM);
-
   p.transpose = param->dwOrientation & MPP_ORIENT_TRANSPOSE;
   p.mirror = param->dwOrientation & MPP_ORIENT_MIRROR;
   p.flip = param->dwOrientation & MPP_ORIENT_FLIP;
@@ -195,7 +176,12 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
   p.stepY = Step(srcInfo->lHeight, H);
   p.invStepX = Step(W, srcInfo->lWidth);
   p.invStepY = Step(H, srcInfo->lHeight);
+}
 
+// Brightness, contrast and saturation clamped; bilinear sampling only where
+// the image is resized.
+void ChooseAdjustmentsAndResampling(MPPConvContext* c, const MPP_PARAM* param) {
+  MPPPass& p = c->pass;
   c->param.lBrightness = Clamp128(param->lBrightness);
   c->param.lContrast = Clamp128(param->lContrast);
   c->param.lSaturation = Clamp128(param->lSaturation);
@@ -204,7 +190,12 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
   c->bilinear = param->dwResample == MPP_RESAMPLE_BILINEAR && !unitSteps ? 1 : 0;
   if (c->srcFmt.cls == MPP_CLASS_RGB) c->bilinear1 = c->bilinear2 = c->bilinear;
   c->oneToOne = unitSteps ? 1 : 0;
+}
 
+// Plane layouts of both formats and the bit size and position of each RGB
+// channel.
+void ClassifyFormatsAndChannels(MPPConvContext* c) {
+  MPPPass& p = c->pass;
   MPPClassifyFormat(&c->srcFmt, &p.srcPlanes);
   MPPClassifyFormat(&c->dstFmt, &p.dstPlanes);
   const uint32_t dstMasks[3] = {c->dstFmt.redMask, c->dstFmt.greenMask, c->dstFmt.blueMask};
@@ -219,21 +210,24 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
       c->srcChanShift[ch] = MGetMaskPos(srcMasks[ch]);
     }
   }
+}
 
+// Horizontal and vertical subsampling factors of one side's planes.
+MERR_CODE ReadSubsampling(const MPPFormatDesc* fmt, MPPPlaneLayout* planes, uint32_t hSub[3],
+                          uint32_t vSub[3]) {
   uint32_t factors[6];
-  if (MPPGetPlaneLayout(&c->srcFmt, &p.srcPlanes, factors) != MERR_NONE)
-    return Fail(c, pass, MERR_UNSUPPORTED);
+  if (MPPGetPlaneLayout(fmt, planes, factors) != MERR_NONE) return MERR_UNSUPPORTED;
   for (int i = 0; i < 3; ++i) {
-    c->srcHSub[i] = factors[i];
-    c->srcVSub[i] = factors[3 + i];
+    hSub[i] = factors[i];
+    vSub[i] = factors[3 + i];
   }
-  if (MPPGetPlaneLayout(&c->dstFmt, &p.dstPlanes, factors) != MERR_NONE)
-    return Fail(c, pass, MERR_UNSUPPORTED);
-  for (int i = 0; i < 3; ++i) {
-    c->dstHSub[i] = factors[i];
-    c->dstVSub[i] = factors[3 + i];
-  }
+  return MERR_NONE;
+}
 
+// Origins, the source clip (the whole source window when none is given)
+// and the band fields the driver reads before orientation.
+void PlaceWindows(MPPConvContext* c, const MPP_IMAGEINFO* srcInfo, const MPP_PARAM* param) {
+  MPPPass& p = c->pass;
   p.dstOriginX = param->lDstOriginX;
   p.dstOriginY = param->lDstOriginY;
   p.srcOriginX = param->lSrcOriginX;
@@ -250,7 +244,11 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
     p.bandDstHSub[i] = c->dstHSub[i];
     p.bandDstVSub[i] = c->dstVSub[i];
   }
+}
 
+// The conversion kind, the YUV colour spaces reduced to the four known
+// ones, and whether a YUV-to-YUV pass must remap its ranges.
+void ChooseKindAndColourSpaces(MPPConvContext* c) {
   const bool srcRgb = c->srcFmt.cls == MPP_CLASS_RGB;
   const bool dstRgb = c->dstFmt.cls == MPP_CLASS_RGB;
   c->kind = srcRgb ? (dstRgb ? MPP_KIND_RGB_RGB : MPP_KIND_RGB_YUV)
@@ -270,21 +268,22 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
                          ? 1
                          : 0;
   }
+}
 
-  if (c->blockMode != 2 && c->blockMode != 3 && c->blockMode != 4) c->blockMode = 1;
-  c->blockMode = BlockRules(c, c->blockMode);
-
-  if (p.stepX != p.stepY) FitAndFill(c);
-
-  const MERR_CODE tableResult = MPPBuildColourTable(c);
-  if (tableResult != MERR_NONE) return Fail(c, pass, tableResult);
-
+// A pass without resizing takes the larger block unit its pair allows.
+void ApplyOneToOne(MPPConvContext* c) {
+  const MPPPass& p = c->pass;
   if (p.stepX == 0x10000u && p.stepY == 0x10000u) {
     c->oneToOne = 1;
     if (c->blockMode == 4) c->blockMode = 3;
     if (c->blockMode == 3 && c->rangeAdjust) c->blockMode = 2;
   }
+}
 
+// Mirroring walks destination samples backwards; transposing exchanges the
+// destination's factors and origins.
+void OrientDestination(MPPConvContext* c) {
+  MPPPass& p = c->pass;
   if (p.mirror) {
     for (int i = 0; i < 3; ++i) p.dstPlanes.sampleBytes[i] = -p.dstPlanes.sampleBytes[i];
   }
@@ -298,22 +297,19 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
     p.dstOriginX = p.dstOriginY;
     p.dstOriginY = o;
   }
+}
 
-  if (p.stepX == 0 || p.stepY == 0) return Fail(c, pass, MERR_INVALID_PARAM);
-
+void ComputeSafeRect(MPPPass& p) {
   p.safeRect.left = SafeEdge(p.dstOriginX, p.srcClip.left, p.srcOriginX, p.stepX);
   p.safeRect.top = SafeEdge(p.dstOriginY, p.srcClip.top, p.srcOriginY, p.stepY);
   p.safeRect.right = SafeEdge(p.dstOriginX, p.srcClip.right - 1, p.srcOriginX, p.stepX) + 1;
   p.safeRect.bottom = SafeEdge(p.dstOriginY, p.srcClip.bottom - 1, p.srcOriginY, p.stepY) + 1;
+}
 
-  if (c->blockMode == 3 && param->dwOrientation == 0) {
-    p.ownConverter = MPPSelectVectorConverter(c);
-    if (p.ownConverter != nullptr) {
-      p.useOwnConverter = 1;
-      p.vectorPass = 1;
-    }
-  }
-
+// The context's pass part copied into the pass record, with the windows in
+// destination orientation.
+void PublishPass(MPPConvContext* c, const MPP_PARAM* param, MPPPass* pass) {
+  MPPPass& p = c->pass;
   p.ctx = c;
   *pass = p;
   pass->srcWinX = c->param.lSrcOriginX;
@@ -327,6 +323,68 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
   pass->dstWinH = c->dstFmt.height;
   pass->orientation = param->dwOrientation;
   pass->resample = param->dwResample;
+}
+
+}  // namespace
+
+MPPOwnConverter MPPSelectVectorConverter(const MPPConvContext*) {
+  // No vector converters are built into this library yet; every pair goes
+  // through the converter chain.
+  return nullptr;
+}
+
+MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcInfo,
+                        const MPP_PARAM* param, MPPPass** out) {
+  if (!ArgumentsValid(dstInfo, srcInfo, param, out)) return MERR_INVALID_PARAM;
+
+  MPPPass* pass = static_cast<MPPPass*>(MMemAlloc(nullptr, sizeof(MPPPass)));
+  MPPConvContext* c = static_cast<MPPConvContext*>(MMemAlloc(nullptr, sizeof(MPPConvContext)));
+  if (pass == nullptr || c == nullptr) return Fail(c, pass, MERR_NO_MEMORY);
+  std::memset(pass, 0, sizeof(*pass));
+  std::memset(c, 0, sizeof(*c));
+  MPPPass& p = c->pass;
+  c->param = *param;
+  p.dither = param->dwDither;
+  p.alpha = param->dwAlpha > 255 ? 255 : param->dwAlpha;
+
+  if (MPPParsePixelFormat(&c->dstFmt, dstInfo) != MERR_NONE ||
+      MPPParsePixelFormat(&c->srcFmt, srcInfo) != MERR_NONE)
+    return Fail(c, pass, MERR_UNSUPPORTED);
+  // A palette code cannot be read without its palette.
+  if (c->srcFmt.paletted && c->srcFmt.palette == nullptr) return Fail(c, pass, MERR_INVALID_PARAM);
+
+  SetOrientationAndSteps(c, dstInfo, srcInfo, param);
+  ChooseAdjustmentsAndResampling(c, param);
+  ClassifyFormatsAndChannels(c);
+  if (ReadSubsampling(&c->srcFmt, &p.srcPlanes, c->srcHSub, c->srcVSub) != MERR_NONE ||
+      ReadSubsampling(&c->dstFmt, &p.dstPlanes, c->dstHSub, c->dstVSub) != MERR_NONE)
+    return Fail(c, pass, MERR_UNSUPPORTED);
+  PlaceWindows(c, srcInfo, param);
+  ChooseKindAndColourSpaces(c);
+
+  if (c->blockMode != 2 && c->blockMode != 3 && c->blockMode != 4) c->blockMode = 1;
+  c->blockMode = BlockRules(c, c->blockMode);
+
+  if (p.stepX != p.stepY) FitAndFill(c);
+
+  const MERR_CODE tableResult = MPPBuildColourTable(c);
+  if (tableResult != MERR_NONE) return Fail(c, pass, tableResult);
+
+  ApplyOneToOne(c);
+  OrientDestination(c);
+
+  if (p.stepX == 0 || p.stepY == 0) return Fail(c, pass, MERR_INVALID_PARAM);
+  ComputeSafeRect(p);
+
+  if (c->blockMode == 3 && param->dwOrientation == 0) {
+    p.ownConverter = MPPSelectVectorConverter(c);
+    if (p.ownConverter != nullptr) {
+      p.useOwnConverter = 1;
+      p.vectorPass = 1;
+    }
+  }
+
+  PublishPass(c, param, pass);
   *out = pass;
   return MERR_NONE;
 }
