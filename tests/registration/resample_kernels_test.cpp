@@ -239,6 +239,12 @@ TEST(ResampleKernels, Nv21NeverReadsPlaneTwo) {
   }
 }
 
+// An AArch64 build takes the vector path, so the twin comparisons below
+// (and those of the other folders) are compiled and run there.
+#if defined(__aarch64__)
+static_assert(OPTA_HAVE_NEON, "an AArch64 build compiles the NEON twins");
+#endif
+
 #if OPTA_HAVE_NEON
 // The NEON row primitives give their scalar twins' bytes for every length
 // around the vector widths and every source alignment.
