@@ -15,16 +15,37 @@ namespace {
 
 enum class Ifd { kIfd0, kExif, kInterop, kGps, kIfd1 };
 
+// The TIFF value types the parser reads.
+enum TiffType : uint16_t {
+  kTiffByte = 1,
+  kTiffAscii = 2,
+  kTiffShort = 3,
+  kTiffLong = 4,
+  kTiffRational = 5,
+  kTiffUndefined = 7,
+  kTiffSLong = 9,
+  kTiffSRational = 10,
+};
+
 // TIFF type sizes; 0 for the types the parser skips.
 uint32_t TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 7: return 1;
-    case 3: return 2;
-    case 4: case 9: return 4;
-    case 5: case 10: return 8;
+    case kTiffByte: case kTiffAscii: case kTiffUndefined: return 1;
+    case kTiffShort: return 2;
+    case kTiffLong: case kTiffSLong: return 4;
+    case kTiffRational: case kTiffSRational: return 8;
     default: return 0;
   }
 }
+
+// A tag number with its two bytes exchanged: some writers store the
+// Exif IFD's 0xA000 to 0xA003 so, and the parser accepts them.
+constexpr uint16_t BytesExchanged(uint32_t tag) {
+  return static_cast<uint16_t>(((tag & 0xFF) << 8) | ((tag >> 8) & 0xFF));
+}
+
+// True for the SHORT and LONG types of a number.
+bool IsNumberType(uint16_t type) { return type == kTiffShort || type == kTiffLong; }
 
 // One directory entry with its value located: inline in the entry's
 // value field (size up to 4) or at its offset.
@@ -74,8 +95,8 @@ class IfdParser {
   Step PlainU16(const Entry& e, int slot);
   Step FirstByte(const Entry& e, int slot);
   Step Bytes4(const Entry& e, int slot, uint16_t mark);
-  Step Rationals(const Entry& e, int slot, uint32_t count);
-  Step FixedText(const Entry& e, int slot, uint32_t bytes);
+  Step Rationals(const Entry& e, int slot);
+  Step FixedText(const Entry& e, int slot);
   Step OwnedCopy(const Entry& e, int slot);
   Step IsoSpeed(const Entry& e, int slot);
   Step CodedText(const Entry& e, int slot, bool checkCode);
@@ -178,107 +199,107 @@ IfdParser::Step IfdParser::StoreEntry(const Entry& e, Ifd ifd) {
 
 IfdParser::Step IfdParser::StoreIfd0(const Entry& e) {
   switch (e.tag) {
-    case 0x0100: return PlainU16(e, 70);
-    case 0x0101: return PlainU16(e, 71);
-    case 0x010E: return OwnedCopy(e, 37);
-    case 0x010F: return OwnedCopy(e, 0);
-    case 0x0110: return OwnedCopy(e, 1);
-    case 0x0112: return PlainU16(e, 36);
-    case 0x011A: return Rationals(e, 5, 1);
-    case 0x011B: return Rationals(e, 6, 1);
-    case 0x0128: {  // ResolutionUnit keeps all 32 bits
+    case kTagImageWidth: return PlainU16(e, kSlotImageWidth);
+    case kTagImageLength: return PlainU16(e, kSlotImageLength);
+    case kTagImageDescription: return OwnedCopy(e, kSlotImageDescription);
+    case kTagMake: return OwnedCopy(e, kSlotMake);
+    case kTagModel: return OwnedCopy(e, kSlotModel);
+    case kTagOrientation: return PlainU16(e, kSlotOrientation);
+    case kTagXResolution: return Rationals(e, kSlotXResolution);
+    case kTagYResolution: return Rationals(e, kSlotYResolution);
+    case kTagResolutionUnit: {  // ResolutionUnit keeps all 32 bits
       uint32_t v = 0;
-      if (e.type != 3 && e.type != 4) return Step::kGo;
+      if (!IsNumberType(e.type)) return Step::kGo;
       const Step s = Number(e, &v);
       if (s != Step::kGo || e.count == 0) return s;
       record_->ResolutionUnit = v;
-      Mark(7, 1);
+      Mark(kSlotResolutionUnit, 1);
       return Step::kGo;
     }
-    case 0x0131: return OwnedCopy(e, 35);
-    case 0x0132: return FixedText(e, 34, 20);
-    case 0x0213: return PlainU16(e, 38);
-    case 0x8298: return OwnedCopy(e, 39);
-    case 0x8769: return Pointer(e, 61);
-    case 0x8825: return Pointer(e, 62);
+    case kTagSoftware: return OwnedCopy(e, kSlotSoftware);
+    case kTagDateTime: return FixedText(e, kSlotDateTime);
+    case kTagYCbCrPositioning: return PlainU16(e, kSlotYCbCrPositioning);
+    case kTagCopyright: return OwnedCopy(e, kSlotCopyright);
+    case kTagExifIFDPointer: return Pointer(e, kSlotExifIFDPointer);
+    case kTagGPSInfoIFDPointer: return Pointer(e, kSlotGPSInfoIFDPointer);
     default: return Step::kGo;
   }
 }
 
 IfdParser::Step IfdParser::StoreExif(const Entry& e) {
   switch (e.tag) {
-    case 0x829A: return Rationals(e, 25, 1);
-    case 0x829D: return Rationals(e, 22, 1);
-    case 0x8822: return PlainU16(e, 18);
-    case 0x8827: return IsoSpeed(e, 14);
-    case 0x9000: return Bytes4(e, 4, 1);
-    case 0x9003: return FixedText(e, 2, 20);
-    case 0x9004: return FixedText(e, 3, 20);
-    case 0x9101: return Bytes4(e, 40, 1);
-    case 0x9102: return Rationals(e, 24, 1);
-    case 0x9201: return Rationals(e, 21, 1);
-    case 0x9202: return Rationals(e, 23, 1);
-    case 0x9203: return Rationals(e, 27, 1);
-    case 0x9204: return Rationals(e, 28, 1);
-    case 0x9205: return Rationals(e, 29, 1);
-    case 0x9206: return Rationals(e, 30, 1);
-    case 0x9207: return PlainU16(e, 31);  // low 16 bits in a u32
-    case 0x9208: return PlainU16(e, 17);
-    case 0x9209: return PlainU16(e, 15);
-    case 0x920A: return Rationals(e, 26, 1);
-    case 0x927C: return OwnedCopy(e, 44);
-    case 0x9286: return CodedText(e, 8, false);
-    case 0xA000: case 0x00A0: return Bytes4(e, 41, 1);
-    case 0xA001: case 0x01A0: return PlainU16(e, 19);
-    case 0xA002: case 0x02A0: return PlainU16(e, 42);
-    case 0xA003: case 0x03A0: return PlainU16(e, 43);
-    case 0xA005: return Pointer(e, kSlotInteropPointer);
-    case 0xA20B: return Rationals(e, 32, 1);
-    case 0xA214: {
-      if (e.type != 3 && e.type != 4) return Step::kGo;
+    case kTagExposureTime: return Rationals(e, kSlotExposureTime);
+    case kTagFNumber: return Rationals(e, kSlotFNumber);
+    case kTagExposureProgram: return PlainU16(e, kSlotExposureProgram);
+    case kTagISOSpeedRatings: return IsoSpeed(e, kSlotISOSpeedRatings);
+    case kTagExifVersion: return Bytes4(e, kSlotExifVersion, 1);
+    case kTagDateTimeOriginal: return FixedText(e, kSlotDateTimeOriginal);
+    case kTagDateTimeDigitized: return FixedText(e, kSlotDateTimeDigitized);
+    case kTagComponentsConfiguration: return Bytes4(e, kSlotComponentsConfiguration, 1);
+    case kTagCompressedBitsPerPixel: return Rationals(e, kSlotCompressedBitsPerPixel);
+    case kTagShutterSpeedValue: return Rationals(e, kSlotShutterSpeedValue);
+    case kTagApertureValue: return Rationals(e, kSlotApertureValue);
+    case kTagBrightnessValue: return Rationals(e, kSlotBrightnessValue);
+    case kTagExposureBiasValue: return Rationals(e, kSlotExposureBiasValue);
+    case kTagMaxApertureValue: return Rationals(e, kSlotMaxApertureValue);
+    case kTagSubjectDistance: return Rationals(e, kSlotSubjectDistance);
+    case kTagMeteringMode: return PlainU16(e, kSlotMeteringMode);  // low 16 bits in a u32
+    case kTagLightSource: return PlainU16(e, kSlotLightSource);
+    case kTagFlash: return PlainU16(e, kSlotFlash);
+    case kTagFocalLength: return Rationals(e, kSlotFocalLength);
+    case kTagMakerNote: return OwnedCopy(e, kSlotMakerNote);
+    case kTagUserComment: return CodedText(e, kSlotUserComment, false);
+    case kTagFlashpixVersion: case BytesExchanged(kTagFlashpixVersion): return Bytes4(e, kSlotFlashpixVersion, 1);
+    case kTagColorSpace: case BytesExchanged(kTagColorSpace): return PlainU16(e, kSlotColorSpace);
+    case kTagPixelXDimension: case BytesExchanged(kTagPixelXDimension): return PlainU16(e, kSlotPixelXDimension);
+    case kTagPixelYDimension: case BytesExchanged(kTagPixelYDimension): return PlainU16(e, kSlotPixelYDimension);
+    case kTagInteroperabilityIFDPointer: return Pointer(e, kSlotInteroperabilityIFDPointer);
+    case kTagFlashEnergy: return Rationals(e, kSlotFlashEnergy);
+    case kTagSubjectLocation: {
+      if (!IsNumberType(e.type)) return Step::kGo;
       if (!Fits(e.location, 4)) return Step::kStop;
       record_->SubjectLocation[0] = U16(e.location);
       record_->SubjectLocation[1] = U16(e.location + 2);
-      Mark(16, 2);
+      Mark(kSlotSubjectLocation, 2);
       return Step::kGo;
     }
-    case 0xA215: return Rationals(e, 33, 1);
-    case 0xA217: return PlainU16(e, 20);
-    case 0xA300: return FirstByte(e, 12);
-    case 0xA301: return FirstByte(e, 13);
-    case 0xA401: return PlainU16(e, 66);
-    case 0xA402: return PlainU16(e, 59);
-    case 0xA403: return PlainU16(e, 52);
-    case 0xA404: return Rationals(e, 53, 1);
-    case 0xA405: return PlainU16(e, 67);
-    case 0xA406: return PlainU16(e, 57);
-    case 0xA407: return PlainU16(e, 68);
-    case 0xA408: return PlainU16(e, 54);
-    case 0xA409: return PlainU16(e, 55);
-    case 0xA40A: return PlainU16(e, 56);
-    case 0xA420: return FixedText(e, 72, 33);
+    case kTagExposureIndex: return Rationals(e, kSlotExposureIndex);
+    case kTagSensingMethod: return PlainU16(e, kSlotSensingMethod);
+    case kTagFileSource: return FirstByte(e, kSlotFileSource);
+    case kTagSceneType: return FirstByte(e, kSlotSceneType);
+    case kTagCustomRendered: return PlainU16(e, kSlotCustomRendered);
+    case kTagExposureMode: return PlainU16(e, kSlotExposureMode);
+    case kTagWhiteBalance: return PlainU16(e, kSlotWhiteBalance);
+    case kTagDigitalZoomRatio: return Rationals(e, kSlotDigitalZoomRatio);
+    case kTagFocalLengthIn35mmFilm: return PlainU16(e, kSlotFocalLengthIn35mmFilm);
+    case kTagSceneCaptureType: return PlainU16(e, kSlotSceneCaptureType);
+    case kTagGainControl: return PlainU16(e, kSlotGainControl);
+    case kTagContrast: return PlainU16(e, kSlotContrast);
+    case kTagSaturation: return PlainU16(e, kSlotSaturation);
+    case kTagSharpness: return PlainU16(e, kSlotSharpness);
+    case kTagImageUniqueID: return FixedText(e, kSlotImageUniqueID);
     default: return Step::kGo;  // 0x9290-0x9292 and the rest: not kept
   }
 }
 
 IfdParser::Step IfdParser::StoreGps(const Entry& e) {
   switch (e.tag) {
-    case 0x00: return Bytes4(e, kSlotGpsVersionId, 4);
-    case 0x01: return FirstByte(e, 46);
-    case 0x02: return Rationals(e, 47, 3);
-    case 0x03: return FirstByte(e, 48);
-    case 0x04: return Rationals(e, 49, 3);
-    case 0x05: return FirstByte(e, 50);
-    case 0x06: return Rationals(e, kSlotGpsAltitude, 1);
-    case 0x1C: return CodedText(e, kSlotGpsAreaInformation, true);
+    case kTagGPSVersionID: return Bytes4(e, kSlotGPSVersionID, 4);
+    case kTagGPSLatitudeRef: return FirstByte(e, kSlotGPSLatitudeRef);
+    case kTagGPSLatitude: return Rationals(e, kSlotGPSLatitude);
+    case kTagGPSLongitudeRef: return FirstByte(e, kSlotGPSLongitudeRef);
+    case kTagGPSLongitude: return Rationals(e, kSlotGPSLongitude);
+    case kTagGPSAltitudeRef: return FirstByte(e, kSlotGPSAltitudeRef);
+    case kTagGPSAltitude: return Rationals(e, kSlotGPSAltitude);
+    case kTagGPSAreaInformation: return CodedText(e, kSlotGPSAreaInformation, true);
     default: return Step::kGo;
   }
 }
 
 IfdParser::Step IfdParser::StoreInterop(const Entry& e) {
   switch (e.tag) {
-    case 0x01: return InteropIndex(e, kSlotInteropIndex);
-    case 0x02: return Bytes4(e, kSlotInteropVersion, 1);
+    case kInteropIfdIndexTag: return InteropIndex(e, kSlotInteroperabilityIndex);
+    case kInteropIfdVersionTag: return Bytes4(e, kSlotInteroperabilityVersion, 1);
     default: return Step::kGo;
   }
 }
@@ -286,25 +307,25 @@ IfdParser::Step IfdParser::StoreInterop(const Entry& e) {
 IfdParser::Step IfdParser::StoreIfd1(const Entry& e) {
   uint32_t v = 0;
   switch (e.tag) {
-    case 0x0100: case 0x0101: case 0x0112: {
-      if (e.type != 3 && e.type != 4) return Step::kGo;
+    case kTagImageWidth: case kTagImageLength: case kTagOrientation: {
+      if (!IsNumberType(e.type)) return Step::kGo;
       const Step s = Number(e, &v);
       if (s != Step::kGo || e.count == 0) return s;
-      if (e.tag == 0x0100) record_->ThumbImageWidth = v;
-      else if (e.tag == 0x0101) record_->ThumbImageLength = v;
+      if (e.tag == kTagImageWidth) record_->ThumbImageWidth = v;
+      else if (e.tag == kTagImageLength) record_->ThumbImageLength = v;
       else record_->ThumbOrientation = static_cast<uint16_t>(v);
       return Step::kGo;
     }
-    case 0x0201: case 0x0202: {
-      if (e.type != 3 && e.type != 4) return Step::kGo;
+    case kTagJPEGInterchangeFormat: case kTagJPEGInterchangeFormatLength: {
+      if (!IsNumberType(e.type)) return Step::kGo;
       const Step s = Number(e, &v);
       if (s != Step::kGo || e.count == 0) return s;
-      if (e.tag == 0x0201) {
+      if (e.tag == kTagJPEGInterchangeFormat) {
         record_->JPEGInterchangeFormat = v;
-        Mark(64, e.size);
+        Mark(kSlotJPEGInterchangeFormat, e.size);
       } else {
         record_->JPEGInterchangeFormatLength = v;
-        Mark(65, e.size);
+        Mark(kSlotJPEGInterchangeFormatLength, e.size);
       }
       return Step::kGo;
     }
@@ -315,14 +336,14 @@ IfdParser::Step IfdParser::StoreIfd1(const Entry& e) {
 // First SHORT or LONG of the value, wherever it lies.
 IfdParser::Step IfdParser::Number(const Entry& e, uint32_t* value) const {
   if (e.count == 0) return Step::kGo;
-  const uint32_t n = e.type == 3 ? 2 : 4;
+  const uint32_t n = e.type == kTiffShort ? 2 : 4;
   if (!Fits(e.location, n)) return Step::kStop;
   *value = n == 2 ? U16(e.location) : U32(e.location);
   return Step::kGo;
 }
 
 IfdParser::Step IfdParser::PlainU16(const Entry& e, int slot) {
-  if (e.type != 3 && e.type != 4) return Step::kGo;
+  if (!IsNumberType(e.type)) return Step::kGo;
   uint32_t v = 0;
   const Step s = Number(e, &v);
   if (s != Step::kGo || e.count == 0) return s;
@@ -353,8 +374,10 @@ IfdParser::Step IfdParser::Bytes4(const Entry& e, int slot, uint16_t mark) {
   return Step::kGo;
 }
 
-// count rationals (8 bytes each) at the value's offset, numerator first.
-IfdParser::Step IfdParser::Rationals(const Entry& e, int slot, uint32_t count) {
+// The slot's rationals (8 bytes each: one, or three for the GPS
+// coordinates) at the value's offset, numerator first.
+IfdParser::Step IfdParser::Rationals(const Entry& e, int slot) {
+  const uint32_t count = FixedSize(kTagSlots[slot].form) / 8;
   const uint64_t bytes = uint64_t{count} * 8;
   if (e.size < bytes) return Step::kGo;  // not a value of this form
   if (!Fits(e.location, bytes)) return Step::kStop;
@@ -370,7 +393,8 @@ IfdParser::Step IfdParser::Rationals(const Entry& e, int slot, uint32_t count) {
 // Dates and the unique ID: copied only when the count is exactly the
 // field's size. The last byte is always the terminator, so a text that
 // the file did not terminate still reads as a C string.
-IfdParser::Step IfdParser::FixedText(const Entry& e, int slot, uint32_t bytes) {
+IfdParser::Step IfdParser::FixedText(const Entry& e, int slot) {
+  const uint32_t bytes = FixedSize(kTagSlots[slot].form);
   Mark(slot, bytes);
   if (e.count != bytes) return Step::kGo;
   if (!Fits(e.location, bytes)) return Step::kStop;
@@ -393,7 +417,7 @@ IfdParser::Step IfdParser::OwnedCopy(const Entry& e, int slot) {
 }
 
 IfdParser::Step IfdParser::IsoSpeed(const Entry& e, int slot) {
-  if (e.type != 3) return Step::kGo;
+  if (e.type != kTiffShort) return Step::kGo;
   if (!Fits(e.location, e.size)) return Step::kStop;
   if (e.count == 0) {
     ReplaceBuffer(slot, nullptr);
@@ -450,7 +474,7 @@ IfdParser::Step IfdParser::InteropIndex(const Entry& e, int slot) {
 }
 
 IfdParser::Step IfdParser::Pointer(const Entry& e, int slot) {
-  if (e.type != 4 && e.type != 3) return Step::kGo;
+  if (!IsNumberType(e.type)) return Step::kGo;
   uint32_t v = 0;
   const Step s = Number(e, &v);
   if (s != Step::kGo || e.count == 0) return s;
@@ -460,7 +484,10 @@ IfdParser::Step IfdParser::Pointer(const Entry& e, int slot) {
 }
 
 // The thirteen owned buffers of a kind-1 record.
-constexpr int kOwnedSlots[] = {0, 1, 8, 9, 10, 11, 14, 35, 37, 39, 44, kSlotGpsAreaInformation, kSlotInteropIndex};
+constexpr int kOwnedSlots[] = {
+    kSlotMake, kSlotModel, kSlotUserComment, kSlotRelatedSoundFile, kSlotOECF,
+    kSlotSpatialFrequencyResponse, kSlotISOSpeedRatings, kSlotSoftware, kSlotImageDescription, kSlotCopyright,
+    kSlotMakerNote, kSlotGPSAreaInformation, kSlotInteroperabilityIndex};
 
 }  // namespace
 }  // namespace opta_exif
@@ -487,7 +514,7 @@ void MeFreeExifInfo(MEXIF_INFO* record) {
 
 int32_t bExistGps(const MEXIF_INFO* record) {
   if (record == nullptr) return 0;
-  for (int slot = kSlotGpsVersionId; slot <= kSlotGpsAltitude; ++slot) {
+  for (int slot = kSlotGPSVersionID; slot <= kSlotGPSAltitude; ++slot) {
     if (record->TagLength[slot] != 0) return 1;
   }
   return 0;
@@ -495,7 +522,9 @@ int32_t bExistGps(const MEXIF_INFO* record) {
 
 int32_t bExistInteroperabilty(const MEXIF_INFO* record) {
   if (record == nullptr) return 0;
-  return record->TagLength[kSlotInteropIndex] != 0 || record->TagLength[kSlotInteropPointer] != 0 ? 1 : 0;
+  const bool present =
+      record->TagLength[kSlotInteroperabilityIndex] != 0 || record->TagLength[kSlotInteroperabilityIFDPointer] != 0;
+  return present ? 1 : 0;
 }
 
 namespace {

@@ -14,13 +14,13 @@ namespace {
 // beyond it are refused so that the stored count never wraps.
 constexpr uint32_t kMaxVariableBytes = 0xFFFF;
 
-bool IsGpsRefOrValue(int slot) { return slot >= 46 && slot <= kSlotGpsAltitude; }
+bool IsGpsRefOrValue(int slot) { return slot >= kSlotGPSLatitudeRef && slot <= kSlotGPSAltitude; }
 
 void EnsureGpsVersion(MEXIF_INFO* record) {
-  if (record->TagLength[kSlotGpsVersionId] != 0) return;
+  if (record->TagLength[kSlotGPSVersionID] != 0) return;
   const uint8_t version[4] = {2, 2, 0, 0};
   std::memcpy(record->GPSVersionID, version, 4);
-  record->TagLength[kSlotGpsVersionId] = 4;
+  record->TagLength[kSlotGPSVersionID] = 4;
 }
 
 uint16_t TextLengthWord(const uint8_t* text) {
@@ -123,10 +123,10 @@ MERR_CODE MeSetExifFieldData(MEXIF_INFO* record, uint32_t id, const void* buffer
     copy[size] = 0;
     MMemFree(nullptr, LoadBuffer(record, slot));
     StoreBuffer(record, slot, copy);
-    if (slot == kSlotGpsAreaInformation) EnsureGpsVersion(record);
-    if (slot == kSlotInteropIndex && record->TagLength[kSlotInteropVersion] == 0) {
+    if (slot == kSlotGPSAreaInformation) EnsureGpsVersion(record);
+    if (slot == kSlotInteroperabilityIndex && record->TagLength[kSlotInteroperabilityVersion] == 0) {
       std::memcpy(record->InteroperabilityVersion, "0100", 4);
-      record->TagLength[kSlotInteropVersion] = 1;
+      record->TagLength[kSlotInteroperabilityVersion] = 1;
     }
     if (form == SlotForm::kMakerNote) record->TagLength[slot] = static_cast<uint16_t>(size);
     if (form == SlotForm::kIsoSpeed) record->TagLength[slot] = static_cast<uint16_t>(size / 2);

@@ -36,96 +36,108 @@ struct TagSlot {
   uint16_t offset;  // offset of the value inside MEXIF_INFO
 };
 
-#define OPTA_SLOT(id, form, field) \
-  TagSlot { id, SlotForm::form, static_cast<uint16_t>(offsetof(MEXIF_INFO, field)) }
+// Every slot in slot order: the MEXIF_INFO field that holds its value
+// (which also names the slot, kSlot<field>, and its field identifier,
+// kTag<field>), the identifier and the form of the value. The table, the
+// slot names and the identifier names below are all made from this list.
+#define OPTA_TAG_SLOT_LIST(X) \
+  X(Make, 0x010F, kString) \
+  X(Model, 0x0110, kString) \
+  X(DateTimeOriginal, 0x9003, kText20) \
+  X(DateTimeDigitized, 0x9004, kText20) \
+  X(ExifVersion, 0x9000, kBytes4) \
+  X(XResolution, 0x011A, kRational) \
+  X(YResolution, 0x011B, kRational) \
+  X(ResolutionUnit, 0x0128, kU32) \
+  X(UserComment, 0x9286, kString) \
+  X(RelatedSoundFile, 0xA004, kString) \
+  X(OECF, 0x8828, kString) \
+  X(SpatialFrequencyResponse, 0xA20C, kString) \
+  X(FileSource, 0xA300, kU8) \
+  X(SceneType, 0xA301, kU8) \
+  X(ISOSpeedRatings, 0x8827, kIsoSpeed) \
+  X(Flash, 0x9209, kU16) \
+  X(SubjectLocation, 0xA214, kSubjectLocation) \
+  X(LightSource, 0x9208, kU16) \
+  X(ExposureProgram, 0x8822, kU16) \
+  X(ColorSpace, 0xA001, kU16) \
+  X(SensingMethod, 0xA217, kU16) \
+  X(ShutterSpeedValue, 0x9201, kRational) \
+  X(FNumber, 0x829D, kRational) \
+  X(ApertureValue, 0x9202, kRational) \
+  X(CompressedBitsPerPixel, 0x9102, kRational) \
+  X(ExposureTime, 0x829A, kRational) \
+  X(FocalLength, 0x920A, kRational) \
+  X(BrightnessValue, 0x9203, kRational) \
+  X(ExposureBiasValue, 0x9204, kRational) \
+  X(MaxApertureValue, 0x9205, kRational) \
+  X(SubjectDistance, 0x9206, kRational) \
+  X(MeteringMode, 0x9207, kU32) \
+  X(FlashEnergy, 0xA20B, kRational) \
+  X(ExposureIndex, 0xA215, kRational) \
+  X(DateTime, 0x0132, kText20) \
+  X(Software, 0x0131, kString) \
+  X(Orientation, 0x0112, kU16) \
+  X(ImageDescription, 0x010E, kString) \
+  X(YCbCrPositioning, 0x0213, kU16) \
+  X(Copyright, 0x8298, kString) \
+  X(ComponentsConfiguration, 0x9101, kBytes4) \
+  X(FlashpixVersion, 0xA000, kBytes4) \
+  X(PixelXDimension, 0xA002, kU16) \
+  X(PixelYDimension, 0xA003, kU16) \
+  X(MakerNote, 0x927C, kMakerNote) \
+  X(GPSVersionID, 0x0000, kBytes4) \
+  X(GPSLatitudeRef, 0x0001, kChar) \
+  X(GPSLatitude, 0x0002, kRational3) \
+  X(GPSLongitudeRef, 0x0003, kChar) \
+  X(GPSLongitude, 0x0004, kRational3) \
+  X(GPSAltitudeRef, 0x0005, kU8) \
+  X(GPSAltitude, 0x0006, kRational) \
+  X(WhiteBalance, 0xA403, kU16) \
+  X(DigitalZoomRatio, 0xA404, kRational) \
+  X(Contrast, 0xA408, kU16) \
+  X(Saturation, 0xA409, kU16) \
+  X(Sharpness, 0xA40A, kU16) \
+  X(SceneCaptureType, 0xA406, kU16) \
+  X(GPSAreaInformation, 0x001C, kString) \
+  X(ExposureMode, 0xA402, kU16) \
+  X(InteroperabilityIndex, QME_EXIF_INTEROP_INDEX, kString) \
+  X(ExifIFDPointer, 0x8769, kPointer) \
+  X(GPSInfoIFDPointer, 0x8825, kHiddenPointer) \
+  X(InteroperabilityIFDPointer, 0xA005, kPointer) \
+  X(JPEGInterchangeFormat, 0x0201, kPointer) \
+  X(JPEGInterchangeFormatLength, 0x0202, kPointer) \
+  X(CustomRendered, 0xA401, kU16) \
+  X(FocalLengthIn35mmFilm, 0xA405, kU16) \
+  X(GainControl, 0xA407, kU16) \
+  X(InteroperabilityVersion, QME_EXIF_INTEROP_VERSION, kBytes4) \
+  X(ImageWidth, 0x0100, kU16) \
+  X(ImageLength, 0x0101, kU16) \
+  X(ImageUniqueID, 0xA420, kText33)
+
+enum SlotIndex : int {
+#define OPTA_SLOT_INDEX(field, id, form) kSlot##field,
+  OPTA_TAG_SLOT_LIST(OPTA_SLOT_INDEX)
+#undef OPTA_SLOT_INDEX
+  kSlotCount
+};
+static_assert(kSlotCount == MEXIF_TAG_SLOT_COUNT, "one slot per length word");
+
+#define OPTA_SLOT_TAG(field, id, form) constexpr uint32_t kTag##field = id;
+OPTA_TAG_SLOT_LIST(OPTA_SLOT_TAG)
+#undef OPTA_SLOT_TAG
 
 constexpr TagSlot kTagSlots[MEXIF_TAG_SLOT_COUNT] = {
-    OPTA_SLOT(0x010F, kString, Make),
-    OPTA_SLOT(0x0110, kString, Model),
-    OPTA_SLOT(0x9003, kText20, DateTimeOriginal),
-    OPTA_SLOT(0x9004, kText20, DateTimeDigitized),
-    OPTA_SLOT(0x9000, kBytes4, ExifVersion),
-    OPTA_SLOT(0x011A, kRational, XResolution),
-    OPTA_SLOT(0x011B, kRational, YResolution),
-    OPTA_SLOT(0x0128, kU32, ResolutionUnit),
-    OPTA_SLOT(0x9286, kString, UserComment),
-    OPTA_SLOT(0xA004, kString, RelatedSoundFile),
-    OPTA_SLOT(0x8828, kString, OECF),
-    OPTA_SLOT(0xA20C, kString, SpatialFrequencyResponse),
-    OPTA_SLOT(0xA300, kU8, FileSource),
-    OPTA_SLOT(0xA301, kU8, SceneType),
-    OPTA_SLOT(0x8827, kIsoSpeed, ISOSpeedRatings),
-    OPTA_SLOT(0x9209, kU16, Flash),
-    OPTA_SLOT(0xA214, kSubjectLocation, SubjectLocation),
-    OPTA_SLOT(0x9208, kU16, LightSource),
-    OPTA_SLOT(0x8822, kU16, ExposureProgram),
-    OPTA_SLOT(0xA001, kU16, ColorSpace),
-    OPTA_SLOT(0xA217, kU16, SensingMethod),
-    OPTA_SLOT(0x9201, kRational, ShutterSpeedValue),
-    OPTA_SLOT(0x829D, kRational, FNumber),
-    OPTA_SLOT(0x9202, kRational, ApertureValue),
-    OPTA_SLOT(0x9102, kRational, CompressedBitsPerPixel),
-    OPTA_SLOT(0x829A, kRational, ExposureTime),
-    OPTA_SLOT(0x920A, kRational, FocalLength),
-    OPTA_SLOT(0x9203, kRational, BrightnessValue),
-    OPTA_SLOT(0x9204, kRational, ExposureBiasValue),
-    OPTA_SLOT(0x9205, kRational, MaxApertureValue),
-    OPTA_SLOT(0x9206, kRational, SubjectDistance),
-    OPTA_SLOT(0x9207, kU32, MeteringMode),
-    OPTA_SLOT(0xA20B, kRational, FlashEnergy),
-    OPTA_SLOT(0xA215, kRational, ExposureIndex),
-    OPTA_SLOT(0x0132, kText20, DateTime),
-    OPTA_SLOT(0x0131, kString, Software),
-    OPTA_SLOT(0x0112, kU16, Orientation),
-    OPTA_SLOT(0x010E, kString, ImageDescription),
-    OPTA_SLOT(0x0213, kU16, YCbCrPositioning),
-    OPTA_SLOT(0x8298, kString, Copyright),
-    OPTA_SLOT(0x9101, kBytes4, ComponentsConfiguration),
-    OPTA_SLOT(0xA000, kBytes4, FlashpixVersion),
-    OPTA_SLOT(0xA002, kU16, PixelXDimension),
-    OPTA_SLOT(0xA003, kU16, PixelYDimension),
-    OPTA_SLOT(0x927C, kMakerNote, MakerNote),
-    OPTA_SLOT(0x0000, kBytes4, GPSVersionID),
-    OPTA_SLOT(0x0001, kChar, GPSLatitudeRef),
-    OPTA_SLOT(0x0002, kRational3, GPSLatitude),
-    OPTA_SLOT(0x0003, kChar, GPSLongitudeRef),
-    OPTA_SLOT(0x0004, kRational3, GPSLongitude),
-    OPTA_SLOT(0x0005, kU8, GPSAltitudeRef),
-    OPTA_SLOT(0x0006, kRational, GPSAltitude),
-    OPTA_SLOT(0xA403, kU16, WhiteBalance),
-    OPTA_SLOT(0xA404, kRational, DigitalZoomRatio),
-    OPTA_SLOT(0xA408, kU16, Contrast),
-    OPTA_SLOT(0xA409, kU16, Saturation),
-    OPTA_SLOT(0xA40A, kU16, Sharpness),
-    OPTA_SLOT(0xA406, kU16, SceneCaptureType),
-    OPTA_SLOT(0x001C, kString, GPSAreaInformation),
-    OPTA_SLOT(0xA402, kU16, ExposureMode),
-    OPTA_SLOT(QME_EXIF_INTEROP_INDEX, kString, InteroperabilityIndex),
-    OPTA_SLOT(0x8769, kPointer, ExifIFDPointer),
-    OPTA_SLOT(0x8825, kHiddenPointer, GPSInfoIFDPointer),
-    OPTA_SLOT(0xA005, kPointer, InteroperabilityIFDPointer),
-    OPTA_SLOT(0x0201, kPointer, JPEGInterchangeFormat),
-    OPTA_SLOT(0x0202, kPointer, JPEGInterchangeFormatLength),
-    OPTA_SLOT(0xA401, kU16, CustomRendered),
-    OPTA_SLOT(0xA405, kU16, FocalLengthIn35mmFilm),
-    OPTA_SLOT(0xA407, kU16, GainControl),
-    OPTA_SLOT(QME_EXIF_INTEROP_VERSION, kBytes4, InteroperabilityVersion),
-    OPTA_SLOT(0x0100, kU16, ImageWidth),
-    OPTA_SLOT(0x0101, kU16, ImageLength),
-    OPTA_SLOT(0xA420, kText33, ImageUniqueID),
-};
-
+#define OPTA_SLOT(field, id, form) TagSlot{id, SlotForm::form, static_cast<uint16_t>(offsetof(MEXIF_INFO, field))},
+    OPTA_TAG_SLOT_LIST(OPTA_SLOT)
 #undef OPTA_SLOT
-
-// Slot numbers the parser and the tag access name directly.
-enum SlotIndex : int {
-  kSlotGpsVersionId = 45,
-  kSlotGpsAltitude = 51,
-  kSlotGpsAreaInformation = 58,
-  kSlotInteropIndex = 60,
-  kSlotInteropPointer = 63,
-  kSlotInteropVersion = 69,
 };
+
+// The Interoperability IFD's own tag numbers; the record keeps their
+// values under the library's identifiers kTagInteroperabilityIndex and
+// kTagInteroperabilityVersion.
+constexpr uint16_t kInteropIfdIndexTag = 0x0001;
+constexpr uint16_t kInteropIfdVersionTag = 0x0002;
 
 // Byte size of a fixed-size value; 0 for the variable and pointer forms.
 constexpr uint32_t FixedSize(SlotForm form) {

@@ -46,6 +46,39 @@ enum FDPoseIndex { kPoseFrontal = 0, kPoseYawPos = 1, kPoseYawNeg = 2, kPoseRoll
 constexpr int kPoseCount = 5;
 constexpr int kClassCount = 4;
 
+// Pose codes. A raw window of rotation class k (1 to 4) carries 16 k + its
+// pose index; grouping turns 16 k into 16 k - 1, the class's grouped
+// frontal code. The final grouping of one class takes the band of codes
+// 16 k - 1 to 16 k + 15 (FDInClassBand).
+constexpr int32_t FDPoseCode(int32_t k, int32_t poseIndex) { return 16 * k + poseIndex; }
+constexpr int32_t FDGroupedFrontalCode(int32_t k) { return 16 * k - 1; }
+constexpr bool FDInClassBand(int32_t code, int32_t k) {
+  return code >= FDGroupedFrontalCode(k) && code <= FDPoseCode(k, 15);
+}
+// The class of a grouped face's pose code.
+constexpr int32_t FDClassOfPoseCode(int32_t code) { return (code + 1) >> 4; }
+
+// Orientation priorities: which classes a search tries. Three classes
+// (upright and the two quarter turns), all four, or one class k alone
+// under the single-class priority k + 2; a lock priority is a single-class
+// priority, or none.
+constexpr int32_t kPriorityThreeClasses = 2;
+constexpr int32_t kPriorityAllClasses = 8;
+constexpr int32_t kPriorityHighest = 9;  // the highest priority accepted
+constexpr int32_t kNoLockPriority = -1;
+constexpr int32_t FDSingleClassPriority(int32_t k) { return k + 2; }
+constexpr bool FDSearchesSeveralClasses(int32_t priority) {
+  return priority == kPriorityThreeClasses || priority == kPriorityAllClasses;
+}
+
+// Lock states of a search under a several-class priority: none yet, locked
+// to the class whose faces a scale level found, or locked to the first
+// class that the final grouping kept faces of.
+enum FDLockState : int32_t { kLockNone = 0, kLockByLevel = 1, kLockByGrouping = 2 };
+
+// Output priorities: which eligible face the list takes first.
+enum FDOutPriority : int32_t { kOutByScore = 0, kOutByCentre = 1, kOutBySize = 2 };
+
 struct FDState {
   // Set-up.
   qfMemManager* mgr;

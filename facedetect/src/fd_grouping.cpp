@@ -111,8 +111,8 @@ void DropContained(FDSearch* q, qfSeq* reps) {
   }
 }
 
-// The eligible representative chosen by the output priority (0 highest
-// score, 1 nearest (cx, cy) by city-block distance, 2 largest); the first
+// The eligible representative chosen by the output priority (highest
+// score, nearest (cx, cy) by city-block distance, or largest); the first
 // of equals; -1 when none is left.
 int32_t ChooseEligible(FDSearch* q, qfSeq* reps, int32_t priority, int32_t cx, int32_t cy) {
   int32_t best = -1;
@@ -120,8 +120,8 @@ int32_t ChooseEligible(FDSearch* q, qfSeq* reps, int32_t priority, int32_t cx, i
   for (int32_t i = 0; i < reps->total; ++i) {
     if (*FlagAt(q->flags, i) != 1) continue;
     const FDDetection& d = *FDAt(reps, i);
-    int64_t v = priority == 2 ? d.width : d.score;
-    if (priority == 1)
+    int64_t v = priority == kOutBySize ? d.width : d.score;
+    if (priority == kOutByCentre)
       v = -(static_cast<int64_t>(std::abs(d.x + (d.width >> 1) - cx)) + std::abs(d.y + (d.width >> 1) - cy));
     if (best < 0 || v > best_value) {
       best = i;
@@ -199,8 +199,8 @@ bool VerifyFace(FDSearch* q, int32_t i, int32_t k) {
   FDState* s = q->state;
   FDFaceList* list = q->list;
   qfSeq* cls = q->cls[k - 1];
-  const int32_t offset = list->pose[i] - 16 * k;
-  const int32_t lut = offset == -1 ? 0 : offset;
+  const int32_t code = list->pose[i];
+  const int32_t lut = code == FDGroupedFrontalCode(k) ? kPoseFrontal : code - FDPoseCode(k, kPoseFrontal);
   if (lut < 0 || lut >= kPoseCount) return false;
   qfHaarCascade* c = s->lut[lut];
   const MRECT r = list->rects[i];
@@ -223,7 +223,7 @@ bool VerifyFace(FDSearch* q, int32_t i, int32_t k) {
         const int32_t wx = (px + 512) >> 10;
         int32_t score = 0;
         if (qfRunLUTHaarClassifierCascade(c, qfPackPoint(wx, wy), k, vs.index, &score) <= 0) continue;
-        FDDetection d{score, offset + 16 * k, cx + ((z1024 * (wx - 25) + 512) >> 10),
+        FDDetection d{score, code, cx + ((z1024 * (wx - 25) + 512) >> 10),
                       cy + ((z1024 * (wy - 25) + 512) >> 10), (side * z1024 + 512) >> 10, 0, 1};
         d.x = std::max(d.x, 0);
         d.y = std::max(d.y, 0);
@@ -281,7 +281,8 @@ void FDGroupPoseDetections(FDSearch* q, qfSeq* raw, qfSeq* cls, int32_t k) {
   fpqf_qfClearSeq(q->work2);
   for (int32_t i = 0; i < raw->total; ++i) {
     const FDDetection& d = *FDAt(raw, i);
-    Push(q, (d.pose >= 16 * k - 1 && d.pose <= 16 * k + 4) ? q->work : q->work2, d);
+    const bool inClass = d.pose >= FDGroupedFrontalCode(k) && d.pose <= FDPoseCode(k, kPoseRollNeg);
+    Push(q, inClass ? q->work : q->work2, d);
   }
   fpqf_qfClearSeq(raw);
   const int32_t n = q->work->total;
@@ -299,7 +300,8 @@ void FDGroupPoseDetections(FDSearch* q, qfSeq* raw, qfSeq* cls, int32_t k) {
         sx += d.x;
         sy += d.y;
         sw += d.width;
-        if (code != 16 * k - 1) code = d.pose == 16 * k ? 16 * k - 1 : d.pose;
+        if (code != FDGroupedFrontalCode(k))
+          code = d.pose == FDPoseCode(k, kPoseFrontal) ? FDGroupedFrontalCode(k) : d.pose;
         last = i;
       }
       if (count == 1) {
@@ -409,16 +411,18 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
   FDFaceList* list = q->list;
   for (int p = 1; p < kPoseCount; ++p) MoveAll(q, q->raw[p], q->raw[0]);
   qfSeq* raw = q->raw[0];
-  const bool multi = s->priority == 2 || s->priority == 8;
-  if (multi && s->lockState == 0) {
+  if (FDSearchesSeveralClasses(s->priority) && s->lockState == kLockNone) {
     for (int32_t i = 0; i < raw->total; ++i) {
       const FDDetection& d = *FDAt(raw, i);
-      Push(q, q->split[d.pose < 31 ? 0 : (d.pose <= 46 ? 1 : 2)], d);
+      // Class 1 below class 2's grouped frontal code, class 2 below class 3's,
+      // class 3 the rest.
+      const int32_t band = d.pose < FDGroupedFrontalCode(2) ? 0 : (d.pose < FDGroupedFrontalCode(3) ? 1 : 2);
+      Push(q, q->split[band], d);
     }
     fpqf_qfClearSeq(raw);
     for (int32_t c = 1; c <= 3; ++c) {
       qfSeq* part = q->split[c - 1];
-      if (s->lockState == 2) {
+      if (s->lockState == kLockByGrouping) {
         MoveAll(q, part, raw);
         continue;
       }
@@ -426,7 +430,7 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
       FDGroupPoseDetections(q, part, q->cls[c - 1], c);
       FDDataAssociation(q, q->cls[c - 1]);
       if (q->cls[c - 1]->total > 0) {
-        s->lockState = 2;
+        s->lockState = kLockByGrouping;
         MoveAll(q, part, q->aside);
       } else {
         MoveAll(q, part, raw);
@@ -437,7 +441,7 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
     fpqf_qfClearSeq(q->split[0]);
     for (int32_t i = 0; i < raw->total; ++i) {
       const FDDetection& d = *FDAt(raw, i);
-      Push(q, (d.pose >= 16 * k - 1 && d.pose <= 16 * k + 15) ? q->split[0] : q->work2, d);
+      Push(q, FDInClassBand(d.pose, k) ? q->split[0] : q->work2, d);
     }
     fpqf_qfClearSeq(raw);
     FDGroupPoseDetections(q, q->split[0], q->cls[k - 1], k);
@@ -446,7 +450,7 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
     MoveAll(q, q->work2, raw);
   }
   FDVerifyCandidates(q);
-  if (s->lockState == 2) MoveAll(q, q->aside, raw);
+  if (s->lockState == kLockByGrouping) MoveAll(q, q->aside, raw);
 
   // Rescue: the raw windows inside each kept face (widened by side / 20 at
   // its class's edge) are used up. A face dropped by the verification has
@@ -460,7 +464,7 @@ MERR_CODE FDFinishSearch(FDSearch* q) {
     if (!list->state[f]) continue;
     MRECT r = list->rects[f];
     const int32_t e = (r.right - r.left + 1) / 20;
-    const int32_t k = (list->pose[f] + 1) >> 4;
+    const int32_t k = FDClassOfPoseCode(list->pose[f]);
     if (k == 2) r.right += e;
     if (k == 3) r.left += e;
     if (k == 1) r.bottom += e;

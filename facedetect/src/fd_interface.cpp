@@ -183,7 +183,7 @@ bool SetUpTrackingWithFaces(FDState* s, FDFaceList* cur, FDFaceList* prev) {
   s->trackingActive = 1;
   s->faceCap = std::min(s->faceCap, 2 * cur->count);
   s->savedPriority = s->priority;
-  s->priority = s->lastClass + 2;
+  s->priority = FDSingleClassPriority(s->lastClass);
   ClearMask(s->trackMask);
   int32_t mn = 0x7FFFFFFF, mx = 0;
   for (int32_t i = 0; i < cur->count; ++i) {
@@ -340,8 +340,9 @@ MERR_CODE QFD_InitialFaceEngine(MMEM_POOL pool, QFD_ENGINE* out, int32_t orientP
   prev = CreateFaceList(pool, C);
   if (!s->out.prtFaces || !s->out.pi32Orient || !s->out.pi32Score || !s->out.pi32Neighbours || !cur || !prev)
     return fail(MERR_NO_MEMORY);
-  s->priority = (orientPriority >= 2 && orientPriority <= 9) ? orientPriority : 2;
-  s->savedPriority = 3;
+  const bool known = orientPriority >= kPriorityThreeClasses && orientPriority <= kPriorityHighest;
+  s->priority = known ? orientPriority : kPriorityThreeClasses;
+  s->savedPriority = FDSingleClassPriority(1);
   if (scale < 2) scale = 2;
   s->scaleArg = scale;
   s->D = 20 * scale;
@@ -350,7 +351,7 @@ MERR_CODE QFD_InitialFaceEngine(MMEM_POOL pool, QFD_ENGINE* out, int32_t orientP
   s->maxFaceNum = maxFaceNum;
   s->faceCap = maxFaceNum;
   s->savedMaxFaceNum = maxFaceNum;
-  s->lockPriority = -1;
+  s->lockPriority = kNoLockPriority;
   s->pixelFormat = QSVL_FORMAT_I420;
   s->detW = s->detH = s->D;
   s->zoom = 1.0f;
@@ -382,7 +383,7 @@ MERR_CODE QFD_UninitialFaceEngine(MMEM_POOL pool, QFD_ENGINE engine) {
 MERR_CODE QFD_SetFaceOutPriority(QFD_ENGINE engine, int32_t priority) {
   if (!engine) return MERR_INVALID_PARAM;
   FDHandle* h = static_cast<FDHandle*>(engine);
-  h->state->outPriority = (priority >= 0 && priority <= 2) ? priority : 0;
+  h->state->outPriority = (priority >= kOutByScore && priority <= kOutBySize) ? priority : kOutByScore;
   return 0;
 }
 
@@ -416,7 +417,7 @@ MERR_CODE QFD_StillImageFaceDetection(MMEM_POOL pool, QFD_ENGINE engine, QSVL_OF
   s->halfSpanX = static_cast<int32_t>(((s->detW - 20) - 2) * 0.5 + 0.5);
   s->halfSpanY = static_cast<int32_t>(((s->detH - 20) - 2) * 0.5 + 0.5);
   s->curClass = 1;
-  s->lockState = 0;
+  s->lockState = kLockNone;
   ScaleLadderStart(s, s->detW, s->detH);
   s->thresholdScale = s->startThreshold;
   MERR_CODE rc = 0;

@@ -113,15 +113,15 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
   s->faceFactor = 0.0f;
 
   const int32_t P = s->priority;
-  const bool multi = P == 2 || P == 8;
+  const bool multi = FDSearchesSeveralClasses(P);
   int32_t classes[4] = {1, 0, 0, 0};
   int32_t nclasses = 1;
-  if (P == 2) {
+  if (P == kPriorityThreeClasses) {
     classes[1] = 2, classes[2] = 3, nclasses = 3;
-  } else if (P == 8) {
+  } else if (P == kPriorityAllClasses) {
     classes[1] = 2, classes[2] = 3, classes[3] = 4, nclasses = 4;
-  } else if (P >= 3 && P <= 6) {
-    classes[0] = P - 2;
+  } else if (P >= FDSingleClassPriority(1) && P <= FDSingleClassPriority(4)) {
+    classes[0] = P - FDSingleClassPriority(0);
   }
   const double thr = s->thresholdScale > 0 ? s->thresholdScale / (1.2 * 1.2 * 1.2) : s->startScale / (1.2 * 1.2);
   const int32_t minSide = std::min(s->detW, s->detH);
@@ -155,7 +155,7 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
 
     for (int32_t ci = 0; ci < nclasses; ++ci) {
       const int32_t k = classes[ci];
-      if (s->lockState != 0 && s->lockPriority > 0 && k != s->lockPriority - 2) continue;
+      if (s->lockState != kLockNone && s->lockPriority > 0 && FDSingleClassPriority(k) != s->lockPriority) continue;
       s->curClass = k;
       const bool pathA = s->trackingCall ? s->sizeCount <= 5 : sc > thr;
       const int32_t step = s->s1024 <= 1843.2 ? 1536 : 1024;
@@ -173,7 +173,7 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
           }
         }
       } else {
-        const bool rebuild = s->toggle == 0 && (k == 1 || s->lockState != 0 || !multi);
+        const bool rebuild = s->toggle == 0 && (k == 1 || s->lockState != kLockNone || !multi);
         if (rebuild && xl >= 0 && yl >= 0) {
           std::memset(s->survivors, 0, sizeof(s->survivors));
           for (int c = 0; c < kClassCount; ++c)
@@ -197,9 +197,9 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
         rect_sum += list->rects[i].left + list->rects[i].top + list->rects[i].right + list->rects[i].bottom;
       if (rect_sum != 0 && list->count > 0) {
         s->lastClass = k;
-        if (multi && s->lockPriority <= 0 && s->lockState == 0) {
-          s->lockPriority = k + 2;
-          s->lockState = 1;
+        if (multi && s->lockPriority <= 0 && s->lockState == kLockNone) {
+          s->lockPriority = FDSingleClassPriority(k);
+          s->lockState = kLockByLevel;
           break;
         }
       }
@@ -210,7 +210,7 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
       if (s->toggle) {
         bool any = false;
         for (int c = 0; c < kClassCount; ++c) {
-          if (s->lockState != 0 && c != s->curClass - 1) continue;
+          if (s->lockState != kLockNone && c != s->curClass - 1) continue;
           for (int p = 0; p < kPoseCount; ++p) any = any || s->survivors[c][p] != 0;
         }
         if (!any) {
@@ -221,7 +221,7 @@ MERR_CODE fpqf_qfHaarDetectObjects(MMEM_POOL pool, FDHandle* engine, qfMemStorag
     }
     // Under a lock the current class stays the locked one, so that the final
     // grouping works on its windows.
-    if (multi && s->lockState == 0) s->curClass = 1;
+    if (multi && s->lockState == kLockNone) s->curClass = 1;
   }
   return FDFinishSearch(&q);
 }

@@ -46,7 +46,7 @@ void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t p
     xl -= kFrame;
     yl -= kFrame;
   }
-  FDDetection d{score, 16 * k + pose, (xl * s->s1024 + 512) >> 10, (yl * s->s1024 + 512) >> 10,
+  FDDetection d{score, FDPoseCode(k, pose), (xl * s->s1024 + 512) >> 10, (yl * s->s1024 + 512) >> 10,
                 (20 * s->s1024 + 512) >> 10, 0, 1};
   if (s->framed) {
     d.x = std::max(d.x, 0);

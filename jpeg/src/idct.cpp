@@ -135,8 +135,8 @@ void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
 
 }  // namespace
 
-void JpgDQIDCT8_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
-                  int32_t nz, void* scratch) {
+void JpgDQIDCT8(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,
+                void* scratch) {
   (void)scratch;
   uint8_t s[64];
   if (nz <= 0) {
@@ -156,8 +156,8 @@ void JpgDQIDCT8_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, con
   if (step >= 1 && step <= 4) PlaceSamples(out, s, 8, step, pitch, dup);
 }
 
-void JpgDQIDCT4_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
-                  int32_t nz, void* scratch) {
+void JpgDQIDCT4(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,
+                void* scratch) {
   (void)scratch;
   int32_t w[4][4];
   for (int v = 0; v < 4; ++v) {
@@ -209,13 +209,8 @@ void JpgDQIDCT1(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const
 
 IdctFn IdctForShift(int shift) {
   switch (shift) {
-#if QJL_HAVE_NEON_IDCT
-    case 0: return JpgDQIDCT8_Neon;
-    case 1: return JpgDQIDCT4_Neon;
-#else
-    case 0: return JpgDQIDCT8_C;
-    case 1: return JpgDQIDCT4_C;
-#endif
+    case 0: return kJpgDQIDCT8;
+    case 1: return kJpgDQIDCT4;
     case 2: return JpgDQIDCT2;
     default: return JpgDQIDCT1;
   }

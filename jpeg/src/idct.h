@@ -1,9 +1,12 @@
 // Dequantisation tables and the four scaled inverse transforms (8x8, 4x4,
 // 2x2, 1x1) with their fixed 32-bit arithmetic. The 8x8 and 4x4 transforms
-// have a scalar twin and, on AArch64, a vector twin writing the same bytes.
+// have a scalar twin and, where the build has the vector path, a NEON twin
+// (idct_neon.cpp) writing the same bytes.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/simd.h"
 
 namespace qjl {
 
@@ -18,23 +21,27 @@ extern const int16_t kIdctScaleTable[4][64];
 // dq[k] = q[k] * kIdctScaleTable[shift][k].
 void BuildDequantTable(int32_t* dq, const uint16_t* q, int shift);
 
-void JpgDQIDCT8_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
-                  int32_t nz, void* scratch);
-void JpgDQIDCT4_C(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
-                  int32_t nz, void* scratch);
+void JpgDQIDCT8(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,
+                void* scratch);
+void JpgDQIDCT4(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,
+                void* scratch);
 void JpgDQIDCT2(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                 int32_t nz, void* scratch);
 void JpgDQIDCT1(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                 int32_t nz, void* scratch);
 
-#if defined(__aarch64__)
-#define QJL_HAVE_NEON_IDCT 1
+#if OPTA_HAVE_NEON
 void JpgDQIDCT8_Neon(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                      int32_t nz, void* scratch);
 void JpgDQIDCT4_Neon(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                      int32_t nz, void* scratch);
+// The 8x8 and 4x4 transforms the decoder uses: the vector twins where the
+// build has them.
+constexpr IdctFn kJpgDQIDCT8 = JpgDQIDCT8_Neon;
+constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4_Neon;
 #else
-#define QJL_HAVE_NEON_IDCT 0
+constexpr IdctFn kJpgDQIDCT8 = JpgDQIDCT8;
+constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4;
 #endif
 
 // The transform for a scale shift (vector twins where built).

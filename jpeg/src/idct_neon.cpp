@@ -1,6 +1,6 @@
-// Vector twins of the 8x8 and 4x4 inverse transforms for the AArch64
-// vector unit: four columns or rows per operation in 32-bit lanes, the
-// same wrapping arithmetic as idct.cpp, so the bytes written are the same.
+// NEON twins of the 8x8 and 4x4 inverse transforms (JpgDQIDCT8 and
+// JpgDQIDCT4 in idct.cpp): four columns or rows per operation in 32-bit
+// lanes, the same wrapping arithmetic, so the bytes written are the same.
 #include <arm_neon.h>
 
 #include <cstddef>
@@ -102,7 +102,7 @@ inline void Transpose8x16(int16x8_t* r) {
 void JpgDQIDCT8_Neon(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
                      int32_t nz, void* scratch) {
   if (nz <= 0) {
-    JpgDQIDCT8_C(out, block, step, pitch, dq, dup, nz, scratch);
+    JpgDQIDCT8(out, block, step, pitch, dq, dup, nz, scratch);
     return;
   }
   const int cols = nz <= 2 ? 2 : (nz <= 9 ? 4 : 8);

@@ -10,16 +10,10 @@
 #include "optical_flow_internal.h"
 #include "registration/feature_track.h"
 
-#if defined(__aarch64__)
-#define OPTA_WINDOW_ROW(name) name##Neon
-#else
-#define OPTA_WINDOW_ROW(name) name##Scalar
-#endif
-
 namespace opta_reg {
 
-void CoarseWindowRowScalar(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
-                           int64_t* sgx, int64_t* sgy) {
+void CoarseWindowRow(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                     int64_t* sgx, int64_t* sgy) {
   int64_t sx = 0, sy = 0;
   for (int32_t u = 0; u < n; ++u) {
     const int32_t e = int32_t(ref[u]) - int32_t(cur[u]);
@@ -30,8 +24,8 @@ void CoarseWindowRowScalar(const uint8_t* ref, const uint8_t* cur, const int8_t*
   *sgy += sy;
 }
 
-void FineWindowRowScalar(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
-                         const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy) {
+void FineWindowRow(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx, const int8_t* gy,
+                   int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy) {
   int64_t sx = 0, sy = 0;
   for (int32_t u = 0; u < n; ++u) {
     const int32_t c00 = cur0[u], c10 = cur0[u + 1], c01 = cur1[u], c11 = cur1[u + 1];
@@ -136,10 +130,9 @@ int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* gdx, ImageS8* const* gdy
       const int32_t n = (u1 - u0 + 1) * (v1 - v0 + 1);
       int64_t sgx = 0, sgy = 0;
       for (int32_t v = v0; v <= v1; ++v)
-        OPTA_WINDOW_ROW(CoarseWindowRow)(I.data + ptrdiff_t(v) * I.pitch + u0,
-                                         J.data + ptrdiff_t(v + dy) * J.pitch + dx + u0,
-                                         GX.data + ptrdiff_t(v) * GX.pitch + u0,
-                                         GY.data + ptrdiff_t(v) * GY.pitch + u0, u1 - u0 + 1, &sgx, &sgy);
+        kCoarseWindowRow(I.data + ptrdiff_t(v) * I.pitch + u0, J.data + ptrdiff_t(v + dy) * J.pitch + dx + u0,
+                         GX.data + ptrdiff_t(v) * GX.pitch + u0, GY.data + ptrdiff_t(v) * GY.pitch + u0, u1 - u0 + 1,
+                         &sgx, &sgy);
       const double bx = double(sgx) / n, by = double(sgy) / n;
       const double ddx = (g.yy * bx - g.xy * by) / det;
       const double ddy = (g.xx * by - g.xy * bx) / det;
@@ -185,8 +178,8 @@ int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* gdx, ImageS8* const* gdy
     int64_t sgx = 0, sgy = 0;
     for (int64_t v = v0; v <= v1; ++v) {
       const uint8_t* j0 = J.data + (v + Y - py) * J.pitch + (X - px) + u0;
-      OPTA_WINDOW_ROW(FineWindowRow)(I.data + v * I.pitch + u0, j0, j0 + J.pitch, GX.data + v * GX.pitch + u0,
-                                     GY.data + v * GY.pitch + u0, int32_t(u1 - u0 + 1), fx, fy, &sgx, &sgy);
+      kFineWindowRow(I.data + v * I.pitch + u0, j0, j0 + J.pitch, GX.data + v * GX.pitch + u0,
+                     GY.data + v * GY.pitch + u0, int32_t(u1 - u0 + 1), fx, fy, &sgx, &sgy);
     }
     const double bx = double(sgx) * 0.0625 / double(n), by = double(sgy) * 0.0625 / double(n);
     const double ddx = (g.yy * bx - g.xy * by) / det;

@@ -1,6 +1,7 @@
 // Internals of the tracker, for the feature-track object and the tests.
 #pragma once
 
+#include "platform/simd.h"
 #include "registration/feature_track.h"
 
 namespace opta_reg {
@@ -20,15 +21,21 @@ int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, 
 //   FineWindowRow:   e = 16 ref[u] - the bilinear sample of cur0/cur1 at
 //                    (u + fx / 16, fy / 16) in 1/16 grey levels
 // with sums of e gx[u] and e gy[u] over u = 0..n-1.
-void CoarseWindowRowScalar(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
-                           int64_t* sgx, int64_t* sgy);
-void FineWindowRowScalar(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
-                         const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
-#if defined(__aarch64__)
-void CoarseWindowRowNeon(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
-                         int64_t* sgx, int64_t* sgy);
-void FineWindowRowNeon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
-                       const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+void CoarseWindowRow(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                     int64_t* sgx, int64_t* sgy);
+void FineWindowRow(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx, const int8_t* gy,
+                   int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+#if OPTA_HAVE_NEON
+void CoarseWindowRow_Neon(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                          int64_t* sgx, int64_t* sgy);
+void FineWindowRow_Neon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
+                        const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+// The twins the tracker calls: the vector ones where the build has them.
+constexpr auto kCoarseWindowRow = CoarseWindowRow_Neon;
+constexpr auto kFineWindowRow = FineWindowRow_Neon;
+#else
+constexpr auto kCoarseWindowRow = CoarseWindowRow;
+constexpr auto kFineWindowRow = FineWindowRow;
 #endif
 
 }  // namespace opta_reg

@@ -7,8 +7,8 @@
 
 namespace opta_reg {
 
-void CoarseWindowRowNeon(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
-                         int64_t* sgx, int64_t* sgy) {
+void CoarseWindowRow_Neon(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                          int64_t* sgx, int64_t* sgy) {
   int32_t u = 0;
   int32x4_t ax = vdupq_n_s32(0), ay = vdupq_n_s32(0);
   for (; u + 16 <= n; u += 16) {
@@ -32,11 +32,11 @@ void CoarseWindowRowNeon(const uint8_t* ref, const uint8_t* cur, const int8_t* g
     *sgy += vaddlvq_s32(ay);
     ax = ay = vdupq_n_s32(0);
   }
-  CoarseWindowRowScalar(ref + u, cur + u, gx + u, gy + u, n - u, sgx, sgy);
+  CoarseWindowRow(ref + u, cur + u, gx + u, gy + u, n - u, sgx, sgy);
 }
 
-void FineWindowRowNeon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
-                       const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy) {
+void FineWindowRow_Neon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
+                        const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy) {
   int32_t u = 0;
   const int16_t fx16 = int16_t(fx);
   for (; u + 8 <= n; u += 8) {
@@ -60,7 +60,7 @@ void FineWindowRowNeon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* c
     *sgx += vaddlvq_s32(px);
     *sgy += vaddlvq_s32(py);
   }
-  FineWindowRowScalar(ref + u, cur0 + u, cur1 + u, gx + u, gy + u, n - u, fx, fy, sgx, sgy);
+  FineWindowRow(ref + u, cur0 + u, cur1 + u, gx + u, gy + u, n - u, fx, fy, sgx, sgy);
 }
 
 }  // namespace opta_reg

@@ -5,12 +5,6 @@
 
 #include "registration/working_images.h"
 
-#if defined(__aarch64__)
-#define OPTA_GRADIENT_ROW(name) name##Neon
-#else
-#define OPTA_GRADIENT_ROW(name) name##Scalar
-#endif
-
 namespace opta_reg {
 
 namespace {
@@ -58,26 +52,23 @@ void DyRowT(const Src* above, const Src* below, Grad* out, int32_t width) {
 
 }  // namespace
 
-void DownSampleRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
-                         uint32_t* scratch) {
+void DownSampleRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                   uint32_t* scratch) {
   DownSampleRowT(up, mid, down, out, n, scratch, [](uint32_t v) { return uint8_t(v); });
 }
 
-void DxRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
-                 uint32_t* scratch) {
+void DxRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width, uint32_t* scratch) {
   DxRowT(up, mid, down, out, width, scratch);
 }
 
-void DyRowScalar(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
-  DyRowT(above, below, out, width);
-}
+void DyRow(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) { DyRowT(above, below, out, width); }
 
 void DownSample2x(uint32_t* scratch, const uint8_t* src, ptrdiff_t src_pitch, uint8_t* dst,
                   ptrdiff_t dst_pitch, int32_t dst_width, int32_t dst_height) {
   for (int32_t y = 0; y < dst_height; ++y) {
     const uint8_t* mid = src + 2 * ptrdiff_t(y) * src_pitch;
-    OPTA_GRADIENT_ROW(DownSampleRow)(y == 0 ? mid : mid - src_pitch, mid, mid + src_pitch,
-                                     dst + ptrdiff_t(y) * dst_pitch, dst_width, scratch);
+    kDownSampleRow(y == 0 ? mid : mid - src_pitch, mid, mid + src_pitch, dst + ptrdiff_t(y) * dst_pitch, dst_width,
+                   scratch);
   }
 }
 
@@ -96,8 +87,8 @@ void GradientsU8(uint32_t* scratch, const uint8_t* src, ptrdiff_t pitch, int32_t
     const uint8_t* mid = src + ptrdiff_t(y) * pitch;
     const uint8_t* up = y == 0 ? mid : mid - pitch;
     const uint8_t* down = y == height - 1 ? mid : mid + pitch;
-    OPTA_GRADIENT_ROW(DxRow)(up, mid, down, dx + ptrdiff_t(y) * pitch, width, scratch);
-    OPTA_GRADIENT_ROW(DyRow)(up, down, dy + ptrdiff_t(y) * pitch, width);
+    kDxRow(up, mid, down, dx + ptrdiff_t(y) * pitch, width, scratch);
+    kDyRow(up, down, dy + ptrdiff_t(y) * pitch, width);
   }
 }
 

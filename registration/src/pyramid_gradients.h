@@ -1,11 +1,13 @@
 // Row kernels behind the pyramid and gradient functions of the working
 // images (no argument checks: the callers have made them). The 8-bit row
-// primitives have a scalar twin and, on AArch64, a NEON twin with the
-// same bytes, which the image functions use.
+// primitives have a scalar twin and, where the build has the vector path,
+// a NEON twin with the same bytes; the image functions call the k names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/simd.h"
 
 namespace opta_reg {
 
@@ -29,17 +31,24 @@ void Gradients32(uint32_t* scratch, const uint32_t* src, int32_t width, int32_t 
 //   DxRow:         (s(x+1) - s(x-1)) >> 3, the end columns one-sided
 //   DyRow:         (h_below(x) - h_above(x)) >> 3 with h the horizontal
 //                  1-2-1 sum, end columns repeated
-void DownSampleRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
-                         uint32_t* scratch);
-void DxRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
-                 uint32_t* scratch);
-void DyRowScalar(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
-#if defined(__aarch64__)
-void DownSampleRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
-                       uint32_t* scratch);
-void DxRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
-               uint32_t* scratch);
-void DyRowNeon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+void DownSampleRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                   uint32_t* scratch);
+void DxRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width, uint32_t* scratch);
+void DyRow(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+#if OPTA_HAVE_NEON
+void DownSampleRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                        uint32_t* scratch);
+void DxRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                uint32_t* scratch);
+void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+// The twins the image functions call: the vector ones where the build has them.
+constexpr auto kDownSampleRow = DownSampleRow_Neon;
+constexpr auto kDxRow = DxRow_Neon;
+constexpr auto kDyRow = DyRow_Neon;
+#else
+constexpr auto kDownSampleRow = DownSampleRow;
+constexpr auto kDxRow = DxRow;
+constexpr auto kDyRow = DyRow;
 #endif
 
 }  // namespace opta_reg

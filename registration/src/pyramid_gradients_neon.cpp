@@ -29,8 +29,8 @@ inline uint16x8x2_t Vert16(const uint8_t* up, const uint8_t* mid, const uint8_t*
 
 }  // namespace
 
-void DownSampleRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
-                       uint32_t* /*scratch*/) {
+void DownSampleRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                        uint32_t* /*scratch*/) {
   if (n <= 0) return;
   out[0] = uint8_t((3 * Vert(up, mid, down, 0) + Vert(up, mid, down, 1)) >> 4);
   int32_t x = 1;
@@ -49,8 +49,8 @@ void DownSampleRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* dow
                       Vert(up, mid, down, 2 * x + 1)) >> 4);
 }
 
-void DxRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
-               uint32_t* /*scratch*/) {
+void DxRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                uint32_t* /*scratch*/) {
   if (width <= 0) return;
   const int32_t last = width - 1;
   auto scalar = [&](int32_t x) {
@@ -69,7 +69,7 @@ void DxRowNeon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_
   for (; x < width; ++x) scalar(x);
 }
 
-void DyRowNeon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
+void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
   if (width <= 0) return;
   const int32_t last = width - 1;
   auto scalar = [&](int32_t x) { out[x] = int8_t((Horiz(below, x, last) - Horiz(above, x, last)) >> 3); };

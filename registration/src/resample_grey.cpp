@@ -22,14 +22,14 @@ void ResampleGrey(int k, const uint8_t* src_plane, ptrdiff_t src_pitch, uint8_t*
     case 2:
       for (int j = 0; j < out_h; ++j) {
         const uint8_t* a = src + 2 * j * src_pitch;
-        HalveRow(a, a + src_pitch, dst + j * dst_pitch, out_w);
+        kHalveRow(a, a + src_pitch, dst + j * dst_pitch, out_w);
       }
       return;
     case 3: ReducePlaneAtTaps<3>(src, src_pitch, dst, dst_pitch, out_w, out_h); return;
     case 4:
       for (int j = 0; j < out_h; ++j) {
         const uint8_t* a = src + 4 * j * src_pitch;
-        DecimateRow4(a, a + 2 * src_pitch, dst + j * dst_pitch, out_w);
+        kDecimateRow4(a, a + 2 * src_pitch, dst + j * dst_pitch, out_w);
       }
       return;
     case 5: ReducePlaneAtTaps<5>(src, src_pitch, dst, dst_pitch, out_w, out_h); return;
@@ -38,7 +38,7 @@ void ResampleGrey(int k, const uint8_t* src_plane, ptrdiff_t src_pitch, uint8_t*
     default:
       for (int j = 0; j < out_h; ++j) {
         const uint8_t* a = src + 8 * j * src_pitch;
-        DecimateRow8(a, a + 3 * src_pitch, a + 6 * src_pitch, dst + j * dst_pitch, out_w);
+        kDecimateRow8(a, a + 3 * src_pitch, a + 6 * src_pitch, dst + j * dst_pitch, out_w);
       }
       return;
   }

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/qsvl_offscreen.h"
 #include "platform/merror.h"
 #include "platform/qdk_geometry.h"
+#include "platform/qsvl_offscreen.h"
+#include "platform/simd.h"
 
 namespace opta_reg {
 
@@ -57,8 +58,9 @@ constexpr uint32_t Div9(uint32_t sum) { return (sum * 116508u) >> 20; }
 constexpr uint32_t Div12(uint32_t sum) { return (sum * 87381u) >> 20; }
 constexpr uint32_t Div3(uint32_t x) { return (x * 349526u) >> 20; }
 
-// Row primitives. Each has a scalar twin; on AArch64 a NEON twin gives the
-// same bytes and the kernels use it.
+// Row primitives. Each has a scalar twin and, where the build has the
+// vector path, a NEON twin with the same bytes; the kernels call the
+// k-named one chosen below.
 //   HalveRow:          out[i] = (a[2i] + a[2i+1] + b[2i] + b[2i+1]) >> 2
 //   DecimateRow4:      out[i] = (a[4i] + a[4i+2] + b[4i] + b[4i+2]) >> 2
 //   DecimateRow8:      out[i] = Div9 of the taps 8i, 8i+3, 8i+6 of a, b, c
@@ -68,47 +70,38 @@ constexpr uint32_t Div3(uint32_t x) { return (x * 349526u) >> 20; }
 //   UyvyCopyRow:       n macropixels U Y0 V Y1 to y[2w], y[2w+1], u and v twice
 // n counts outputs, except for the two pair functions and UyvyCopyRow,
 // where it counts source pairs and macropixels.
-void HalveRowScalar(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
-void DecimateRow4Scalar(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
-void DecimateRow8Scalar(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
-void SplitPairsRowScalar(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
-void ReplicatePairsRowScalar(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
-void ReplicateRowScalar(const uint8_t* src, uint8_t* out, int n);
-void UyvyCopyRowScalar(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
+void HalveRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow4(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow8(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
+void SplitPairsRow(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
+void ReplicatePairsRow(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
+void ReplicateRow(const uint8_t* src, uint8_t* out, int n);
+void UyvyCopyRow(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
 
-#if defined(__aarch64__)
-void HalveRowNeon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
-void DecimateRow4Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
-void DecimateRow8Neon(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
-void SplitPairsRowNeon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
-void ReplicatePairsRowNeon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
-void ReplicateRowNeon(const uint8_t* src, uint8_t* out, int n);
-void UyvyCopyRowNeon(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
-#define OPTA_RESAMPLE_ROW(name) name##Neon
+#if OPTA_HAVE_NEON
+void HalveRow_Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow4_Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow8_Neon(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
+void SplitPairsRow_Neon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
+void ReplicatePairsRow_Neon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
+void ReplicateRow_Neon(const uint8_t* src, uint8_t* out, int n);
+void UyvyCopyRow_Neon(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
+// The twins the kernels call: the vector ones where the build has them.
+constexpr auto kHalveRow = HalveRow_Neon;
+constexpr auto kDecimateRow4 = DecimateRow4_Neon;
+constexpr auto kDecimateRow8 = DecimateRow8_Neon;
+constexpr auto kSplitPairsRow = SplitPairsRow_Neon;
+constexpr auto kReplicatePairsRow = ReplicatePairsRow_Neon;
+constexpr auto kReplicateRow = ReplicateRow_Neon;
+constexpr auto kUyvyCopyRow = UyvyCopyRow_Neon;
 #else
-#define OPTA_RESAMPLE_ROW(name) name##Scalar
+constexpr auto kHalveRow = HalveRow;
+constexpr auto kDecimateRow4 = DecimateRow4;
+constexpr auto kDecimateRow8 = DecimateRow8;
+constexpr auto kSplitPairsRow = SplitPairsRow;
+constexpr auto kReplicatePairsRow = ReplicatePairsRow;
+constexpr auto kReplicateRow = ReplicateRow;
+constexpr auto kUyvyCopyRow = UyvyCopyRow;
 #endif
-
-inline void HalveRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
-  OPTA_RESAMPLE_ROW(HalveRow)(a, b, out, n);
-}
-inline void DecimateRow4(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
-  OPTA_RESAMPLE_ROW(DecimateRow4)(a, b, out, n);
-}
-inline void DecimateRow8(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n) {
-  OPTA_RESAMPLE_ROW(DecimateRow8)(a, b, c, out, n);
-}
-inline void SplitPairsRow(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
-  OPTA_RESAMPLE_ROW(SplitPairsRow)(src, even, odd, n);
-}
-inline void ReplicatePairsRow(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
-  OPTA_RESAMPLE_ROW(ReplicatePairsRow)(src, even, odd, n);
-}
-inline void ReplicateRow(const uint8_t* src, uint8_t* out, int n) {
-  OPTA_RESAMPLE_ROW(ReplicateRow)(src, out, n);
-}
-inline void UyvyCopyRow(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n) {
-  OPTA_RESAMPLE_ROW(UyvyCopyRow)(src, y, u, v, n);
-}
 
 }  // namespace opta_reg

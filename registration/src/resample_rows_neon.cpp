@@ -6,7 +6,7 @@
 
 namespace opta_reg {
 
-void HalveRowNeon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
+void HalveRow_Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const uint16x8_t lo = vaddq_u16(vpaddlq_u8(vld1q_u8(a + 2 * i)), vpaddlq_u8(vld1q_u8(b + 2 * i)));
@@ -14,10 +14,10 @@ void HalveRowNeon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
         vaddq_u16(vpaddlq_u8(vld1q_u8(a + 2 * i + 16)), vpaddlq_u8(vld1q_u8(b + 2 * i + 16)));
     vst1q_u8(out + i, vcombine_u8(vshrn_n_u16(lo, 2), vshrn_n_u16(hi, 2)));
   }
-  HalveRowScalar(a + 2 * i, b + 2 * i, out + i, n - i);
+  HalveRow(a + 2 * i, b + 2 * i, out + i, n - i);
 }
 
-void DecimateRow4Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
+void DecimateRow4_Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const uint8x16x4_t ra = vld4q_u8(a + 4 * i);
@@ -28,7 +28,7 @@ void DecimateRow4Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
                                     vaddl_high_u8(rb.val[0], rb.val[2]));
     vst1q_u8(out + i, vcombine_u8(vshrn_n_u16(lo, 2), vshrn_n_u16(hi, 2)));
   }
-  DecimateRow4Scalar(a + 4 * i, b + 4 * i, out + i, n - i);
+  DecimateRow4(a + 4 * i, b + 4 * i, out + i, n - i);
 }
 
 // An 8-byte block read as four 16-bit words w0..w3 holds tap 0 in the low
@@ -40,7 +40,7 @@ static inline uint16x8_t Taps036(const uint8_t* p) {
                    vandq_u16(w.val[3], low));
 }
 
-void DecimateRow8Neon(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n) {
+void DecimateRow8_Neon(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n) {
   int i = 0;
   const uint32x4_t mul = vdupq_n_u32(116508u);
   for (; i + 8 <= n; i += 8) {
@@ -50,39 +50,39 @@ void DecimateRow8Neon(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint
     const uint32x4_t hi = vshrq_n_u32(vmulq_u32(vmovl_high_u16(sum), mul), 20);
     vst1_u8(out + i, vmovn_u16(vcombine_u16(vmovn_u32(lo), vmovn_u32(hi))));
   }
-  DecimateRow8Scalar(a + 8 * i, b + 8 * i, c + 8 * i, out + i, n - i);
+  DecimateRow8(a + 8 * i, b + 8 * i, c + 8 * i, out + i, n - i);
 }
 
-void SplitPairsRowNeon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
+void SplitPairsRow_Neon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const uint8x16x2_t p = vld2q_u8(src + 2 * i);
     vst1q_u8(even + i, p.val[0]);
     vst1q_u8(odd + i, p.val[1]);
   }
-  SplitPairsRowScalar(src + 2 * i, even + i, odd + i, n - i);
+  SplitPairsRow(src + 2 * i, even + i, odd + i, n - i);
 }
 
-void ReplicatePairsRowNeon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
+void ReplicatePairsRow_Neon(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const uint8x16x2_t p = vld2q_u8(src + 2 * i);
     vst2q_u8(even + 2 * i, (uint8x16x2_t{{p.val[0], p.val[0]}}));
     vst2q_u8(odd + 2 * i, (uint8x16x2_t{{p.val[1], p.val[1]}}));
   }
-  ReplicatePairsRowScalar(src + 2 * i, even + 2 * i, odd + 2 * i, n - i);
+  ReplicatePairsRow(src + 2 * i, even + 2 * i, odd + 2 * i, n - i);
 }
 
-void ReplicateRowNeon(const uint8_t* src, uint8_t* out, int n) {
+void ReplicateRow_Neon(const uint8_t* src, uint8_t* out, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const uint8x16_t s = vld1q_u8(src + i);
     vst2q_u8(out + 2 * i, (uint8x16x2_t{{s, s}}));
   }
-  ReplicateRowScalar(src + i, out + 2 * i, n - i);
+  ReplicateRow(src + i, out + 2 * i, n - i);
 }
 
-void UyvyCopyRowNeon(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n) {
+void UyvyCopyRow_Neon(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n) {
   int w = 0;
   for (; w + 16 <= n; w += 16) {
     const uint8x16x4_t m = vld4q_u8(src + 4 * w);
@@ -90,7 +90,7 @@ void UyvyCopyRowNeon(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int
     vst2q_u8(u + 2 * w, (uint8x16x2_t{{m.val[0], m.val[0]}}));
     vst2q_u8(v + 2 * w, (uint8x16x2_t{{m.val[2], m.val[2]}}));
   }
-  UyvyCopyRowScalar(src + 4 * w, y + 2 * w, u + 2 * w, v + 2 * w, n - w);
+  UyvyCopyRow(src + 4 * w, y + 2 * w, u + 2 * w, v + 2 * w, n - w);
 }
 
 }  // namespace opta_reg

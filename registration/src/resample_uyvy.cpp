@@ -91,9 +91,9 @@ void UyvyCopy(const QSVL_OFFSCREEN& src, QSVL_OFFSCREEN& dst, const Crop& crop) 
   const int rows = static_cast<int>(crop.Height());
   for (int y = 0; y < rows; ++y) {
     const uint8_t* row = src.ppu8Plane[0] + (crop.top + y) * ptrdiff_t(src.pi32Pitch[0]) + 4 * w0;
-    UyvyCopyRow(row, dst.ppu8Plane[0] + y * ptrdiff_t(dst.pi32Pitch[0]),
-                dst.ppu8Plane[1] + y * ptrdiff_t(dst.pi32Pitch[1]),
-                dst.ppu8Plane[2] + y * ptrdiff_t(dst.pi32Pitch[2]), macropixels);
+    kUyvyCopyRow(row, dst.ppu8Plane[0] + y * ptrdiff_t(dst.pi32Pitch[0]),
+                 dst.ppu8Plane[1] + y * ptrdiff_t(dst.pi32Pitch[1]), dst.ppu8Plane[2] + y * ptrdiff_t(dst.pi32Pitch[2]),
+                 macropixels);
   }
 }
 

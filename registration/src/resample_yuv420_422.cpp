@@ -62,10 +62,10 @@ void Yuv420Copy(const QSVL_OFFSCREEN& src, const ChromaPlanes& c, const Dest& d,
       // layout puts first.
       const bool u_first = c.u < c.v;
       const uint8_t* row = (u_first ? c.u : c.v) + cr * c.u_pitch + (c0 / 2) * 2;
-      ReplicatePairsRow(row, u_first ? u0 : v0, u_first ? v0 : u0, pairs);
+      kReplicatePairsRow(row, u_first ? u0 : v0, u_first ? v0 : u0, pairs);
     } else {
-      ReplicateRow(c.u + cr * c.u_pitch + c0 / 2, u0, pairs);
-      ReplicateRow(c.v + cr * c.v_pitch + c0 / 2, v0, pairs);
+      kReplicateRow(c.u + cr * c.u_pitch + c0 / 2, u0, pairs);
+      kReplicateRow(c.v + cr * c.v_pitch + c0 / 2, v0, pairs);
     }
     std::memcpy(u0 + d.u_pitch, u0, static_cast<size_t>(cols));
     std::memcpy(v0 + d.v_pitch, v0, static_cast<size_t>(cols));
@@ -81,14 +81,14 @@ void Yuv420Halve(const QSVL_OFFSCREEN& src, const ChromaPlanes& c, const Dest& d
   const int64_t cx0 = crop.left >> 1;
   for (int j = 0; j < out_h; ++j) {
     const uint8_t* a = src.ppu8Plane[0] + (crop.top + 2 * j) * luma_pitch + crop.left;
-    HalveRow(a, a + luma_pitch, d.y + j * d.y_pitch, out_w);
+    kHalveRow(a, a + luma_pitch, d.y + j * d.y_pitch, out_w);
     const int64_t cy = (crop.top + 2 * j) >> 1;
     uint8_t* u = d.u + j * d.u_pitch;
     uint8_t* v = d.v + j * d.v_pitch;
     if (c.step == 2) {
       const bool u_first = c.u < c.v;
       const uint8_t* row = (u_first ? c.u : c.v) + cy * c.u_pitch + cx0 * 2;
-      SplitPairsRow(row, u_first ? u : v, u_first ? v : u, out_w);
+      kSplitPairsRow(row, u_first ? u : v, u_first ? v : u, out_w);
     } else {
       std::memmove(u, c.u + cy * c.u_pitch + cx0, static_cast<size_t>(out_w));
       std::memmove(v, c.v + cy * c.v_pitch + cx0, static_cast<size_t>(out_w));
@@ -169,7 +169,7 @@ void I422HHalve(const QSVL_OFFSCREEN& src, const Dest& d, const Crop& crop) {
   for (int j = 0; j < out_h; ++j) {
     const int64_t r = crop.top + 2 * j;
     const uint8_t* a = src.ppu8Plane[0] + r * src.pi32Pitch[0] + crop.left;
-    HalveRow(a, a + src.pi32Pitch[0], d.y + j * d.y_pitch, out_w);
+    kHalveRow(a, a + src.pi32Pitch[0], d.y + j * d.y_pitch, out_w);
     for (int p = 1; p <= 2; ++p) {
       const ptrdiff_t pitch = src.pi32Pitch[p];
       const uint8_t* c0 = src.ppu8Plane[p] + r * pitch + cx0;

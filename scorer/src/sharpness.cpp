@@ -134,10 +134,10 @@ MERR_CODE imgEvaluateSharpness(MMEM_POOL pool, const QSVL_OFFSCREEN* image, floa
     const uint8_t* r0 = plane + y * pitch;
     const uint8_t* r2 = plane + (y + 2) * pitch;
     if (kind == CellKind::kLuma8)
-      SharpnessCellsLuma8(r0 + left, r2 + left, qw, cur);
+      kSharpnessCellsLuma8(r0 + left, r2 + left, qw, cur);
     else
       CellsPacked(kind, r0, r2, left, qw, cur);
-    if (r > 0) sum += SharpnessRowDiff(cur, prev, qw);
+    if (r > 0) sum += kSharpnessRowDiff(cur, prev, qw);
     std::swap(cur, prev);
   }
   MMemFree(pool, buffers);

@@ -1,33 +1,26 @@
 // Row loops of the sharpness measure for 8-bit luma planes: the cell
 // values of one row of 4 x 4 cells, and the sum of absolute differences
 // of a cell row against its left neighbours and the row above. The
-// scalar twins run everywhere; the NEON twins on AArch64.
+// scalar twins run everywhere, the NEON twins (sharpness_rows_neon.cpp)
+// where the build has the vector path; the measure calls the k names.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/simd.h"
+
 // cells[c] = (r0[4c] + r0[4c + 2] + r2[4c] + r2[4c + 2] + 2) >> 2, c < qw.
-void SharpnessCellsLuma8Scalar(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells);
+void SharpnessCellsLuma8(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells);
 // Sum over 1 <= c < qw of |cur[c] - cur[c-1]| + |cur[c] - prev[c]|.
-uint64_t SharpnessRowDiffScalar(const uint8_t* cur, const uint8_t* prev, int64_t qw);
+uint64_t SharpnessRowDiff(const uint8_t* cur, const uint8_t* prev, int64_t qw);
 
-#if defined(__aarch64__)
-void SharpnessCellsLuma8Neon(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells);
-uint64_t SharpnessRowDiffNeon(const uint8_t* cur, const uint8_t* prev, int64_t qw);
-#endif
-
-inline void SharpnessCellsLuma8(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells) {
-#if defined(__aarch64__)
-  SharpnessCellsLuma8Neon(r0, r2, qw, cells);
+#if OPTA_HAVE_NEON
+void SharpnessCellsLuma8_Neon(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells);
+uint64_t SharpnessRowDiff_Neon(const uint8_t* cur, const uint8_t* prev, int64_t qw);
+// The twins the measure calls: the vector ones where the build has them.
+constexpr auto kSharpnessCellsLuma8 = SharpnessCellsLuma8_Neon;
+constexpr auto kSharpnessRowDiff = SharpnessRowDiff_Neon;
 #else
-  SharpnessCellsLuma8Scalar(r0, r2, qw, cells);
+constexpr auto kSharpnessCellsLuma8 = SharpnessCellsLuma8;
+constexpr auto kSharpnessRowDiff = SharpnessRowDiff;
 #endif
-}
-
-inline uint64_t SharpnessRowDiff(const uint8_t* cur, const uint8_t* prev, int64_t qw) {
-#if defined(__aarch64__)
-  return SharpnessRowDiffNeon(cur, prev, qw);
-#else
-  return SharpnessRowDiffScalar(cur, prev, qw);
-#endif
-}

@@ -1,10 +1,10 @@
-// NEON row loops of the sharpness measure (see sharpness_rows.h): 16 cells
-// per step, the tail by the scalar twin.
+// NEON twins of the sharpness row loops (sharpness_rows.cpp): 16 cells
+// per step, the tail by the scalar twin, the same bytes and sums.
 #include <arm_neon.h>
 
 #include "sharpness_rows.h"
 
-void SharpnessCellsLuma8Neon(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells) {
+void SharpnessCellsLuma8_Neon(const uint8_t* r0, const uint8_t* r2, int64_t qw, uint8_t* cells) {
   int64_t c = 0;
   // A 64-byte load covers 16 cells; the last full load must stay inside
   // the row, which ends 2 bytes after the last sample of cell qw - 1.
@@ -17,10 +17,10 @@ void SharpnessCellsLuma8Neon(const uint8_t* r0, const uint8_t* r2, int64_t qw, u
     hi = vaddw_u8(vaddw_u8(hi, vget_high_u8(b.val[0])), vget_high_u8(b.val[2]));
     vst1q_u8(cells + c, vcombine_u8(vrshrn_n_u16(lo, 2), vrshrn_n_u16(hi, 2)));
   }
-  SharpnessCellsLuma8Scalar(r0 + 4 * c, r2 + 4 * c, qw - c, cells + c);
+  SharpnessCellsLuma8(r0 + 4 * c, r2 + 4 * c, qw - c, cells + c);
 }
 
-uint64_t SharpnessRowDiffNeon(const uint8_t* cur, const uint8_t* prev, int64_t qw) {
+uint64_t SharpnessRowDiff_Neon(const uint8_t* cur, const uint8_t* prev, int64_t qw) {
   uint64_t sum = 0;
   int64_t c = 1;
   uint32x4_t acc = vdupq_n_u32(0);
@@ -42,5 +42,5 @@ uint64_t SharpnessRowDiffNeon(const uint8_t* cur, const uint8_t* prev, int64_t q
   }
   sum += vaddlvq_u32(acc);
   // The scalar twin counts from its second cell: start it one cell back.
-  return sum + SharpnessRowDiffScalar(cur + c - 1, prev + c - 1, qw - c + 1);
+  return sum + SharpnessRowDiff(cur + c - 1, prev + c - 1, qw - c + 1);
 }

@@ -28,8 +28,8 @@ std::vector<int32_t> Dequant(uint16_t q, int shift) {
 
 IdctFn ScalarFor(int shift) {
   switch (shift) {
-    case 0: return qjl::JpgDQIDCT8_C;
-    case 1: return qjl::JpgDQIDCT4_C;
+    case 0: return qjl::JpgDQIDCT8;
+    case 1: return qjl::JpgDQIDCT4;
     case 2: return qjl::JpgDQIDCT2;
     default: return qjl::JpgDQIDCT1;
   }
@@ -92,8 +92,8 @@ TEST(InverseTransform, ShortcutClassFollowsTheLastNonZeroIndex) {
     b1.c[1] = b2.c[1] = int16_t(a);
     b1.c[8] = b2.c[8] = int16_t(a / 7);
     uint8_t k2[64], k8[64];
-    qjl::JpgDQIDCT8_C(k2, b1.c, 1, 8, dq.data(), 0, 1, nullptr);
-    qjl::JpgDQIDCT8_C(k8, b2.c, 1, 8, dq.data(), 0, 63, nullptr);
+    qjl::JpgDQIDCT8(k2, b1.c, 1, 8, dq.data(), 0, 1, nullptr);
+    qjl::JpgDQIDCT8(k8, b2.c, 1, 8, dq.data(), 0, 63, nullptr);
     for (int i = 0; i < 64; ++i) {
       EXPECT_LE(std::abs(k2[i] - k8[i]), 1);
       differing += k2[i] != k8[i];
@@ -130,10 +130,10 @@ TEST(InverseTransform, StepAndRowDoublingTouchOnlyTheirBytes) {
   for (int i = 0; i < 64; ++i) b.c[i] = int16_t((i * 37) % 21 - 10);
   Block ref = b;
   uint8_t plain[64];
-  qjl::JpgDQIDCT8_C(plain, ref.c, 1, 8, dq.data(), 0, 63, nullptr);
+  qjl::JpgDQIDCT8(plain, ref.c, 1, 8, dq.data(), 0, 63, nullptr);
   // Step 3 into rows of pitch 2 x 24 with their copies: 128 bytes change.
   std::vector<uint8_t> buf(16 * 24, 0xA5);
-  qjl::JpgDQIDCT8_C(buf.data(), b.c, 3, 48, dq.data(), 1, 63, nullptr);
+  qjl::JpgDQIDCT8(buf.data(), b.c, 3, 48, dq.data(), 1, 63, nullptr);
   int changed = 0;
   for (int line = 0; line < 16; ++line)
     for (int i = 0; i < 24; ++i) {
@@ -149,12 +149,12 @@ TEST(InverseTransform, StepAndRowDoublingTouchOnlyTheirBytes) {
   // A step of 8 writes nothing but still consumes the coefficients.
   for (int i = 0; i < 64; ++i) b.c[i] = int16_t(i);
   std::vector<uint8_t> none(512, 0x5A);
-  qjl::JpgDQIDCT8_C(none.data(), b.c, 8, 64, dq.data(), 0, 63, nullptr);
+  qjl::JpgDQIDCT8(none.data(), b.c, 8, 64, dq.data(), 0, 63, nullptr);
   for (uint8_t v : none) EXPECT_EQ(v, 0x5A);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(b.c[i], 0);
 }
 
-#if QJL_HAVE_NEON_IDCT
+#if OPTA_HAVE_NEON
 // The vector twins against the scalar ones over random, extreme and
 // DC-only blocks, every class, steps 1..4 and row doubling.
 TEST(InverseTransformTwins, VectorWritesTheSameBytesAsScalar) {
@@ -162,7 +162,7 @@ TEST(InverseTransformTwins, VectorWritesTheSameBytesAsScalar) {
   const uint16_t qs[] = {1, 2, 16, 99, 255, 1000, 65535};
   long blocks = 0;
   for (int shift = 0; shift < 2; ++shift) {
-    IdctFn scalar = shift == 0 ? qjl::JpgDQIDCT8_C : qjl::JpgDQIDCT4_C;
+    IdctFn scalar = shift == 0 ? qjl::JpgDQIDCT8 : qjl::JpgDQIDCT4;
     IdctFn vector = shift == 0 ? qjl::JpgDQIDCT8_Neon : qjl::JpgDQIDCT4_Neon;
     for (int trial = 0; trial < 4000; ++trial) {
       uint16_t qt[64];

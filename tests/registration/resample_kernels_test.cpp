@@ -239,7 +239,13 @@ TEST(ResampleKernels, Nv21NeverReadsPlaneTwo) {
   }
 }
 
+// An AArch64 build takes the vector path, so the twin comparisons below
+// (and those of the other folders) are compiled and run there.
 #if defined(__aarch64__)
+static_assert(OPTA_HAVE_NEON, "an AArch64 build compiles the NEON twins");
+#endif
+
+#if OPTA_HAVE_NEON
 // The NEON row primitives give their scalar twins' bytes for every length
 // around the vector widths and every source alignment.
 TEST(ResampleRowsNeon, EqualTheScalarTwins) {
@@ -259,26 +265,26 @@ TEST(ResampleRowsNeon, EqualTheScalarTwins) {
         EXPECT_EQ(s1, n1) << what << " n=" << n;
         EXPECT_EQ(s2, n2) << what << " n=" << n;
       };
-      HalveRowScalar(pa, pb, s0.data(), n);
-      HalveRowNeon(pa, pb, n0.data(), n);
+      HalveRow(pa, pb, s0.data(), n);
+      HalveRow_Neon(pa, pb, n0.data(), n);
       same("HalveRow");
-      DecimateRow4Scalar(pa, pb, s0.data(), n);
-      DecimateRow4Neon(pa, pb, n0.data(), n);
+      DecimateRow4(pa, pb, s0.data(), n);
+      DecimateRow4_Neon(pa, pb, n0.data(), n);
       same("DecimateRow4");
-      DecimateRow8Scalar(pa, pb, pc, s0.data(), n);
-      DecimateRow8Neon(pa, pb, pc, n0.data(), n);
+      DecimateRow8(pa, pb, pc, s0.data(), n);
+      DecimateRow8_Neon(pa, pb, pc, n0.data(), n);
       same("DecimateRow8");
-      SplitPairsRowScalar(pa, s0.data(), s1.data(), n);
-      SplitPairsRowNeon(pa, n0.data(), n1.data(), n);
+      SplitPairsRow(pa, s0.data(), s1.data(), n);
+      SplitPairsRow_Neon(pa, n0.data(), n1.data(), n);
       same("SplitPairsRow");
-      ReplicatePairsRowScalar(pa, s0.data(), s1.data(), n);
-      ReplicatePairsRowNeon(pa, n0.data(), n1.data(), n);
+      ReplicatePairsRow(pa, s0.data(), s1.data(), n);
+      ReplicatePairsRow_Neon(pa, n0.data(), n1.data(), n);
       same("ReplicatePairsRow");
-      ReplicateRowScalar(pa, s0.data(), n);
-      ReplicateRowNeon(pa, n0.data(), n);
+      ReplicateRow(pa, s0.data(), n);
+      ReplicateRow_Neon(pa, n0.data(), n);
       same("ReplicateRow");
-      UyvyCopyRowScalar(pa, s0.data(), s1.data(), s2.data(), n);
-      UyvyCopyRowNeon(pa, n0.data(), n1.data(), n2.data(), n);
+      UyvyCopyRow(pa, s0.data(), s1.data(), s2.data(), n);
+      UyvyCopyRow_Neon(pa, n0.data(), n1.data(), n2.data(), n);
       same("UyvyCopyRow");
     }
   }

@@ -69,7 +69,7 @@ TEST(TrackingRows, WindowSumsFollowTheirDefinition) {
     for (int fx : {0, 5, 15})
       for (int fy : {0, 9, 15}) {
         int64_t sx = 3, sy = -4;  // sums are added to what is there
-        opta_reg::FineWindowRowScalar(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
+        opta_reg::FineWindowRow(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
         int64_t wx = 3, wy = -4;
         for (int u = 0; u < n; ++u) {
           const double top = 16 * r.b[u] + fx * (r.b[u + 1] - r.b[u]);
@@ -85,7 +85,7 @@ TEST(TrackingRows, WindowSumsFollowTheirDefinition) {
   }
 }
 
-#if defined(__aarch64__)
+#if OPTA_HAVE_NEON
 TEST(TrackingRowsNeon, EqualTheScalarTwins) {
   std::mt19937 rng(23);
   for (int n = 0; n <= 70; ++n) {
@@ -93,30 +93,31 @@ TEST(TrackingRowsNeon, EqualTheScalarTwins) {
     std::vector<uint32_t> scratch(4 * n + 8);
     {
       std::vector<uint8_t> s(n + 1, 7), v(n + 1, 7);
-      opta_reg::DownSampleRowScalar(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
-      opta_reg::DownSampleRowNeon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
+      opta_reg::DownSampleRow(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
+      opta_reg::DownSampleRow_Neon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
       EXPECT_EQ(s, v) << "DownSampleRow n=" << n;
     }
     {
       std::vector<int8_t> s(n + 1, 7), v(n + 1, 7);
-      opta_reg::DxRowScalar(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
-      opta_reg::DxRowNeon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
+      opta_reg::DxRow(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
+      opta_reg::DxRow_Neon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
       EXPECT_EQ(s, v) << "DxRow n=" << n;
-      opta_reg::DyRowScalar(r.a.data(), r.c.data(), s.data(), n);
-      opta_reg::DyRowNeon(r.a.data(), r.c.data(), v.data(), n);
+      opta_reg::DyRow(r.a.data(), r.c.data(), s.data(), n);
+      opta_reg::DyRow_Neon(r.a.data(), r.c.data(), v.data(), n);
       EXPECT_EQ(s, v) << "DyRow n=" << n;
     }
     {
       int64_t sx = 1, sy = 2, vx = 1, vy = 2;
-      opta_reg::CoarseWindowRowScalar(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &sx, &sy);
-      opta_reg::CoarseWindowRowNeon(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &vx, &vy);
+      opta_reg::CoarseWindowRow(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &sx, &sy);
+      opta_reg::CoarseWindowRow_Neon(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &vx, &vy);
       EXPECT_EQ(sx, vx) << "CoarseWindowRow n=" << n;
       EXPECT_EQ(sy, vy) << "CoarseWindowRow n=" << n;
       for (int fx : {0, 1, 8, 15})
         for (int fy : {0, 7, 15}) {
           sx = sy = vx = vy = 0;
-          opta_reg::FineWindowRowScalar(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
-          opta_reg::FineWindowRowNeon(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &vx, &vy);
+          opta_reg::FineWindowRow(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
+          opta_reg::FineWindowRow_Neon(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &vx,
+                                       &vy);
           EXPECT_EQ(sx, vx) << "FineWindowRow n=" << n << " fx=" << fx << " fy=" << fy;
           EXPECT_EQ(sy, vy) << "FineWindowRow n=" << n;
         }

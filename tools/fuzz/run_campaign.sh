@@ -7,7 +7,7 @@
 #   target...           only these targets (names as in CMake, e.g.
 #                       fuzz_jpeg_decoder); default every target
 # Environment:
-#   FUZZ_WORK   work folder, default /work/fuzz-campaign; per target
+#   FUZZ_WORK   work folder, default build/fuzz-campaign; per target
 #               <work>/<target>/corpus (persistent: new inputs go there),
 #               <work>/<target>/artifacts (crash-, leak-, timeout-, oom-
 #               files), <work>/<target>/log.txt; reruns resume from both
@@ -25,7 +25,7 @@ seconds=${1:-3600}
 jobs=${2:-4}
 shift $(( $# > 2 ? 2 : $# ))
 only=("$@")
-work=${FUZZ_WORK:-/work/fuzz-campaign}
+work=${FUZZ_WORK:-$root/build/fuzz-campaign}
 build=${FUZZ_BUILD:-$root/build/asan}
 build_jobs=${FUZZ_BUILD_JOBS:-6}
 max_restarts=20

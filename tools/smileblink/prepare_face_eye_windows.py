@@ -2,7 +2,7 @@
 """Eye training windows cut the way the blink detector cuts them: from the
 six level images of each eye patch that smileblink_eye_cut makes from the
 library's own face boxes (QFD_*), labelled open or closed with the eye
-aspect ratio of a face-landmark teacher's 68 points (/work/teacher-labels).
+aspect ratio of a face-landmark teacher's 68 points (teacher/label_all.sh).
 
 Steps:
   faces   <data> <teacher> <cut tool> <out> [shards]

@@ -5,7 +5,8 @@
 //   - the twin's name is the scalar routine's name with the suffix _Neon
 //     (HalveRow and HalveRow_Neon), and it gives the same bytes;
 //   - the path is chosen once, at compile time, with #if OPTA_HAVE_NEON in
-//     the internal header that declares both twins.
+//     the internal header that declares both twins, as a constexpr pointer
+//     k<Name> that the callers call (constexpr auto kHalveRow = ...).
 #pragma once
 
 #if defined(__aarch64__) && defined(__ARM_NEON)

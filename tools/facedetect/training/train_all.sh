@@ -50,11 +50,23 @@
 #           stage.
 # Running it again resumes every cascade after its last checkpointed stage;
 # finished cascades are skipped. face_model_export reads WORK/out10 (pass 7).
-#   train_all.sh [DATA_DIR] [WORK_DIR]
+#   train_all.sh [--work WORK_DIR] [--data DATA_DIR] [DATA_DIR] [WORK_DIR]
+# WORK_DIR defaults to build/training/facedetect of the checkout, DATA_DIR
+# to WORK_DIR/data (what prepare_face_data.py wrote there).
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$root/build/train/tools/facedetect/training/face_cascade_trainer
-D=${1:-/work/facemodels-work/data}
-W=${2:-/work/facemodels-work}
+D= W=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --work) W=$2; shift 2 ;;
+    --data) D=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^root=/p' "$0" | sed '$d'; exit 0 ;;
+    *) if [ -z "$D" ]; then D=$1; elif [ -z "$W" ]; then W=$1; else echo "unexpected argument $1" >&2; exit 2; fi
+       shift ;;
+  esac
+done
+W=${W:-$root/build/training/facedetect}
+D=${D:-$W/data}
 mkdir -p "$W/ckpt" "$W/out" "$W/ckpt2" "$W/ckpt3" "$W/ckpt4" "$W/out2" "$W/ckpt5" "$W/ckpt10" "$W/ckpt11" "$W/out3"
 # run FAMILY POSE THREADS CANDIDATES CKPT OUTFILE [trainer options]
 run() {

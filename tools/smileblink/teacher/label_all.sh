@@ -1,13 +1,20 @@
 #!/bin/sh
 # Labels every face set in order (talking-head frames, GENKI-4K, LFW,
 # SMILEsmileD, CMU pose), three processes at a time (LABEL_JOBS), into OUT
-# (default /work/teacher-labels). Resumes where an earlier run stopped: sets
-# with a .done file are skipped and rows already written are kept.
-#   sh label_all.sh [OUT] [DATA]
+# (default build/training/teacher-labels of the checkout). Resumes where an
+# earlier run stopped: sets with a .done file are skipped and rows already
+# written are kept.
+#   sh label_all.sh [--work OUT] [OUT] [DATA]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-out=${1:-/work/teacher-labels}
-data=${2:-$here/../../../../shared/data}
+root=$(cd "$here/../../.." && pwd)
+case ${1:-} in
+  --work) out=$2; shift 2 ;;
+  -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d'; exit 0 ;;
+  *) out=${1:-}; [ $# -gt 0 ] && shift ;;
+esac
+out=${out:-$root/build/training/teacher-labels}
+data=${1:-$here/../../../../shared/data}
 jobs=${LABEL_JOBS:-3}
 mkdir -p "$out/frames"
 [ -d "$here/node_modules" ] || (cd "$here" && npm ci --no-audit --no-fund)

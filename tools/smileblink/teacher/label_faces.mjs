@@ -28,7 +28,7 @@ const jpeg = require('jpeg-js');
 // ---------------------------------------------------------------- arguments
 function parseArgs(argv) {
   const a = { set: null, data: path.resolve(here, '../../../../shared/data'),
-    out: '/work/teacher-labels', shard: [0, 1], limit: Infinity, detector: 'ssd' };
+    out: path.resolve(here, '../../../build/training/teacher-labels'), shard: [0, 1], limit: Infinity, detector: 'ssd' };
   for (let i = 0; i < argv.length; i++) {
     const v = argv[i];
     if (v === '--data') a.data = path.resolve(argv[++i]);

@@ -18,7 +18,7 @@ import cv2
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LABELS = sys.argv[1] if len(sys.argv) > 1 else '/work/teacher-labels'
+LABELS = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(HERE, '../../../build/training/teacher-labels'))
 DATA = sys.argv[2] if len(sys.argv) > 2 else os.path.normpath(os.path.join(HERE, '../../../../shared/data'))
 EYE_LABELS = sys.argv[3] if len(sys.argv) > 3 else os.path.join(HERE, '../talking_head_eye_labels.txt')
 
