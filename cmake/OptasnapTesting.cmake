@@ -12,9 +12,6 @@ foreach(t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-# ../shared/data beside the project, when it is there.
-get_filename_component(OPTASNAP_DATA_DIR ${PROJECT_SOURCE_DIR}/../shared/data ABSOLUTE)
-
 #   opta_add_test(<name> SOURCES <files...> DEPS <targets...>)
 function(opta_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})

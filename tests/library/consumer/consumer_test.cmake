@@ -7,7 +7,8 @@
 #   SOURCE_DIR   the tree; BUILD_DIR the lane's build (package mode)
 #   WORK_DIR     scratch folder in the build tree, made afresh
 #   GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER BUILD_TYPE NM
-#   TOOLCHAIN_FILE, EMULATOR (items split by |), LINK_FLAGS   optional
+#   TOOLCHAIN_FILE, EMULATOR (items split by |), LINK_FLAGS (the program
+#   is then linked as C++)   optional
 cmake_minimum_required(VERSION 3.24)
 
 function(run what)
@@ -35,7 +36,7 @@ if(TOOLCHAIN_FILE)
   list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
 if(LINK_FLAGS)
-  list(APPEND args "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+  list(APPEND args "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" -DCONSUMER_LINK_AS_CXX=ON)
 endif()
 
 if(MODE STREQUAL "subproject")
@@ -71,6 +72,10 @@ project(optasnap_package_user LANGUAGES C)
 find_package(optasnap 1.1 REQUIRED)
 add_executable(consumer consumer_main.c)
 target_link_libraries(consumer PRIVATE optasnap::optasnap)
+if(CONSUMER_LINK_AS_CXX)
+  enable_language(CXX)
+  set_target_properties(consumer PROPERTIES LINKER_LANGUAGE CXX)
+endif()
 ")
   if(TOOLCHAIN_FILE)
     # A cross toolchain searches its own root only: name the package folder.
