@@ -7,9 +7,7 @@ include(CMakePackageConfigHelpers)
 
 set(OPTASNAP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/optasnap)
 
-install(TARGETS optasnap EXPORT optasnapTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS optasnap EXPORT optasnapTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 get_property(_opta_modules GLOBAL PROPERTY OPTA_MODULES)
 foreach(m ${_opta_modules})
   get_target_property(_dir ${m} SOURCE_DIR)
