@@ -53,12 +53,14 @@ function(opta_add_module name)
   target_link_libraries(${name}_internal INTERFACE ${name})
 endfunction()
 
+include(GNUInstallDirs)
+
 function(opta_add_shared_library name)
   get_property(modules GLOBAL PROPERTY OPTA_MODULES)
   set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp)
   file(WRITE ${anchor} "// The shared library's objects come from its modules.\n")
   add_library(${name} SHARED ${anchor})
-  set(map ${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports.map)
+  set(map ${PROJECT_SOURCE_DIR}/cmake/exports.map)
   # Modules depend on one another, so linking them as libraries would name
   # some twice (whole and plain); pass every archive whole to the linker in
   # one group (CMake would fold repeated --whole-archive options).
@@ -69,10 +71,12 @@ function(opta_add_shared_library name)
     # dependencies too, so a changed archive relinks the library.
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${m}>)
     string(APPEND archives " $<TARGET_FILE:${m}>")
-    # Programs that link the shared library see the modules' public headers.
+    # Programs that link the shared library see the modules' public headers
+    # (installed together under one include folder).
     target_include_directories(${name} INTERFACE
-      $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
+      $<BUILD_INTERFACE:$<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>>)
   endforeach()
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE opta_sanitize Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--version-script=${map})

@@ -5,15 +5,12 @@ include(GoogleTest)
 set(OPTASNAP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-add_subdirectory(${OPTASNAP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(${OPTASNAP_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(t gtest gtest_main gmock gmock_main)
   if(TARGET ${t})
     target_link_libraries(${t} PUBLIC opta_sanitize)
   endif()
 endforeach()
-
-# ../shared/data beside the project, when it is there.
-get_filename_component(OPTASNAP_DATA_DIR ${CMAKE_SOURCE_DIR}/../shared/data ABSOLUTE)
 
 #   opta_add_test(<name> SOURCES <files...> DEPS <targets...>)
 function(opta_add_test name)

@@ -4,9 +4,7 @@
 
 #include "app_log.h"
 #include "platform/mmem.h"
-#if OPTA_APP_PHOTO_DECODER
 #include "photo_decode.h"
-#endif
 
 #include <cstring>
 #include <new>
@@ -91,7 +89,6 @@ void CLogicWrapper::UnInitParams(tag_INIT_PARAMETER* rec) {
 }
 
 void CLogicWrapper::ReleaseDecodedPhotos() {
-#if OPTA_APP_PHOTO_DECODER
   if (m_pPhotoDecode == nullptr) return;
   QSVL_OFFSCREEN* images = m_pPhotoDecode->Images();
   PREPROCESSOR_BLUR_DATA* blur = m_pPhotoDecode->BlurData();
@@ -109,7 +106,6 @@ void CLogicWrapper::ReleaseDecodedPhotos() {
       blur[i].size = 0;
     }
   }
-#endif
 }
 
 long CLogicWrapper::FailInit(long code) {
@@ -117,13 +113,11 @@ long CLogicWrapper::FailInit(long code) {
   MMemFree(nullptr, m_pArena);
   m_pArena = nullptr;
   m_stArenaDesc = PREPROCESSOR_INIT_PARAM{};
-#if OPTA_APP_PHOTO_DECODER
   if (m_pPhotoDecode != nullptr) {
     m_pPhotoDecode->Uninit();
     delete m_pPhotoDecode;
     m_pPhotoDecode = nullptr;
   }
-#endif
   if (m_pInitParam != nullptr) {
     UnInitParams(m_pInitParam);
     MMemFree(nullptr, m_pInitParam);
@@ -178,7 +172,6 @@ long CLogicWrapper::Init(const tag_INIT_PARAMETER* param) {
                 m_pInitParam->m_ppInputPath[i], static_cast<int>(i), m_pInitParam->m_ppBinOutPath[i]);
     }
   }
-#if OPTA_APP_PHOTO_DECODER
   if (m_pInitParam->mModeSelect == kModeJpegPaths && m_pPhotoDecode == nullptr) {
     m_pPhotoDecode = new (std::nothrow) CPhotoDecode();
     if (m_pPhotoDecode == nullptr) return FailInit(MERR_NO_MEMORY);
@@ -190,7 +183,6 @@ long CLogicWrapper::Init(const tag_INIT_PARAMETER* param) {
       return FailInit(MERR_NO_MEMORY);
     }
   }
-#endif
 
   PREPROCESSOR_VERSION version{};
   PREPROCESSOR_GetVersion(&version);
@@ -229,13 +221,7 @@ long CLogicWrapper::Process() {
 
   const int32_t mode = m_pInitParam->mModeSelect;
   // Another mode gives the descriptors no source at all.
-#if OPTA_APP_PHOTO_DECODER
   if (mode != kModeFramesInMemory && mode != kModeJpegPaths) return MERR_INVALID_PARAM;
-#else
-  // JPEG paths need the photo decoder, built with the image utilities.
-  if (mode == kModeJpegPaths) return MERR_UNSUPPORTED;
-  if (mode != kModeFramesInMemory) return MERR_INVALID_PARAM;
-#endif
   // An empty burst reaches the engine with no descriptors, which it refuses.
   const int64_t count = n > 0 ? n : 0;
 
@@ -248,7 +234,6 @@ long CLogicWrapper::Process() {
   }
   MMemSet(frames, 0, static_cast<uint64_t>(count > 0 ? count : 1) * sizeof(void*));
   const QSVL_OFFSCREEN* source = nullptr;
-#if OPTA_APP_PHOTO_DECODER
   if (mode == kModeJpegPaths) {
     if (m_pPhotoDecode == nullptr) {
       MMemFree(nullptr, frames);
@@ -269,7 +254,6 @@ long CLogicWrapper::Process() {
     OPTA_LOGD("CLogicWrapper::Process m_pBlurData = %p", static_cast<void*>(m_pBlurData));
     source = m_pInputImg;
   } else
-#endif
   {
     m_pBlurData = reinterpret_cast<PREPROCESSOR_BLUR_DATA*>(static_cast<intptr_t>(m_pInitParam->mRawBlurPtr));
     source = reinterpret_cast<const QSVL_OFFSCREEN*>(static_cast<intptr_t>(m_pInitParam->mRawImgPtr));
@@ -350,7 +334,6 @@ long CLogicWrapper::Uninit() {
   ReleaseDecodedPhotos();
   OPTA_LOGD("CLogicWrapper::Uninit step 4");
   OPTA_LOGD("CLogicWrapper::Uninit step 5");
-#if OPTA_APP_PHOTO_DECODER
   if (m_pPhotoDecode != nullptr) {
     m_pPhotoDecode->Uninit();
     OPTA_LOGD("CLogicWrapper::Uninit step 6");
@@ -358,7 +341,6 @@ long CLogicWrapper::Uninit() {
     OPTA_LOGD("CLogicWrapper::Uninit step 7");
     m_pPhotoDecode = nullptr;
   }
-#endif
   OPTA_LOGD("CLogicWrapper::Uninit step 8");
   if (m_pInitParam != nullptr) {
     UnInitParams(m_pInitParam);

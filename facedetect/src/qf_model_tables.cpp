@@ -1,13 +1,9 @@
 // The face detector's table access. The trained tables are compiled in
 // from facedetect/models (qf_face_model_tables.h declares the ten byte
-// arrays under their table names, with their sizes); a build without them
-// has no tables and engine creation reports a table that failed to load.
+// arrays under their table names, with their sizes).
 #include "qf_model_tables.h"
 
-#if __has_include("qf_face_model_tables.h")
 #include "qf_face_model_tables.h"
-#define OPTA_FD_HAVE_TRAINED_TABLES 1
-#endif
 
 namespace facedetect {
 
@@ -16,7 +12,6 @@ namespace {
 FDModelTableSource g_source = nullptr;  // constant-initialised
 
 FDModelTable EmbeddedTable(FDModelTableId id) {
-#ifdef OPTA_FD_HAVE_TRAINED_TABLES
   switch (id) {
     case kTableLutFrontal: return {qfFaceModelTable_smallface, qfFaceModelTable_smallface_size};
     case kTableLutYawPos: return {qfFaceModelTableyaw60_smallface, qfFaceModelTableyaw60_smallface_size};
@@ -30,9 +25,6 @@ FDModelTable EmbeddedTable(FDModelTableId id) {
     case kTableSparseRollNeg: return {qfSmallFaceSparseModelTableRolln30, qfSmallFaceSparseModelTableRolln30_size};
     default: break;
   }
-#else
-  (void)id;
-#endif
   return {nullptr, 0};
 }
 

@@ -164,11 +164,7 @@ TEST_F(LogicWrapperTest, ModeOneOverEmptyPathsAndOtherModesHaveNoSource) {
     int mode;
     long expected;
   } cases[] = {
-#if OPTA_APP_PHOTO_DECODER
       {1, 4},  // the photo decoder cannot open an empty path
-#else
-      {1, 3},  // no photo decoder in this build
-#endif
       {0, 2}, {7, 2}};
   for (const Case& c : cases) {
     tag_INIT_PARAMETER p;
