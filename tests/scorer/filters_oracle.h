@@ -55,6 +55,7 @@ bool WriteRaw(const std::string& path, const std::vector<T>& data) {
   return n == data.size();
 }
 
+// Reads a file the oracle wrote and removes it.
 template <typename T>
 bool ReadRaw(const std::string& path, std::vector<T>* data) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -65,6 +66,7 @@ bool ReadRaw(const std::string& path, std::vector<T>* data) {
   data->resize(static_cast<size_t>(size) / sizeof(T));
   const size_t n = std::fread(data->data(), sizeof(T), data->size(), f);
   std::fclose(f);
+  std::remove(path.c_str());
   return n == data->size();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ std::vector<float> OracleMean(const std::vector<uint8_t>& img, int w, int h, int
                                std::to_string(b) + " " + std::to_string(passes) + " '" + out + "'") ||
       !filters_oracle::ReadRaw(out, &mean))
     ADD_FAILURE() << "box oracle failed";
+  std::remove(in.c_str());
   return mean;
 }
 
@@ -308,6 +310,7 @@ TEST(GreyMorphology, EqualsOpenCvWithReplicatedBorders) {
         ASSERT_EQ(dst[y * pitch + w * ch], 0xA5) << "padding written";
       }
     }
+    std::remove(in.c_str());
   }
 }
 

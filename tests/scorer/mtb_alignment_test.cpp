@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -161,6 +162,8 @@ TEST(MtbAlignment, AgreesWithOpenCvOnRealPairs) {
     ASSERT_TRUE(filters_oracle::Run("mtb '" + ra + "' '" + rb + "' " + std::to_string(p.first.width) +
                                         " " + std::to_string(p.first.height),
                                     &text));
+    std::remove(ra.c_str());
+    std::remove(rb.c_str());
     int cx = 0, cy = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "%d %d", &cx, &cy), 2);
     Frame a(p.first), b(p.second);
