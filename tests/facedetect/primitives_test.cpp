@@ -126,6 +126,16 @@ TEST_F(PoolTest, SequenceGrowsAndIndexes) {
   EXPECT_EQ(fpqf_qfCreateSeq(0, 95, 4, s, pool_), nullptr);
   EXPECT_EQ(fpqf_qfCreateSeq(0, sizeof(qfSeq), 0, s, pool_), nullptr);
   EXPECT_EQ(fpqf_qfCreateSeq(0, sizeof(qfSeq), 4, nullptr, pool_), nullptr);
+  // Elements above 1024 bytes still get one per block while a block holds
+  // one; larger ones give no sequence (the smile and blink detectors' rule
+  // differs: a sequence that cannot grow).
+  qfSeq* wide = fpqf_qfCreateSeq(0, sizeof(qfSeq), 2000, s, pool_);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->delta_elems, 1);
+  ASSERT_NE(fpqf_qfSeqPush(wide, nullptr, pool_), nullptr);
+  ASSERT_NE(fpqf_qfSeqPush(wide, nullptr, pool_), nullptr);
+  EXPECT_EQ(wide->total, 2);
+  EXPECT_EQ(fpqf_qfCreateSeq(0, sizeof(qfSeq), 9000, s, pool_), nullptr);
   qfSeq* seq = fpqf_qfCreateSeq(0x12, sizeof(qfSeq), sizeof(Elem28), s, pool_);
   ASSERT_NE(seq, nullptr);
   EXPECT_EQ(seq->flags, QF_SEQ_SIGNATURE | 0x12);

@@ -2,7 +2,8 @@
 // and blink detectors: 32-byte aligned blocks over a memory pool,
 // block-chained memory storages (with child storages that borrow their
 // blocks from a parent), growable sequences of fixed-size elements kept in
-// a storage, and the union-find partition of a sequence.
+// a storage, the union-find partition of a sequence, the exact 64-bit
+// integer square root and the table of squares of the integral images.
 //
 // The two subsystems lay out their sequence headers differently (the face
 // detector's carries sequence-tree links), so the sequence operations are
@@ -74,6 +75,11 @@ void fpqf_qfDestroyMemStorage(qfMemStorage* storage, MMEM_POOL pool);
 void fpqf_qfClearMemStorage(qfMemStorage* storage, MMEM_POOL pool);
 // Destroys the storage, frees its record and clears the caller's pointer.
 void fpqf_qfReleaseMemStorage(qfMemStorage** storage, MMEM_POOL pool);
+
+// The largest r with r * r <= x (exact for every x).
+uint64_t fpqf_qfSqrt64(uint64_t x);
+// Entry i = i * i.
+extern const uint32_t fpqf_qf8x32fSqrTab[256];
 
 // Bytes of elements a sequence block can hold in a block of the storage.
 inline int32_t qfSeqBlockSpace(const qfMemStorage* storage) {
