@@ -19,8 +19,8 @@ qfSeq* fpqf_qfCreateSeq(uint16_t flags, int32_t header_size, int32_t elem_size,
                         qfMemStorage* storage, MMEM_POOL pool) {
   if (!storage || header_size < static_cast<int32_t>(sizeof(qfSeq)) || elem_size < 1)
     return nullptr;
-  // At least one element per block: an element larger than a block gives
-  // no sequence.
+  // Elements above 1024 bytes still get one per block; an element larger
+  // than a block gives no sequence.
   const int32_t useful = qfSeqBlockSpace(storage);
   int32_t delta = 1024 / elem_size;
   if (delta < 1) delta = 1;
