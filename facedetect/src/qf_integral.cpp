@@ -51,14 +51,14 @@ void fpqf_qfIntegral_smallrect(const qfImage* src, qfImage* sum, qfImage* sqsum)
       StoreAt<uint64_t>(qcur, 0);
       uint64_t qrun = 0;
       for (int32_t x = 0; x < w; ++x) {
-        qrun += static_cast<uint32_t>(fpqf_qf8x32fSqrTab[s[x]]);
+        qrun += fpqf_qf8x32fSqrTab[s[x]];
         StoreAt<uint64_t>(qcur + 8 * (x + 1), LoadAt<uint64_t>(qprev + 8 * (x + 1)) + qrun);
       }
     } else {
       StoreAt<uint32_t>(qcur, 0);
       uint32_t qrun = 0;
       for (int32_t x = 0; x < w; ++x) {
-        qrun += static_cast<uint32_t>(fpqf_qf8x32fSqrTab[s[x]]);
+        qrun += fpqf_qf8x32fSqrTab[s[x]];
         StoreAt<uint32_t>(qcur + 4 * (x + 1), LoadAt<uint32_t>(qprev + 4 * (x + 1)) + qrun);
       }
     }
@@ -122,7 +122,7 @@ void iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(const uint8_t* src, uint32_t 
     StoreAt<uint32_t>(row, 0);
     uint32_t acc = 0;
     for (int32_t x = 0; x < w; ++x) {
-      const uint32_t c = LoadAt<uint32_t>(qcol + 4 * x) + static_cast<uint32_t>(fpqf_qf8x32fSqrTab[s[x]]);
+      const uint32_t c = LoadAt<uint32_t>(qcol + 4 * x) + fpqf_qf8x32fSqrTab[s[x]];
       StoreAt<uint32_t>(qcol + 4 * x, c);
       acc += c;
       StoreAt<uint32_t>(row + 4 * (x + 1), acc);

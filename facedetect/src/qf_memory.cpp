@@ -1,33 +1,9 @@
-// Aligned allocation, the bump memory manager and image headers of the face
-// detector.
+// The bump memory manager and the image headers of the face detector.
 #include "qf_memory.h"
 
 #include <cstring>
 
 namespace facedetect {
-
-void* fpqf_qfAlloc(uint32_t size, MMEM_POOL pool) {
-  if (size > 0x40000000u) return nullptr;
-  // The slack holds the raw address in the 8 bytes before the aligned block;
-  // larger blocks get a little more room.
-  const uint64_t total = static_cast<uint64_t>(size) + 16 + (size > 4095 ? 64 : 32);
-  uint8_t* raw = static_cast<uint8_t*>(MMemAlloc(pool, total));
-  if (!raw) return nullptr;
-  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + 48) & ~static_cast<uintptr_t>(31);
-  uint8_t* block = reinterpret_cast<uint8_t*>(aligned);
-  std::memcpy(block - sizeof(void*), &raw, sizeof(void*));
-  return block;
-}
-
-void fpqf_qfFree(void** block, MMEM_POOL pool) {
-  if (!block || !*block) return;
-  uint8_t* p = static_cast<uint8_t*>(*block);
-  if (reinterpret_cast<uintptr_t>(p) & 31) return;
-  void* raw;
-  std::memcpy(&raw, p - sizeof(void*), sizeof(void*));
-  *block = nullptr;
-  MMemFree(pool, raw);
-}
 
 namespace {
 // The arena starts on a 32-byte boundary after the record.

@@ -1,10 +1,11 @@
-// The face detector's memory primitives: a 32-byte aligned allocator over a
-// memory pool, a bump manager for the engine's fixed working images and the
-// image header that both the working images and the cascades use.
+// The face detector's memory primitives: a bump manager for the engine's
+// fixed working images and the image header that both the working images
+// and the cascades use (aligned blocks come from the support layer).
 #pragma once
 
 #include <cstdint>
 
+#include "facedetect/qf_support.h"
 #include "platform/mmem.h"
 
 namespace facedetect {
@@ -35,13 +36,6 @@ struct qfMemManager {
   int32_t used;
   int32_t capacity;
 };
-
-// 32-byte aligned block from the pool (null pool: the heap); null above
-// 0x40000000 bytes or when the pool is exhausted.
-void* fpqf_qfAlloc(uint32_t size, MMEM_POOL pool);
-// Frees a block of fpqf_qfAlloc and clears the caller's pointer; ignores null
-// and misaligned pointers.
-void fpqf_qfFree(void** block, MMEM_POOL pool);
 
 qfMemManager* fpqf_qfCreateMemManager(int32_t capacity, MMEM_POOL pool);
 // Size rounded up to 4 from the arena; beyond it, an fpqf_qfAlloc block from

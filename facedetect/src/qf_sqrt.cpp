@@ -1,4 +1,5 @@
-// Integer square roots: the table root and the exact digit-by-digit root.
+// Integer square roots: the table root and the exact digit-by-digit root
+// (the support layer's), and the table of squares.
 #include "qf_sqrt.h"
 
 namespace facedetect {
@@ -24,7 +25,7 @@ const uint8_t qfSquareRootTable[256] = {
 
 #define QF_SQ4(i) (i) * (i), ((i) + 1) * ((i) + 1), ((i) + 2) * ((i) + 2), ((i) + 3) * ((i) + 3)
 #define QF_SQ16(i) QF_SQ4(i), QF_SQ4((i) + 4), QF_SQ4((i) + 8), QF_SQ4((i) + 12)
-const int32_t fpqf_qf8x32fSqrTab[256] = {
+const uint32_t fpqf_qf8x32fSqrTab[256] = {
     QF_SQ16(0),   QF_SQ16(16),  QF_SQ16(32),  QF_SQ16(48),  QF_SQ16(64),  QF_SQ16(80),
     QF_SQ16(96),  QF_SQ16(112), QF_SQ16(128), QF_SQ16(144), QF_SQ16(160), QF_SQ16(176),
     QF_SQ16(192), QF_SQ16(208), QF_SQ16(224), QF_SQ16(240)};

@@ -1,18 +1,17 @@
 // Integer square roots of the face detector: a 256-entry table root with
-// about 8 significant bits and an exact 64-bit root.
+// about 8 significant bits, and the window root over it and the support
+// layer's exact 64-bit root.
 #pragma once
 
 #include <cstdint>
+
+#include "facedetect/qf_support.h"
 
 namespace facedetect {
 
 // T[i] = floor(16 sqrt(i)).
 extern const uint8_t qfSquareRootTable[256];
-// Entry i = i * i.
-extern const int32_t fpqf_qf8x32fSqrTab[256];
-
 int32_t fpqf_qfSqrtLut(int32_t x);
-uint64_t fpqf_qfSqrt64(uint64_t x);
 
 // The window root of both cascade families: the table root below 2^31, the
 // exact root from there up.

@@ -1,256 +1,44 @@
-// Block-chained memory storage and growable sequences. A child storage
-// borrows its blocks from its parent and gives them back when destroyed;
-// sequences take their blocks from a storage and grow in place while the
-// storage's top block allows.
+// The face detector's sequences: creation under its rules, the shared
+// growth, push and element lookup under its names, clearing, the
+// sequential writer and reader, and the partition.
 #include "qf_storage.h"
 
 #include <cstring>
 
-#include "qf_memory.h"
-
 namespace facedetect {
 
 namespace {
-constexpr int32_t kBlockLink = static_cast<int32_t>(sizeof(qfMemBlock));  // 16
-constexpr int32_t kSeqBlockHeader = 32;  // sizeof(qfSeqBlock) rounded to 8
-constexpr int32_t kAlign = 8;
+constexpr int32_t kAlignMask = ~(QF_STORAGE_ALIGN - 1);
 
-int32_t AlignDown(int32_t v) { return v & ~(kAlign - 1); }
-
-uint8_t* BlockEnd(const qfMemStorage* s, const qfMemBlock* b) {
-  return reinterpret_cast<uint8_t*>(const_cast<qfMemBlock*>(b)) + s->block_size;
-}
-
-qfMemStorage* NewStorage(int32_t block_size, qfMemStorage* parent, MMEM_POOL pool) {
-  qfMemStorage* s = static_cast<qfMemStorage*>(fpqf_qfAlloc(sizeof(qfMemStorage), pool));
-  if (!s) return nullptr;
-  std::memset(s, 0, sizeof(*s));
-  s->signature = QF_STORAGE_SIGNATURE;
-  s->block_size = block_size;
-  s->parent = parent;
-  return s;
+uint8_t* TopEnd(const qfMemStorage* s) {
+  return reinterpret_cast<uint8_t*>(s->top) + s->block_size;
 }
 }  // namespace
-
-qfMemStorage* fpqf_qfCreateMemStorage(int32_t block_size, MMEM_POOL pool) {
-  int32_t size = QF_STORAGE_BLOCK_SIZE;
-  if (block_size >= 1) {
-    // Blocks must hold their link and at least one aligned allocation.
-    if (block_size > 0x40000000) return nullptr;
-    size = (block_size + kAlign - 1) & ~(kAlign - 1);
-    if (size < kBlockLink + kAlign) size = kBlockLink + kAlign;
-  }
-  return NewStorage(size, nullptr, pool);
-}
-
-qfMemStorage* fpqf_qfCreateChildMemStorage(qfMemStorage* parent, MMEM_POOL pool) {
-  if (!parent) return nullptr;
-  return NewStorage(parent->block_size, parent, pool);
-}
-
-int fpqf_qfGoNextMemBlock(qfMemStorage* s, MMEM_POOL pool) {
-  if (!s->top || !s->top->next) {
-    qfMemBlock* block;
-    if (!s->parent) {
-      block = static_cast<qfMemBlock*>(fpqf_qfAlloc(static_cast<uint32_t>(s->block_size), pool));
-      if (!block) return 0;
-    } else {
-      // Borrow the parent's next block without disturbing its allocation
-      // position, then cut that block out of the parent's chain.
-      qfMemStorage* parent = s->parent;
-      qfMemBlock* saved_top = parent->top;
-      const int32_t saved_free = parent->free_space;
-      if (!fpqf_qfGoNextMemBlock(parent, pool)) return 0;
-      block = parent->top;
-      parent->top = saved_top;
-      parent->free_space = saved_free;
-      if (!parent->top) {
-        parent->top = parent->bottom;
-        parent->free_space = parent->top ? parent->block_size - kBlockLink : 0;
-      }
-      if (block == parent->top) {
-        // The parent's only block.
-        parent->top = parent->bottom = nullptr;
-        parent->free_space = 0;
-      } else {
-        parent->top->next = block->next;
-        if (block->next) block->next->prev = parent->top;
-      }
-    }
-    block->next = nullptr;
-    block->prev = s->top;
-    if (s->top)
-      s->top->next = block;
-    else
-      s->top = s->bottom = block;
-  }
-  if (s->top->next) s->top = s->top->next;
-  s->free_space = s->block_size - kBlockLink;
-  return 1;
-}
-
-void* fpqf_qfMemStorageAlloc(qfMemStorage* s, int32_t size, MMEM_POOL pool) {
-  if (!s || size < 0) return nullptr;
-  if (size > AlignDown(s->block_size - kBlockLink)) return nullptr;
-  if (!s->top || s->free_space < size) {
-    if (!fpqf_qfGoNextMemBlock(s, pool)) return nullptr;
-  }
-  uint8_t* p = BlockEnd(s, s->top) - s->free_space;
-  s->free_space = AlignDown(s->free_space - size);
-  return p;
-}
-
-void fpqf_qfDestroyMemStorage(qfMemStorage* s, MMEM_POOL pool) {
-  if (!s) return;
-  qfMemStorage* parent = s->parent;
-  qfMemBlock* dst_top = parent ? parent->top : nullptr;
-  for (qfMemBlock* b = s->bottom; b;) {
-    qfMemBlock* cur = b;
-    b = b->next;
-    if (parent) {
-      // Hand the block back, right after the parent's current block.
-      if (dst_top) {
-        cur->prev = dst_top;
-        cur->next = dst_top->next;
-        if (cur->next) cur->next->prev = cur;
-        dst_top->next = cur;
-        dst_top = cur;
-      } else {
-        parent->bottom = parent->top = cur;
-        cur->prev = cur->next = nullptr;
-        parent->free_space = parent->block_size - kBlockLink;
-        dst_top = cur;
-      }
-    } else {
-      void* raw = cur;
-      fpqf_qfFree(&raw, pool);
-    }
-  }
-  s->top = s->bottom = nullptr;
-  s->free_space = 0;
-}
-
-void fpqf_qfReleaseMemStorage(qfMemStorage** storage, MMEM_POOL pool) {
-  if (!storage || !*storage) return;
-  fpqf_qfDestroyMemStorage(*storage, pool);
-  void* raw = *storage;
-  fpqf_qfFree(&raw, pool);
-  *storage = nullptr;
-}
-
-void fpqf_qfClearMemStorage(qfMemStorage* s, MMEM_POOL pool) {
-  if (!s) return;
-  if (s->parent) {
-    fpqf_qfDestroyMemStorage(s, pool);
-  } else {
-    s->top = s->bottom;
-    s->free_space = s->bottom ? s->block_size - kBlockLink : 0;
-  }
-}
 
 qfSeq* fpqf_qfCreateSeq(uint16_t flags, int32_t header_size, int32_t elem_size,
                         qfMemStorage* storage, MMEM_POOL pool) {
   if (!storage || header_size < static_cast<int32_t>(sizeof(qfSeq)) || elem_size < 1)
     return nullptr;
-  const int32_t useful = AlignDown(storage->block_size - kBlockLink - kSeqBlockHeader);
+  // Elements above 1024 bytes still get one per block; an element larger
+  // than a block gives no sequence.
+  const int32_t useful = qfSeqBlockSpace(storage);
   int32_t delta = 1024 / elem_size;
   if (delta < 1) delta = 1;
   if (static_cast<int64_t>(delta) * elem_size > useful) {
     delta = useful / elem_size;
-    if (delta < 1) return nullptr;  // an element larger than a block
+    if (delta < 1) return nullptr;
   }
-  qfSeq* seq = static_cast<qfSeq*>(fpqf_qfMemStorageAlloc(storage, header_size, pool));
-  if (!seq) return nullptr;
-  std::memset(seq, 0, static_cast<size_t>(header_size));
-  seq->flags = QF_SEQ_SIGNATURE | flags;
-  seq->header_size = header_size;
-  seq->elem_size = elem_size;
-  seq->storage = storage;
-  seq->delta_elems = delta;
-  return seq;
+  return qfNewSeq<qfSeq>(flags, header_size, elem_size, delta, storage, pool);
 }
 
-int fpqf_qfGrowSeq(qfSeq* seq, MMEM_POOL pool) {
-  qfSeqBlock* block = seq->free_blocks;
-  if (!block) {
-    const int32_t elem_size = seq->elem_size;
-    const int32_t delta = seq->delta_elems;
-    qfMemStorage* storage = seq->storage;
-    if (storage->top) {
-      // Extend the current block in place when it ends where the storage's
-      // free space begins.
-      const uintptr_t storage_end =
-          reinterpret_cast<uintptr_t>(BlockEnd(storage, storage->top) - storage->free_space);
-      if (seq->block_max && storage_end - reinterpret_cast<uintptr_t>(seq->block_max) < kAlign &&
-          storage->free_space >= elem_size) {
-        int32_t n = storage->free_space / elem_size;
-        if (n > delta) n = delta;
-        seq->block_max += n * elem_size;
-        storage->free_space =
-            AlignDown(static_cast<int32_t>(BlockEnd(storage, storage->top) - seq->block_max));
-        return 1;
-      }
-    }
-    int32_t bytes = elem_size * delta + kSeqBlockHeader;
-    if (!storage->top || storage->free_space < bytes) {
-      const int32_t small_elems = delta / 3 > 1 ? delta / 3 : 1;
-      const int32_t small_bytes = small_elems * elem_size + kSeqBlockHeader;
-      if (storage->top && storage->free_space >= small_bytes + kAlign) {
-        bytes = (storage->free_space - kSeqBlockHeader) / elem_size * elem_size + kSeqBlockHeader;
-      } else if (!fpqf_qfGoNextMemBlock(storage, pool)) {
-        return 0;
-      }
-    }
-    block = static_cast<qfSeqBlock*>(fpqf_qfMemStorageAlloc(storage, bytes, pool));
-    if (!block) return 0;
-    block->data = reinterpret_cast<uint8_t*>(block) + kSeqBlockHeader;
-    block->count = bytes - kSeqBlockHeader;
-    block->prev = block->next = nullptr;
-  } else {
-    seq->free_blocks = block->next;
-  }
-  if (!seq->first) {
-    seq->first = block;
-    block->prev = block->next = block;
-  } else {
-    block->prev = seq->first->prev;
-    block->next = seq->first;
-    block->prev->next = block;
-    block->next->prev = block;
-  }
-  seq->ptr = block->data;
-  seq->block_max = block->data + block->count;
-  block->start_index = block == block->prev ? 0 : block->prev->start_index + block->prev->count;
-  block->count = 0;
-  return 1;
-}
+int fpqf_qfGrowSeq(qfSeq* seq, MMEM_POOL pool) { return qfGrowSeq(seq, pool); }
 
 void* fpqf_qfSeqPush(qfSeq* seq, const void* elem, MMEM_POOL pool) {
-  if (!seq) return nullptr;
-  if (seq->total == 0x7FFFFFFF) return nullptr;
-  if (seq->ptr >= seq->block_max) {
-    if (!fpqf_qfGrowSeq(seq, pool)) return nullptr;
-  }
-  uint8_t* p = seq->ptr;
-  if (elem) std::memcpy(p, elem, static_cast<size_t>(seq->elem_size));
-  seq->first->prev->count++;
-  seq->total++;
-  seq->ptr += seq->elem_size;
-  return p;
+  return qfSeqPush(seq, elem, pool);
 }
 
 uint8_t* fpqf_qfGetSeqElem(const qfSeq* seq, int32_t index, qfSeqBlock** out_block) {
-  if (!seq) return nullptr;
-  const int32_t total = seq->total;
-  if (index < 0) index += total;
-  if (index < 0 || index >= total) return nullptr;
-  qfSeqBlock* b = seq->first;
-  while (index >= b->count) {
-    index -= b->count;
-    b = b->next;
-  }
-  if (out_block) *out_block = b;
-  return b->data + static_cast<int64_t>(index) * seq->elem_size;
+  return qfGetSeqElem(seq, index, out_block);
 }
 
 void fpqf_qfClearSeq(qfSeq* seq) {
@@ -300,7 +88,7 @@ void* qfSeqWriterPush(qfSeqWriter* w, const void* elem, MMEM_POOL pool) {
   qfSeq* seq = w->seq;
   if (w->ptr >= w->block_max) {
     fpqf_qfFlushSeqWriter(w);
-    if (!fpqf_qfGrowSeq(seq, pool)) return nullptr;
+    if (!qfGrowSeq(seq, pool)) return nullptr;
     w->block = seq->first->prev;
     w->ptr = seq->ptr;
     w->block_max = seq->block_max;
@@ -318,10 +106,10 @@ qfSeq* fpqf_qfEndWriteSeq(qfSeqWriter* w) {
   if (w->block && storage && storage->top) {
     // The last block ends where the storage's free space begins: hand the
     // unused tail back.
-    uint8_t* end = BlockEnd(storage, storage->top);
+    uint8_t* end = TopEnd(storage);
     const uintptr_t free_start = reinterpret_cast<uintptr_t>(end - storage->free_space);
-    if (free_start - reinterpret_cast<uintptr_t>(seq->block_max) < kAlign) {
-      storage->free_space = AlignDown(static_cast<int32_t>(end - seq->ptr));
+    if (free_start - reinterpret_cast<uintptr_t>(seq->block_max) < QF_STORAGE_ALIGN) {
+      storage->free_space = static_cast<int32_t>(end - seq->ptr) & kAlignMask;
       seq->block_max = seq->ptr;
     }
   }
@@ -354,6 +142,11 @@ const uint8_t* qfSeqReaderNext(qfSeqReader* r) {
     r->ptr = r->block_min;
   }
   return cur;
+}
+
+int fpqf_qfPartitionSeq(MMEM_POOL pool, qfSeq* seq, qfMemStorage* storage, qfSeq** labels,
+                        qfPartitionPredicate predicate, void* user_data, int32_t is_set) {
+  return qfPartitionSeq(seq, storage, labels, predicate, user_data, is_set, pool);
 }
 
 }  // namespace facedetect

@@ -1,40 +1,14 @@
-// Block-chained memory storage, growable sequences of fixed-size elements
-// laid inside a storage, and the union-find partition of a sequence.
+// The face detector's sequences: its sequence header (with the unused
+// sequence-tree links), the operations under the detector's names over the
+// shared support layer, and the sequential writer and reader.
 #pragma once
 
 #include <cstdint>
 
+#include "facedetect/qf_support.h"
 #include "platform/mmem.h"
 
 namespace facedetect {
-
-constexpr uint32_t QF_STORAGE_SIGNATURE = 0x42890000u;
-constexpr uint32_t QF_SEQ_SIGNATURE = 0x42990000u;
-constexpr int32_t QF_STORAGE_BLOCK_SIZE = 8064;
-
-// A storage block: this link, then the block's data.
-struct qfMemBlock {
-  qfMemBlock* prev;
-  qfMemBlock* next;
-};
-
-struct qfMemStorage {
-  uint32_t signature;
-  qfMemBlock* bottom;   // first block
-  qfMemBlock* top;      // current block
-  qfMemStorage* parent;
-  int32_t block_size;
-  int32_t free_space;   // free bytes at the end of the top block
-};
-
-// Sequence blocks form a ring starting at qfSeq::first.
-struct qfSeqBlock {
-  qfSeqBlock* prev;
-  qfSeqBlock* next;
-  int32_t start_index;
-  int32_t count;        // elements (bytes of capacity while on the free list)
-  uint8_t* data;
-};
 
 struct qfSeq {
   uint32_t flags;
@@ -52,14 +26,6 @@ struct qfSeq {
   qfSeqBlock* free_blocks;
   qfSeqBlock* first;
 };
-
-qfMemStorage* fpqf_qfCreateMemStorage(int32_t block_size, MMEM_POOL pool);
-qfMemStorage* fpqf_qfCreateChildMemStorage(qfMemStorage* parent, MMEM_POOL pool);
-void fpqf_qfReleaseMemStorage(qfMemStorage** storage, MMEM_POOL pool);
-void fpqf_qfClearMemStorage(qfMemStorage* storage, MMEM_POOL pool);
-int fpqf_qfGoNextMemBlock(qfMemStorage* storage, MMEM_POOL pool);
-void* fpqf_qfMemStorageAlloc(qfMemStorage* storage, int32_t size, MMEM_POOL pool);
-void fpqf_qfDestroyMemStorage(qfMemStorage* storage, MMEM_POOL pool);
 
 qfSeq* fpqf_qfCreateSeq(uint16_t flags, int32_t header_size, int32_t elem_size,
                         qfMemStorage* storage, MMEM_POOL pool);
@@ -102,7 +68,6 @@ const uint8_t* qfSeqReaderNext(qfSeqReader* reader);
 // Groups the elements of seq into classes of the transitive closure of
 // predicate; writes a new sequence of i32 labels (one per element, -1 for a
 // free set element) and returns the number of classes.
-typedef int (*qfPartitionPredicate)(const void* a, const void* b, void* user_data);
 int fpqf_qfPartitionSeq(MMEM_POOL pool, qfSeq* seq, qfMemStorage* storage, qfSeq** labels,
                         qfPartitionPredicate predicate, void* user_data, int32_t is_set);
 

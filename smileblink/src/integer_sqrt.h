@@ -1,6 +1,8 @@
-// Integer square root floor(sqrt(x)) by the restoring digit method: two
-// bits of x per result bit, most significant pair first; exact for every
-// value of the type.
+// Integer square roots of the classifiers' variance normalisation: the
+// inline root floor(sqrt(x)) by the restoring digit method (two bits of x
+// per result bit, most significant pair first; exact for every value of
+// the type) that the classifiers take below 2^32, and the 64-bit root
+// (the support layer's) above.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,6 @@ namespace qsmbd {
 
 namespace {
 
-constexpr uint32_t SquareEntry(uint32_t v) { return v * v; }
-
 template <bool kCompress>
 void BuildIntegral16(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep,
                      int32_t* sqSum, int32_t sqSumStep, qfSize size) {
@@ -51,17 +49,6 @@ void BuildIntegral16(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t
 
 }  // namespace
 
-#define QF_SQR_ROW(b)                                                                           \
-  SquareEntry(b + 0), SquareEntry(b + 1), SquareEntry(b + 2), SquareEntry(b + 3),               \
-      SquareEntry(b + 4), SquareEntry(b + 5), SquareEntry(b + 6), SquareEntry(b + 7),           \
-      SquareEntry(b + 8), SquareEntry(b + 9), SquareEntry(b + 10), SquareEntry(b + 11),         \
-      SquareEntry(b + 12), SquareEntry(b + 13), SquareEntry(b + 14), SquareEntry(b + 15)
-const uint32_t iqmfb_qf8x32fSqrTab[256] = {
-    QF_SQR_ROW(0),   QF_SQR_ROW(16),  QF_SQR_ROW(32),  QF_SQR_ROW(48),
-    QF_SQR_ROW(64),  QF_SQR_ROW(80),  QF_SQR_ROW(96),  QF_SQR_ROW(112),
-    QF_SQR_ROW(128), QF_SQR_ROW(144), QF_SQR_ROW(160), QF_SQR_ROW(176),
-    QF_SQR_ROW(192), QF_SQR_ROW(208), QF_SQR_ROW(224), QF_SQR_ROW(240)};
-#undef QF_SQR_ROW
 
 void QSMBD_IntegralImage_8u16u_32s_C1R(const uint8_t* src, int32_t srcStep, uint16_t* sum,
                                        int32_t sumStep, int32_t* sqSum, int32_t sqSumStep,

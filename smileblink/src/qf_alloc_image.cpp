@@ -1,5 +1,6 @@
-// 32-byte aligned blocks over the caller's pool, the detectors' image
-// header and the matrix view of an image or matrix.
+// 32-byte aligned blocks over the caller's pool (the shared support
+// layer's, under the detectors' names, and the fast-memory variant), the
+// detectors' image header and the matrix view of an image or matrix.
 #include <cstring>
 
 #include "qf_base.h"
@@ -23,26 +24,10 @@ int32_t DepthIndex(int32_t depth) {
 
 }  // namespace
 
-void* QSMBD_qfAlloc(uint32_t size, MMEM_POOL pool) {
-  if (size > kMaxAlloc) return nullptr;
-  const uint64_t total = static_cast<uint64_t>(size) + 16 + (size > 4095 ? 64 : 32);
-  uint8_t* raw = static_cast<uint8_t*>(MMemAlloc(pool, total));
-  if (!raw) return nullptr;
-  const uintptr_t user = (reinterpret_cast<uintptr_t>(raw) + 48) & ~static_cast<uintptr_t>(31);
-  void* stored = raw;
-  std::memcpy(reinterpret_cast<uint8_t*>(user) - 8, &stored, sizeof stored);
-  return reinterpret_cast<void*>(user);
-}
+void* QSMBD_qfAlloc(uint32_t size, MMEM_POOL pool) { return facedetect::fpqf_qfAlloc(size, pool); }
 
 void QSMBD_qfFree(void* blockVariable, MMEM_POOL pool) {
-  if (!blockVariable) return;
-  void** var = static_cast<void**>(blockVariable);
-  uint8_t* user = static_cast<uint8_t*>(*var);
-  if (!user || (reinterpret_cast<uintptr_t>(user) & 31) != 0) return;
-  *var = nullptr;
-  void* raw;
-  std::memcpy(&raw, user - 8, sizeof raw);
-  MMemFree(pool, raw);
+  facedetect::fpqf_qfFree(static_cast<void**>(blockVariable), pool);
 }
 
 uint8_t* QSMBD_SramAlloc(uint32_t size, MMEM_POOL pool, MMEM_POOL fastPool) {

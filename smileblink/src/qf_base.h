@@ -1,11 +1,12 @@
-// Support layer of the smile and blink detectors: 32-byte aligned blocks
-// from the caller's pool, the image header and matrix view, block-chained
-// memory storages (with child storages), growable sequences and the
-// partition of a sequence into equivalence classes.
+// Support layer of the smile and blink detectors: the image header and
+// matrix view, and under the detectors' names the shared support layer's
+// aligned blocks, memory storages (with child storages), growable
+// sequences and partition of a sequence into equivalence classes.
 #pragma once
 
 #include <cstdint>
 
+#include "facedetect/qf_support.h"
 #include "platform/merror.h"
 #include "platform/mmem.h"
 
@@ -47,76 +48,26 @@ struct qfMat {
   int32_t cols;
 };
 
-struct qfMemBlock {
-  qfMemBlock* prev;
-  qfMemBlock* next;
-};
-constexpr int32_t kMemBlockHeader = static_cast<int32_t>(sizeof(qfMemBlock));
+// Storage blocks, memory storages, sequence blocks and the partition's
+// predicate are the shared support layer's.
+using facedetect::qfMemBlock;
+using facedetect::qfMemStorage;
+using facedetect::qfSeqBlock;
+using qfPredicate = facedetect::qfPartitionPredicate;  // nonzero when a and b belong to one class
 
-constexpr uint32_t kStorageMagic = 0x42890000u;
-
-struct qfMemStorage {
-  uint32_t signature;
-  qfMemBlock* bottom;
-  qfMemBlock* top;
-  qfMemStorage* parent;
-  int32_t blockSize;
-  int32_t freeSpace;
-};
-
-struct qfSeqBlock {
-  qfSeqBlock* prev;
-  qfSeqBlock* next;
-  int32_t startIndex;
-  int32_t count;
-  uint8_t* data;
-};
-constexpr int32_t kSeqBlockRecord = 32;  // the record rounded up to 8 bytes
-static_assert(sizeof(qfSeqBlock) <= kSeqBlockRecord, "sequence block record");
-
-constexpr uint32_t kSeqMagic = 0x42990000u;
-
+// The detectors' sequence header (no sequence-tree links).
 struct qfSeq {
   uint32_t flags;
-  int32_t headerSize;
+  int32_t header_size;
   int32_t total;
-  int32_t elemSize;
-  uint8_t* blockMax;
-  uint8_t* ptr;
-  int32_t deltaElems;
+  int32_t elem_size;
+  uint8_t* block_max;   // end of the space of the last block
+  uint8_t* ptr;         // where the next element goes
+  int32_t delta_elems;  // elements per new block
   qfMemStorage* storage;
-  qfSeqBlock* freeBlocks;
+  qfSeqBlock* free_blocks;
   qfSeqBlock* first;
 };
-
-struct qfSeqWriter {
-  int32_t headerSize;
-  qfSeq* seq;
-  qfSeqBlock* block;
-  uint8_t* ptr;
-  uint8_t* blockMin;
-  uint8_t* blockMax;
-};
-
-struct qfSeqReader {
-  int32_t headerSize;
-  qfSeq* seq;
-  qfSeqBlock* block;
-  uint8_t* ptr;
-  uint8_t* blockMin;
-  uint8_t* blockMax;
-  int32_t deltaIndex;
-  uint8_t* prevElem;
-};
-
-struct qfPartitionNode {
-  qfPartitionNode* parent;
-  const void* element;
-  int32_t rank;
-};
-
-// Nonzero when a and b belong to one class.
-typedef int (*qfPredicate)(const void* a, const void* b, void* userArg);
 
 // Aligned blocks.
 void* QSMBD_qfAlloc(uint32_t size, MMEM_POOL pool);
@@ -149,14 +100,6 @@ int32_t QSMBD_qfGrowSeq(qfSeq* seq, MMEM_POOL pool);
 void* QSMBD_qfSeqPush(qfSeq* seq, const void* element, MMEM_POOL pool);
 void* QSMBD_qfGetSeqElem(const qfSeq* seq, int32_t index, qfSeqBlock** block);
 void QSMBD_qfClearSeq(qfSeq* seq);
-
-// Writer and reader (used by the partition).
-MERR_CODE QSMBD_qfStartAppendToSeq(qfSeq* seq, qfSeqWriter* writer);
-int32_t QSMBD_qfWriteSeqElem(qfSeqWriter* writer, const void* element, MMEM_POOL pool);
-MERR_CODE QSMBD_qfFlushSeqWriter(qfSeqWriter* writer);
-qfSeq* QSMBD_qfEndWriteSeq(qfSeqWriter* writer);
-MERR_CODE QSMBD_qfStartReadSeq(const qfSeq* seq, qfSeqReader* reader);
-void QSMBD_qfNextSeqElem(qfSeqReader* reader);
 
 // Partition into classes; labels receive a sequence of i32 class indexes
 // (-1 for an excluded element). Returns the number of classes.

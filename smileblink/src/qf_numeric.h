@@ -48,8 +48,8 @@ struct qfEyeResult {
 };
 static_assert(sizeof(qfEyeResult) == 20, "eye result is 20 bytes");
 
-// Entry v is v * v.
-extern const uint32_t iqmfb_qf8x32fSqrTab[256];
+// Entry v is v * v: the support layer's table of squares.
+inline constexpr const uint32_t (&iqmfb_qf8x32fSqrTab)[256] = facedetect::fpqf_qf8x32fSqrTab;
 
 // 16-bit integral (plain: sums mod 2^16; Compress: (sum >> 1) mod 2^16) and
 // optionally the 32-bit integral of squares. The 16-bit buffer needs

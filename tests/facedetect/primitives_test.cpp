@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cascade_test_support.h"
@@ -126,6 +127,14 @@ TEST_F(PoolTest, SequenceGrowsAndIndexes) {
   EXPECT_EQ(fpqf_qfCreateSeq(0, 95, 4, s, pool_), nullptr);
   EXPECT_EQ(fpqf_qfCreateSeq(0, sizeof(qfSeq), 0, s, pool_), nullptr);
   EXPECT_EQ(fpqf_qfCreateSeq(0, sizeof(qfSeq), 4, nullptr, pool_), nullptr);
+  // Elements above 1024 bytes get one per block while a block holds one,
+  // larger ones no sequence (the smile and blink detectors' sizing leaves
+  // such sequences without room instead).
+  for (const auto& [elem, delta] : {std::pair{2000, 1}, std::pair{9000, 0}}) {
+    qfSeq* wide = fpqf_qfCreateSeq(0, sizeof(qfSeq), elem, s, pool_);
+    EXPECT_EQ(wide ? wide->delta_elems : 0, delta) << elem;
+    for (int i = 0; wide && i < 2; ++i) EXPECT_NE(fpqf_qfSeqPush(wide, nullptr, pool_), nullptr) << elem;
+  }
   qfSeq* seq = fpqf_qfCreateSeq(0x12, sizeof(qfSeq), sizeof(Elem28), s, pool_);
   ASSERT_NE(seq, nullptr);
   EXPECT_EQ(seq->flags, QF_SEQ_SIGNATURE | 0x12);

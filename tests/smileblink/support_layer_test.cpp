@@ -121,14 +121,14 @@ TEST(SmileBlinkStorage, BlockSizesAndAllocation) {
   qfMemStorage* b = QSMBD_qfCreateMemStorage(100, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->signature, 0x42890000u);
-  EXPECT_EQ(a->blockSize, 8064);
-  EXPECT_EQ(b->blockSize, 104);
-  EXPECT_EQ(a->freeSpace, 0);
+  EXPECT_EQ(a->block_size, 8064);
+  EXPECT_EQ(b->block_size, 104);
+  EXPECT_EQ(a->free_space, 0);
 
   uint8_t* p = static_cast<uint8_t*>(QSMBD_qfMemStorageAlloc(b, 20, nullptr));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p, reinterpret_cast<uint8_t*>(b->top) + 16);
-  EXPECT_EQ(b->freeSpace, 88 - 24);  // 20 rounded to 24
+  EXPECT_EQ(b->free_space, 88 - 24);  // 20 rounded to 24
   uint8_t* q = static_cast<uint8_t*>(QSMBD_qfMemStorageAlloc(b, 8, nullptr));
   EXPECT_EQ(q, p + 24);
   EXPECT_EQ(QSMBD_qfMemStorageAlloc(b, 89, nullptr), nullptr);  // larger than a block
@@ -140,7 +140,7 @@ TEST(SmileBlinkStorage, BlockSizesAndAllocation) {
   // Clearing a root storage keeps its blocks for reuse.
   QSMBD_qfClearMemStorage(b, nullptr);
   EXPECT_EQ(b->top, first);
-  EXPECT_EQ(b->freeSpace, 88);
+  EXPECT_EQ(b->free_space, 88);
   ASSERT_NE(QSMBD_qfMemStorageAlloc(b, 88, nullptr), nullptr);
   ASSERT_NE(QSMBD_qfMemStorageAlloc(b, 88, nullptr), nullptr);
   EXPECT_EQ(b->top, first->next);  // the kept second block, no new one
@@ -159,7 +159,7 @@ TEST(SmileBlinkStorage, ChildStoragesBorrowAndReturnBlocks) {
   qfMemStorage* child = QSMBD_qfCreateChildMemStorage(parent, pool.get());
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->parent, parent);
-  EXPECT_EQ(child->blockSize, 1024);
+  EXPECT_EQ(child->block_size, 1024);
   // The parent had no blocks: the child's block goes back to it on release.
   ASSERT_NE(QSMBD_qfMemStorageAlloc(child, 500, pool.get()), nullptr);
   ASSERT_NE(QSMBD_qfMemStorageAlloc(child, 900, pool.get()), nullptr);
@@ -168,19 +168,19 @@ TEST(SmileBlinkStorage, ChildStoragesBorrowAndReturnBlocks) {
   EXPECT_EQ(QSMBD_qfReleaseMemStorage(&child, pool.get()), MERR_NONE);
   EXPECT_EQ(parent->bottom, lent);
   EXPECT_EQ(parent->top, lent);
-  EXPECT_EQ(parent->freeSpace, 1024 - 16);
+  EXPECT_EQ(parent->free_space, 1024 - 16);
   ASSERT_NE(lent->next, nullptr);  // the second block follows, free for reuse
 
   // A parent in use keeps its allocation point while lending.
   uint8_t* p1 = static_cast<uint8_t*>(QSMBD_qfMemStorageAlloc(parent, 100, pool.get()));
-  const int32_t freeBefore = parent->freeSpace;
+  const int32_t freeBefore = parent->free_space;
   qfMemBlock* second = lent->next;
   child = QSMBD_qfCreateChildMemStorage(parent, pool.get());
   ASSERT_NE(QSMBD_qfMemStorageAlloc(child, 64, pool.get()), nullptr);
   EXPECT_EQ(child->bottom, second);  // the parent's spare block, unlinked from it
   EXPECT_EQ(lent->next, nullptr);
   EXPECT_EQ(parent->top, lent);
-  EXPECT_EQ(parent->freeSpace, freeBefore);
+  EXPECT_EQ(parent->free_space, freeBefore);
   uint8_t* p2 = static_cast<uint8_t*>(QSMBD_qfMemStorageAlloc(parent, 8, pool.get()));
   EXPECT_EQ(p2, p1 + 104);
   QSMBD_qfClearMemStorage(child, pool.get());  // clearing a child returns its blocks
@@ -212,7 +212,7 @@ TEST(SmileBlinkSeq, BlockSizingPerElementSize) {
   for (const Case& c : cases) {
     qfSeq* s = QSMBD_qfCreateSeq(0x12, sizeof(qfSeq), c.elem, st, nullptr);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->deltaElems, c.delta) << c.elem;
+    EXPECT_EQ(s->delta_elems, c.delta) << c.elem;
     EXPECT_EQ(s->flags, 0x42990012u);
   }
   EXPECT_EQ(QSMBD_qfCreateSeq(0, sizeof(qfSeq) - 1, 4, st, nullptr), nullptr);
@@ -221,7 +221,7 @@ TEST(SmileBlinkSeq, BlockSizingPerElementSize) {
   // Elements larger than a block cannot be pushed.
   qfSeq* huge = QSMBD_qfCreateSeq(0, sizeof(qfSeq), 9000, st, nullptr);
   ASSERT_NE(huge, nullptr);
-  EXPECT_EQ(huge->deltaElems, 0);
+  EXPECT_EQ(huge->delta_elems, 0);
   EXPECT_EQ(QSMBD_qfSeqPush(huge, nullptr, nullptr), nullptr);
   EXPECT_EQ(huge->total, 0);
   QSMBD_qfReleaseMemStorage(&st, nullptr);
@@ -230,7 +230,7 @@ TEST(SmileBlinkSeq, BlockSizingPerElementSize) {
 TEST(SmileBlinkSeq, PushGrowsInPlaceAndIndexesWrapOnce) {
   qfMemStorage* st = QSMBD_qfCreateMemStorage(0, nullptr);
   qfSeq* s = QSMBD_qfCreateSeq(0, sizeof(qfSeq), sizeof(int32_t), st, nullptr);
-  for (int32_t i = 0; i <= s->deltaElems; ++i) ASSERT_NE(QSMBD_qfSeqPush(s, &i, nullptr), nullptr);
+  for (int32_t i = 0; i <= s->delta_elems; ++i) ASSERT_NE(QSMBD_qfSeqPush(s, &i, nullptr), nullptr);
   // deltaElems + 1 elements: the block at the storage's free pointer grew.
   EXPECT_EQ(s->first, s->first->next);
   EXPECT_EQ(s->first->count, 257);
@@ -252,7 +252,7 @@ TEST(SmileBlinkSeq, PushGrowsInPlaceAndIndexesWrapOnce) {
   EXPECT_NE(s->first, s->first->next);
   EXPECT_EQ(s->total, 557);
   EXPECT_EQ(*static_cast<int32_t*>(QSMBD_qfGetSeqElem(s, 556, nullptr)), 299);
-  EXPECT_EQ(s->first->next->startIndex, s->first->count);
+  EXPECT_EQ(s->first->next->start_index, s->first->count);
   QSMBD_qfReleaseMemStorage(&st, nullptr);
 }
 
@@ -265,11 +265,11 @@ TEST(SmileBlinkSeq, ClearingMovesBlocksToTheFreeListForReuse) {
   QSMBD_qfClearSeq(s);
   EXPECT_EQ(s->total, 0);
   EXPECT_EQ(s->first, nullptr);
-  EXPECT_EQ(s->freeBlocks, only);
-  const int32_t freeSpace = st->freeSpace;
+  EXPECT_EQ(s->free_blocks, only);
+  const int32_t freeSpace = st->free_space;
   ASSERT_NE(QSMBD_qfSeqPush(s, e, nullptr), nullptr);
   EXPECT_EQ(s->first, only);
-  EXPECT_EQ(st->freeSpace, freeSpace);  // no storage taken
+  EXPECT_EQ(st->free_space, freeSpace);  // no storage taken
 
   // Several blocks: all go to the free list and come back in order of need.
   qfSeq* other = QSMBD_qfCreateSeq(0, sizeof(qfSeq), 20, st, nullptr);
