@@ -30,7 +30,7 @@ DEPENDENCIES = {
     "registration": ["platform"],
     "scorer": ["platform"],
     "facedetect": ["platform"],
-    "smileblink": ["platform"],
+    "smileblink": ["platform", "facedetect"],
     "codec": ["platform", "postprocess"],
     "jpeg": ["platform", "codec"],
     "imageutils": ["platform", "postprocess", "codec"],
