@@ -13,6 +13,7 @@ namespace qjl {
 namespace {
 
 constexpr uint32_t kMaxDimension = 65535;  // 16-bit fields of SOF0
+constexpr uint32_t kMaxRgbMcuBlocks = 6;   // 4:2:0
 
 bool IsPacked422(uint32_t layout) { return layout >= QJL_LAYOUT_YUYV && layout <= QJL_LAYOUT_VYUY; }
 bool IsLineInterleaved(uint32_t layout) { return layout >= QJL_LAYOUT_YC440_CB && layout <= QJL_LAYOUT_CY440_CR; }
@@ -97,7 +98,8 @@ qjlJpgResult Init(Encoder* e, const qjlJpgEncCreateParam* p) {
       e->dcSpec == nullptr || e->acSpec == nullptr)
     return JPG_ERR_NO_MEMORY;
   if (e->layer == kLayerRGB) {
-    e->mcuBuffer = static_cast<uint8_t*>(AllocZeroed(e->mem, 64u * e->blocksPerMcu));
+    // Room for the largest MCU, so that the sampling may change later.
+    e->mcuBuffer = static_cast<uint8_t*>(AllocZeroed(e->mem, 64u * kMaxRgbMcuBlocks));
     if (e->mcuBuffer == nullptr) return JPG_ERR_NO_MEMORY;
   }
   SetUpComponents(e);
@@ -183,10 +185,9 @@ qjlJpgResult SetSampling(Encoder* e, uint32_t sampling) {
   // The geometry is in the frame header once written; a layout that fixes
   // its sampling would be read past its chroma planes with another one.
   if (e->headerWritten) return JPG_ERR_PARAM;
-  if (kSamplingOfLayout[e->layout] != kSamplingFromRecord || e->layer == kLayerRGB) {
-    if (ResolveSampling(e->layout, sampling) != e->sampling) return JPG_ERR_PARAM;
-    return JPG_OK;
-  }
+  if (kSamplingOfLayout[e->layout] != kSamplingFromRecord)
+    return sampling == kSamplingOfLayout[e->layout] ? JPG_OK : JPG_ERR_PARAM;
+  if (e->layout == QJL_LAYOUT_RGB565 && sampling != QJL_SAMPLING_420) return JPG_ERR_PARAM;
   const uint32_t resolved = ResolveSampling(e->layout, sampling);
   if (ComponentCount(e->layout, resolved) != e->numComps) return JPG_ERR_PARAM;
   qjlJpgResult r = JpgEncSetCompInfo(e, resolved);

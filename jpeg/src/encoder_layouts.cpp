@@ -33,6 +33,12 @@ struct Factors {
 // 4:2:0, 4:2:2, 4:4:0, 4:4:4, grey.
 const Factors kFactorsOfSampling[5] = {{2, 2, 1, 1}, {2, 1, 1, 1}, {1, 2, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
 
+bool OnOddRows(uint32_t layout, uint32_t comp) {
+  if (layout == QJL_LAYOUT_YC440_CB || layout == QJL_LAYOUT_CY440_CB) return comp == 2;
+  if (layout == QJL_LAYOUT_YC440_CR || layout == QJL_LAYOUT_CY440_CR) return comp == 1;
+  return false;
+}
+
 uint32_t CeilDiv(uint64_t a, uint64_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
 
 }  // namespace
@@ -57,6 +63,9 @@ void SetComponentSizes(Encoder* e, uint32_t rows) {
     } else {
       comp.width = int32_t(CeilDiv(uint64_t(e->width) * comp.h, e->hmax));
       comp.height = int32_t(CeilDiv(uint64_t(rows) * comp.v, e->vmax));
+      // The line-interleaved layouts carry one chroma on the odd rows: an
+      // odd row count has one row less of it.
+      if (OnOddRows(e->layout, c)) comp.height = int32_t(rows / 2);
     }
   }
 }

@@ -88,7 +88,9 @@ qjlJpgResult YCbCrBlocks(Encoder* e, uint32_t col, uint32_t row, bool edge) {
     const uint8_t* src = comp.plane + ptrdiff_t(x) * comp.step + ptrdiff_t(y) * comp.pitch;
     uint32_t mode = 0;
     if (edge) {
-      const int32_t W = comp.width > 0 ? comp.width : 1, H = comp.height > 0 ? comp.height : 1;
+      // A component without rows in this call (odd-row chroma of a
+      // one-row call) is coded flat.
+      const int32_t W = comp.width > 0 ? comp.width : 1, H = comp.height;
       const uint32_t colCase = int32_t(x) + 8 < W ? 0 : (int32_t(x) < W ? 1 : 2);
       const uint32_t rowCase = int32_t(y) + 8 < H ? 0 : (int32_t(y) < H ? 1 : 2);
       mode = kMcuMode[rowCase * 3 + colCase];
