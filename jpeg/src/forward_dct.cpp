@@ -53,9 +53,17 @@ namespace {
 
 inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
-inline int16_t P8(int16_t x, int32_t c) {
-  int32_t p = (int32_t(x) * c) >> 8;
-  return static_cast<int16_t>(p < -32768 ? -32768 : (p > 32767 ? 32767 : p));
+// p8 from the high and low halves of the 16 x 16-bit product (the form
+// a compiler turns into 16-bit vector multiplies): (x c) >> 8 is
+// hi * 256 + (lo >> 8), inside 16 bits exactly when -128 <= hi <= 127.
+inline int16_t P8(int16_t x, int16_t c) {
+  const int32_t p = int32_t(x) * c;
+  const int16_t hi = static_cast<int16_t>(p >> 16);
+  const uint16_t lo = static_cast<uint16_t>(p);
+  int16_t r = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(hi) << 8) | static_cast<uint16_t>(lo >> 8));
+  r = hi > 127 ? int16_t(32767) : r;
+  r = hi < -128 ? int16_t(-32768) : r;
+  return r;
 }
 
 // The kernel on eight lanes at once: x[i][lane] holds input i of a lane
@@ -94,9 +102,16 @@ inline void Kernel8(int16_t (*x)[8]) {
 inline void Transform(int16_t (*t)[8], const uint8_t* src, uint32_t step, int32_t pitch) {
   if (step < 1 || step > 4) step = 2;
   alignas(16) int16_t x[8][8];
-  for (int r = 0; r < 8; ++r) {
-    const uint8_t* row = src + ptrdiff_t(r) * pitch;
-    for (int c = 0; c < 8; ++c) x[r][c] = row[size_t(c) * step];
+  if (step == 1) {
+    for (int r = 0; r < 8; ++r) {
+      const uint8_t* row = src + ptrdiff_t(r) * pitch;
+      for (int c = 0; c < 8; ++c) x[r][c] = row[c];
+    }
+  } else {
+    for (int r = 0; r < 8; ++r) {
+      const uint8_t* row = src + ptrdiff_t(r) * pitch;
+      for (int c = 0; c < 8; ++c) x[r][c] = row[size_t(c) * step];
+    }
   }
   Kernel8<true>(x);  // down the columns: x[u][column]
   for (int u = 0; u < 8; ++u)
@@ -104,17 +119,22 @@ inline void Transform(int16_t (*t)[8], const uint8_t* src, uint32_t step, int32_
   Kernel8<false>(t);  // along the rows: t[v][u]
 }
 
+// |x| = |F| m as the 32-bit product of two 16-bit magnitudes, hi:lo; the
+// quotient (|x| + r) >> 15 is then hi * 2 + (lo >> 15) plus the carry of
+// (lo & 0x7FFF) + r (r < 2^15), all in 16 bits.
 template <bool kRound>
-inline void Quantise(int16_t* out, int16_t (*t)[8], const uint16_t* scale) {
-  for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) {
-      const int k = 8 * u + v;
-      const int32_t x = int32_t(t[v][u]) * int32_t(scale[k]);
-      uint32_t mag = x < 0 ? 0u - uint32_t(x) : uint32_t(x);
-      if (kRound) mag += scale[64 + k];
-      const uint32_t q = mag >> 15;
-      out[k] = static_cast<int16_t>(static_cast<uint16_t>(x < 0 ? 0u - q : q));
-    }
+inline void Quantise(int16_t* __restrict out, int16_t (*__restrict t)[8], const uint16_t* __restrict scale) {
+  alignas(16) int16_t f[64];
+  for (int u = 0; u < 8; ++u)
+    for (int v = 0; v < 8; ++v) f[8 * u + v] = t[v][u];
+  for (int k = 0; k < 64; ++k) {
+    const int16_t F = f[k];
+    const uint16_t mag = static_cast<uint16_t>(F < 0 ? -int32_t(F) : int32_t(F));
+    const uint32_t p = uint32_t(mag) * scale[k];
+    const uint16_t hi = static_cast<uint16_t>(p >> 16), lo = static_cast<uint16_t>(p);
+    uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>(hi << 1) + (lo >> 15));
+    if (kRound) q = static_cast<uint16_t>(q + static_cast<uint16_t>(static_cast<uint16_t>((lo & 0x7FFF) + scale[64 + k]) >> 15));
+    out[k] = static_cast<int16_t>(F < 0 ? static_cast<uint16_t>(0 - q) : q);
   }
 }
 
