@@ -4,6 +4,7 @@
 // 4:2:0. Prints the time ratio of each pair.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -135,15 +136,17 @@ BENCHMARK(BM_Encode)->ArgNames({"large", "planar", "ours"})->ArgsProduct({{0, 1}
 double SecondsPerEncode(bool ours, const Frame& f, bool planar, size_t* bytes) {
   enc_test::OutStream os;
   std::vector<uint8_t> out;
-  int reps = 0;
-  auto start = std::chrono::steady_clock::now();
-  double elapsed = 0;
+  // The fastest of the runs in a second: the machine may be shared.
+  const auto start = std::chrono::steady_clock::now();
+  double best = 1e9, elapsed = 0;
   do {
+    const auto t0 = std::chrono::steady_clock::now();
     *bytes = ours ? EncodeOurs(f, planar, os) : EncodeTurbo(f, planar, out);
-    ++reps;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (elapsed < 0.5);
-  return elapsed / reps;
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    elapsed = std::chrono::duration<double>(t1 - start).count();
+  } while (elapsed < 1.0);
+  return best;
 }
 
 }  // namespace

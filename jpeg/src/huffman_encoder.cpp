@@ -133,13 +133,16 @@ qjlJpgResult JpgEncBlock(BitWriter* w, const int16_t* block, EncComponent* comp)
     s.Put(dc[size].code, dc[size].length);
     if (size > 0) s.Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1u), size);
     const uint32_t end = w->spectralEnd > 63 ? 63 : w->spectralEnd;
-    uint32_t run = 0;
-    for (uint32_t k = 1; k <= end; ++k) {
-      const int32_t v = block[kNaturalOrder[k]];
-      if (v == 0) {
-        ++run;
-        continue;
-      }
+    // The non-zero positions in zigzag order as bits, walked with a count
+    // of trailing zeros: no branch per coefficient.
+    uint64_t nonZero = 0;
+    for (uint32_t k = 1; k <= end; ++k) nonZero |= uint64_t(block[kNaturalOrder[k]] != 0) << k;
+    uint32_t prev = 0;
+    while (nonZero != 0) {
+      const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(nonZero));
+      nonZero &= nonZero - 1;
+      uint32_t run = k - prev - 1;
+      prev = k;
       for (; run > 15; run -= 16) {
         if (ac[0xF0].length == 0) {
           result = JPG_ERR_RANGE;
@@ -148,6 +151,7 @@ qjlJpgResult JpgEncBlock(BitWriter* w, const int16_t* block, EncComponent* comp)
         s.Put(ac[0xF0].code, ac[0xF0].length);
       }
       if (result != JPG_OK) break;
+      const int32_t v = block[kNaturalOrder[k]];
       mag = static_cast<uint32_t>(v < 0 ? -v : v);
       size = BitSize(mag);
       const uint32_t sym = run * 16 + size;
@@ -157,12 +161,12 @@ qjlJpgResult JpgEncBlock(BitWriter* w, const int16_t* block, EncComponent* comp)
         result = JPG_ERR_RANGE;
         break;
       }
-      s.Put(ac[sym].code, ac[sym].length);
-      s.Put(static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u), size);
-      run = 0;
+      // Code and value bits in one go (at most 16 + 10 bits).
+      s.Put((uint32_t(ac[sym].code) << size) | (static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u)),
+            ac[sym].length + size);
       comp->lastNz = static_cast<int32_t>(k);
     }
-    if (result == JPG_OK && (end < 63 || run > 0)) {
+    if (result == JPG_OK && (end < 63 || prev < end)) {
       if (ac[0].length == 0) result = JPG_ERR_RANGE;
       else s.Put(ac[0].code, ac[0].length);
     }

@@ -129,7 +129,8 @@ qjlJpgResult JpgEncYCbCrMCU(Encoder* e, uint32_t col, uint32_t row) {
 }
 
 // One MCU of RGB pixels into the MCU buffer, with the chroma subsampled by
-// rounded means; samples outside the image repeat the last valid ones.
+// rounded means over the pixels that exist; samples outside the image
+// repeat the last valid ones.
 void JpgEncRGB2YCbCr(Encoder* e, uint32_t col, uint32_t row) {
   const uint32_t mw = 8 * e->hmax, mh = 8 * e->vmax;
   const uint32_t cols = e->width - col * mw < mw ? e->width - col * mw : mw;
@@ -142,43 +143,47 @@ void JpgEncRGB2YCbCr(Encoder* e, uint32_t col, uint32_t row) {
   const uint8_t* B = e->rgb[2] + off;
   const auto& T = kRgb2Ycc.t;
   uint8_t* ybuf = e->comps[0].plane;
-  const uint32_t mode = kSubsampleOfSampling[e->sampling];
-  const uint32_t hs = (mode == 2 || mode == 3) ? 2 : 1, vs = (mode == 1 || mode == 3) ? 2 : 1;
-  // Full-resolution chroma of one 2x2 group, then its subsampled values.
-  for (uint32_t gy = 0; gy < rows; gy += 2) {
-    for (uint32_t gx = 0; gx < cols; gx += 2) {
-      int32_t cb[2][2] = {}, cr[2][2] = {};
-      const uint32_t ny = rows - gy < 2 ? 1 : 2, nx = cols - gx < 2 ? 1 : 2;
-      for (uint32_t dy = 0; dy < ny; ++dy) {
-        for (uint32_t dx = 0; dx < nx; ++dx) {
-          const ptrdiff_t p = ptrdiff_t(gy + dy) * e->rgbPitch + ptrdiff_t(gx + dx) * bpp;
-          const uint8_t r = R[p], g = G[p], b = B[p];
-          ybuf[(gy + dy) * mw + gx + dx] = uint8_t((T[0][r] + T[1][g] + T[2][b]) >> 16);
-          cb[dy][dx] = (T[3][r] + T[4][g] + T[5][b]) >> 16;
-          cr[dy][dx] = (T[5][r] + T[6][g] + T[7][b]) >> 16;
-        }
+  const bool grey = e->numComps == 1;
+  // Full-resolution chroma of the MCU (at most 16 x 16).
+  uint16_t cb[16][16], cr[16][16];
+  for (uint32_t y = 0; y < rows; ++y) {
+    const ptrdiff_t line = ptrdiff_t(y) * e->rgbPitch;
+    uint8_t* yout = ybuf + y * mw;
+    for (uint32_t x = 0; x < cols; ++x) {
+      const ptrdiff_t p = line + ptrdiff_t(x) * bpp;
+      const uint8_t r = R[p], g = G[p], b = B[p];
+      yout[x] = uint8_t((T[0][r] + T[1][g] + T[2][b]) >> 16);
+      if (!grey) {
+        cb[y][x] = uint16_t((T[3][r] + T[4][g] + T[5][b]) >> 16);
+        cr[y][x] = uint16_t((T[5][r] + T[6][g] + T[7][b]) >> 16);
       }
-      if (mode == 4) continue;
-      uint8_t* cbuf = e->comps[1].plane;
-      uint8_t* rbuf = e->comps[2].plane;
-      const uint32_t cw = 8 * e->comps[1].h;
-      for (uint32_t dy = 0; dy < ny; dy += vs) {
-        for (uint32_t dx = 0; dx < nx; dx += hs) {
-          int32_t sb = 0, sr = 0, n = 0;
-          for (uint32_t yy = dy; yy < dy + vs && yy < ny; ++yy)
-            for (uint32_t xx = dx; xx < dx + hs && xx < nx; ++xx) {
-              sb += cb[yy][xx];
-              sr += cr[yy][xx];
-              ++n;
-            }
-          const uint32_t at = ((gy + dy) / vs) * cw + (gx + dx) / hs;
-          cbuf[at] = uint8_t((sb + n / 2) / n);
-          rbuf[at] = uint8_t((sr + n / 2) / n);
+    }
+  }
+  if (!grey) {
+    const uint32_t mode = kSubsampleOfSampling[e->sampling];
+    const uint32_t hs = (mode == 2 || mode == 3) ? 2 : 1, vs = (mode == 1 || mode == 3) ? 2 : 1;
+    uint8_t* cbuf = e->comps[1].plane;
+    uint8_t* rbuf = e->comps[2].plane;
+    const uint32_t cw = 8 * e->comps[1].h;
+    for (uint32_t y = 0; y < rows; y += vs) {
+      const uint32_t ny = vs == 2 && y + 1 < rows ? 2 : 1;
+      for (uint32_t x = 0; x < cols; x += hs) {
+        const uint32_t nx = hs == 2 && x + 1 < cols ? 2 : 1;
+        uint32_t sb = cb[y][x], sr = cr[y][x];
+        if (nx == 2) sb += cb[y][x + 1], sr += cr[y][x + 1];
+        if (ny == 2) {
+          sb += cb[y + 1][x], sr += cr[y + 1][x];
+          if (nx == 2) sb += cb[y + 1][x + 1], sr += cr[y + 1][x + 1];
         }
+        const uint32_t shift = (nx == 2) + (ny == 2), half = (1u << shift) >> 1;
+        const uint32_t at = (y / vs) * cw + x / hs;
+        cbuf[at] = uint8_t((sb + half) >> shift);
+        rbuf[at] = uint8_t((sr + half) >> shift);
       }
     }
   }
   // Repeat the last valid column and row of every component's part.
+  if (cols == mw && rows == mh) return;
   for (uint32_t c = 0; c < e->numComps; ++c) {
     EncComponent& comp = e->comps[c];
     const uint32_t fw = e->hmax / comp.h, fh = e->vmax / comp.v;
