@@ -120,8 +120,8 @@ inline void Transform(int16_t (*t)[8], const uint8_t* src, uint32_t step, int32_
 }
 
 // |x| = |F| m as the 32-bit product of two 16-bit magnitudes, hi:lo; the
-// quotient (|x| + r) >> 15 is then hi * 2 + (lo >> 15) plus the carry of
-// (lo & 0x7FFF) + r (r < 2^15), all in 16 bits.
+// quotient (|x| + r) >> 15 is then hi * 2 + ((lo + r) >> 15), kept to 16
+// bits.
 template <bool kRound>
 inline void Quantise(int16_t* __restrict out, int16_t (*__restrict t)[8], const uint16_t* __restrict scale) {
   alignas(16) int16_t f[64];
@@ -133,7 +133,7 @@ inline void Quantise(int16_t* __restrict out, int16_t (*__restrict t)[8], const 
     const uint32_t p = uint32_t(mag) * scale[k];
     const uint16_t hi = static_cast<uint16_t>(p >> 16), lo = static_cast<uint16_t>(p);
     uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>(hi << 1) + (lo >> 15));
-    if (kRound) q = static_cast<uint16_t>(q + static_cast<uint16_t>(static_cast<uint16_t>((lo & 0x7FFF) + scale[64 + k]) >> 15));
+    if (kRound) q = static_cast<uint16_t>((hi << 1) + ((uint32_t(lo) + scale[64 + k]) >> 15));
     out[k] = static_cast<int16_t>(F < 0 ? static_cast<uint16_t>(0 - q) : q);
   }
 }
