@@ -6,7 +6,6 @@
 
 #include "encoder_context.h"
 #include "jpg_stream.h"
-#include "platform/mmem.h"
 
 namespace qjl {
 
@@ -32,7 +31,7 @@ const PackedPositions kPackedPositions[9] = {
     {{0, 1, 2}, {0, 0, 0}}};
 
 void Release(Encoder* e) {
-  const MemoryAdapter mem = e->mem;
+  MemoryAdapter mem = e->mem;
   Free(mem, e->mcuBuffer);
   Free(mem, e->comps);
   Free(mem, e->writer.buffer);
@@ -44,7 +43,7 @@ void Release(Encoder* e) {
   Free(mem, e->acSpec);
   e->~qjlJpgEncoderContext();
   Free(mem, e);
-  if (mem.live != nullptr) MMemFree(nullptr, mem.live);
+  ReleaseAdapterTable(&mem);
 }
 
 qjlJpgResult AllocBuffer(Encoder* e, uint32_t nominal) {
@@ -378,17 +377,10 @@ extern "C" qjlJpgResult qjlJpgEncoderCreate(qjlJpgEncoder* out, const qjlJpgEncC
   if (param->width < 1 || param->width > qjl::kMaxDimension || int32_t(param->height) > int32_t(qjl::kMaxDimension))
     return JPG_ERR_PARAM;
   qjl::MemoryAdapter mem;
-  mem.alloc = param->allocFn;
-  mem.free = param->freeFn;
-  mem.user = param->memUser;
-  if (mem.alloc != nullptr) {
-    mem.live = static_cast<qjl::LiveBlockTable*>(MMemAlloc(nullptr, sizeof(qjl::LiveBlockTable)));
-    if (mem.live == nullptr) return JPG_ERR_NO_MEMORY;
-    std::memset(mem.live, 0, sizeof(qjl::LiveBlockTable));
-  }
+  if (!qjl::InitAdapter(&mem, param->allocFn, param->freeFn, param->memUser)) return JPG_ERR_NO_MEMORY;
   void* block = qjl::AllocZeroed(mem, sizeof(Encoder));
   if (block == nullptr) {
-    if (mem.live != nullptr) MMemFree(nullptr, mem.live);
+    qjl::ReleaseAdapterTable(&mem);
     return JPG_ERR_NO_MEMORY;
   }
   Encoder* e = new (block) Encoder();

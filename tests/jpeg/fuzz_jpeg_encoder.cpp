@@ -8,22 +8,10 @@
 #include <vector>
 
 #include "encoder_test_util.h"
+#include "fuzz_bytes.h"
 #include "jpeg_test_util.h"
 
 namespace {
-
-struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint32_t Take(uint32_t bytes) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i) {
-      v = v << 8 | (n > 0 ? *p : 0);
-      if (n > 0) ++p, --n;
-    }
-    return v;
-  }
-};
 
 // Row bytes and rows of each plane a layout reads (0: no plane).
 void PlaneShape(uint32_t layout, uint32_t w, uint32_t h, uint32_t rowBytes[3], uint32_t rows[3]) {
@@ -47,7 +35,7 @@ void PlaneShape(uint32_t layout, uint32_t w, uint32_t h, uint32_t rowBytes[3], u
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
+  FuzzBytes in{data, size};
   const uint32_t w = 1 + in.Take(1) % 96 + (in.Take(1) & 1) * 200;
   const uint32_t rowsTotal = 1 + in.Take(1) % 80;
   const bool learnHeight = (in.Take(1) & 3) == 0;
