@@ -164,8 +164,8 @@ qjlJpgResult JpgEncBlock(BitWriter* w, const int16_t* block, EncComponent* comp)
       // Code and value bits in one go (at most 16 + 10 bits).
       s.Put((uint32_t(ac[sym].code) << size) | (static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u)),
             ac[sym].length + size);
-      comp->lastNz = static_cast<int32_t>(k);
     }
+    comp->lastNz = static_cast<int32_t>(prev);
     if (result == JPG_OK && (end < 63 || prev < end)) {
       if (ac[0].length == 0) result = JPG_ERR_RANGE;
       else s.Put(ac[0].code, ac[0].length);
