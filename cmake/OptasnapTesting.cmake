@@ -37,6 +37,7 @@ function(opta_add_fuzzer name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS} opta_warnings opta_sanitize)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)  # fuzz_bytes.h
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # libFuzzer adds what it finds to the first folder: a scratch folder in
   # the build tree, so the committed seeds are only read.

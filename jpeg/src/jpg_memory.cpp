@@ -66,6 +66,23 @@ void* JpgMemSet(void* p, uint8_t value, uint32_t count) { return MMemSet(p, valu
 
 void JpgMemCopy(void* dst, const void* src, uint32_t count) { MMemCpy(dst, src, count); }
 
+bool InitAdapter(MemoryAdapter* m, qjlJpgAllocFn alloc, qjlJpgFreeFn free, void* user) {
+  m->alloc = alloc;
+  m->free = free;
+  m->user = user;
+  m->live = nullptr;
+  if (alloc == nullptr) return true;
+  m->live = static_cast<LiveBlockTable*>(MMemAlloc(nullptr, sizeof(LiveBlockTable)));
+  if (m->live == nullptr) return false;
+  std::memset(m->live, 0, sizeof(LiveBlockTable));
+  return true;
+}
+
+void ReleaseAdapterTable(MemoryAdapter* m) {
+  if (m->live != nullptr) MMemFree(nullptr, m->live);
+  m->live = nullptr;
+}
+
 void* AllocZeroed(const MemoryAdapter& m, uint64_t size) {
   if (size > UINT32_MAX - kAlign) return nullptr;
   void* p = Alloc(m, static_cast<uint32_t>(size));

@@ -29,6 +29,12 @@ void JpgMemCopy(void* dst, const void* src, uint32_t count);
 inline void* Alloc(const MemoryAdapter& m, uint32_t size) { return JpgMemAlloc(size, m.alloc, m.live, m.user); }
 inline void Free(const MemoryAdapter& m, void* p) { JpgMemFree(p, m.free, m.live, m.user); }
 
+// The adapter of a create record. With an allocator the table of live
+// blocks is taken from the heap; false when it cannot be had.
+bool InitAdapter(MemoryAdapter* m, qjlJpgAllocFn alloc, qjlJpgFreeFn free, void* user);
+// Returns the table of live blocks to the heap (after every block).
+void ReleaseAdapterTable(MemoryAdapter* m);
+
 // Zeroed allocation; null on failure or when size does not fit 32 bits.
 void* AllocZeroed(const MemoryAdapter& m, uint64_t size);
 

@@ -408,17 +408,10 @@ extern "C" qjlJpgResult qjlJpgDecoderCreate(qjlJpgDecoder* out, qjlJpgCreatePara
   if (out == nullptr || param == nullptr) return JPG_ERR_PARAM;
   *out = nullptr;
   qjl::MemoryAdapter mem;
-  mem.alloc = param->allocFn;
-  mem.free = param->freeFn;
-  mem.user = param->memUser;
-  if (mem.alloc != nullptr) {
-    mem.live = static_cast<qjl::LiveBlockTable*>(MMemAlloc(nullptr, sizeof(qjl::LiveBlockTable)));
-    if (mem.live == nullptr) return JPG_ERR_NO_MEMORY;
-    std::memset(mem.live, 0, sizeof(qjl::LiveBlockTable));
-  }
+  if (!qjl::InitAdapter(&mem, param->allocFn, param->freeFn, param->memUser)) return JPG_ERR_NO_MEMORY;
   void* block = qjl::AllocZeroed(mem, sizeof(Decoder));
   if (block == nullptr) {
-    if (mem.live != nullptr) MMemFree(nullptr, mem.live);
+    qjl::ReleaseAdapterTable(&mem);
     return JPG_ERR_NO_MEMORY;
   }
   Decoder* d = new (block) Decoder();

@@ -1,11 +1,14 @@
 // Links against liboptasnap.so itself (not the modules) and calls through
 // its exported interface, so a missing export fails here.
+#include "jpeg/qjl_jpeg_encoder.h"
 #include "platform/mmem.h"
 #include "platform/mthread.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <cstring>
 
 TEST(SharedLibrary, ExportedPoolAndThreadCallsWork) {
   alignas(8) unsigned char buf[256];
@@ -28,4 +31,47 @@ TEST(SharedLibrary, InternalsStayHidden) {
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "__android_log_print"), nullptr);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "MMemAlloc"), nullptr);
   dlclose(self);
+}
+
+namespace {
+
+struct Sink {
+  unsigned char bytes[4096];
+  uint32_t size = 0;
+};
+
+int64_t SinkWrite(uint32_t op, void* stream, void* param) {
+  auto* s = static_cast<Sink*>(stream);
+  if (op != QJL_STREAM_OP_WRITE) return 0;
+  auto* d = static_cast<qjlJpgStreamData*>(param);
+  if (d->size > sizeof(s->bytes) - s->size) return 0;
+  std::memcpy(s->bytes + s->size, d->buffer, d->size);
+  s->size += d->size;
+  return d->size;
+}
+
+}  // namespace
+
+TEST(SharedLibrary, ExportedEncoderWritesAStream) {
+  Sink sink;
+  qjlJpgEncCreateParam p{};
+  p.stream = &sink;
+  p.streamFn = SinkWrite;
+  p.width = 8;
+  p.height = 8;
+  p.layout = QJL_LAYOUT_GREY;
+  qjlJpgEncoder e = nullptr;
+  ASSERT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
+  uint8_t grey[64];
+  std::memset(grey, 100, sizeof grey);
+  uint8_t* planes[3] = {grey, nullptr, nullptr};
+  int32_t pitches[3] = {8, 0, 0};
+  uint32_t first = 0, lines = 8;
+  EXPECT_EQ(qjlJpgEncoderScanlines(e, planes, pitches, &first, &lines), JPG_OK);
+  EXPECT_EQ(qjlJpgEncoderDestroy(e), JPG_OK);
+  ASSERT_GT(sink.size, 4u);
+  EXPECT_EQ(sink.bytes[0], 0xFF);
+  EXPECT_EQ(sink.bytes[1], 0xD8);
+  EXPECT_EQ(sink.bytes[sink.size - 2], 0xFF);
+  EXPECT_EQ(sink.bytes[sink.size - 1], 0xD9);
 }
