@@ -38,6 +38,10 @@ void YUV422toYUV422Fast_NORESAMPLE_R90_4x4(const MRECT* r, uint8_t* s[3], uint8_
   LumaUnit(*r, SrcLuma(ctx, s, sp), DstLuma(ctx, d, dp, kTransposedMirrored), ctx->pass);
   const UnitMap col = UnitCols(ctx->pass), row = UnitRows(ctx->pass);
   const ChromaDst cd = DstChroma(ctx, d, dp, kTransposedMirrored);
+  // Cells outside whole blocks (a rect that is not a multiple of 4) take
+  // the chroma of their first source row and column pair.
+  if (((r->right - r->left) & 3) != 0 || ((r->bottom - r->top) & 3) != 0)
+    Chroma(*r, SrcChroma(ctx, s, sp), cd, kTurnPick, col, row);
   const intptr_t spc = sp[1];
   // Cell index along the turned axis of each source row.
   auto cell = [&](i32 y) {
