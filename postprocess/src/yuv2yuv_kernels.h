@@ -301,6 +301,15 @@ inline void ChromaUnit(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, c
     } else if (s.step == 2 && d.colU == 2 && du - dv == su - sv) {
       // Same pair order on both sides: one run of pairs.
       std::memcpy(du < dv ? du : dv, su < sv ? su : sv, static_cast<size_t>(2 * n));
+    } else if (s.step == 1 && d.colU == 2 && (du - dv == 1 || dv - du == 1)) {
+      // Planar to interleaved pairs: the row is built whole and stored once.
+      uint8_t* out = du < dv ? du : dv;
+      const uint8_t* a = du < dv ? su : sv;
+      const uint8_t* b = du < dv ? sv : su;
+      for (i32 i = 0; i < n; ++i) {
+        out[2 * i] = a[i];
+        out[2 * i + 1] = b[i];
+      }
     } else {
       const intptr_t ss = s.step, ds = d.colU;
       for (i32 i = 0; i < n; ++i) {
