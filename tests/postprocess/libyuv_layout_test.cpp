@@ -3,8 +3,9 @@
 // agree exactly (no colour arithmetic is involved).
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <libyuv.h>
@@ -128,14 +129,8 @@ namespace {
 // Real frames: street photos decoded by libyuv into I420, then the layout
 // moves of the YUV-to-YUV group against libyuv's own on the same planes.
 std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return bytes;
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool RealFrame(const char* name, Image* out) {
