@@ -273,6 +273,23 @@ void Chroma(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, const Chroma
   });
 }
 
+// Row kernels of the runs: pairs built from two planes, and two planes
+// taken from pairs (the planes do not overlap, so the loops vectorise).
+inline void InterleavePairs(uint8_t* __restrict out, const uint8_t* __restrict a,
+                            const uint8_t* __restrict b, i32 n) {
+  for (i32 i = 0; i < n; ++i) {
+    out[2 * i] = a[i];
+    out[2 * i + 1] = b[i];
+  }
+}
+inline void SplitPairs(uint8_t* __restrict u, uint8_t* __restrict v, const uint8_t* su,
+                       const uint8_t* sv, i32 n) {
+  for (i32 i = 0; i < n; ++i) {
+    u[i] = su[2 * i];
+    v[i] = sv[2 * i];
+  }
+}
+
 // The same at 1:1 without a turn or a mirror: where both sides keep whole
 // chroma rows in step (an even origin difference, cells aligned like the
 // source's samples), each row moves as a run.
@@ -302,14 +319,13 @@ inline void ChromaUnit(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, c
       // Same pair order on both sides: one run of pairs.
       std::memcpy(du < dv ? du : dv, su < sv ? su : sv, static_cast<size_t>(2 * n));
     } else if (s.step == 1 && d.colU == 2 && (du - dv == 1 || dv - du == 1)) {
-      // Planar to interleaved pairs: the row is built whole and stored once.
-      uint8_t* out = du < dv ? du : dv;
-      const uint8_t* a = du < dv ? su : sv;
-      const uint8_t* b = du < dv ? sv : su;
-      for (i32 i = 0; i < n; ++i) {
-        out[2 * i] = a[i];
-        out[2 * i + 1] = b[i];
+      if (du < dv) {
+        InterleavePairs(du, su, sv, n);
+      } else {
+        InterleavePairs(dv, sv, su, n);
       }
+    } else if (s.step == 2 && d.colU == 1) {
+      SplitPairs(du, dv, su, sv, n);
     } else {
       const intptr_t ss = s.step, ds = d.colU;
       for (i32 i = 0; i < n; ++i) {
