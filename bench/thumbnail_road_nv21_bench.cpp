@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/mcodec.h"
+#include "codec_nv21_decode.h"
 #include "exif/mexif.h"
 #include "exif_thumbnail_bench_source.h"
-#include "jpeg/qjl2_decoder_plugin.h"
-#include "postprocess/mpaf_formats.h"
 
 namespace {
 
@@ -60,39 +58,15 @@ bool Selected(const Thumb& t, bool only422) { return !only422 || t.sub == TJSAMP
 
 void Road(benchmark::State& state) {
   const bool only422 = state.range(0) != 0;
-  QMCM_HANDLE mgr = nullptr;
-  QMCM_Create(nullptr, &mgr);
-  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3, MDecoder_QJL2Create);
+  QMCM_HANDLE mgr = bench_codec::JpegManager();
   std::vector<uint8_t> y, vu;
   int count = 0;
   for (auto _ : state) {
     count = 0;
     for (const Thumb& t : Thumbs()) {
       if (!Selected(t, only422)) continue;
-      MStream* s = MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(t.bytes.data()),
-                                              static_cast<int64_t>(t.bytes.size()));
-      MCODEC_HANDLE h = nullptr;
-      if (MCodec_DecodeCreate(mgr, s, 0, &h) == 0) {
-        MCODEC_SIZE z{};
-        MCodec_GetProp(h, MCODEC_PROP_IMAGE_SIZE, &z, 8);
-        MCODEC_RECT r{0, 0, static_cast<int32_t>(z.width), static_cast<int32_t>(z.height)};
-        uint32_t color = MPAF_OTHERS_NV21;
-        MCodec_SetProp(h, MCODEC_PROP_ZOOM_REGION, &r, 16);
-        MCodec_SetProp(h, MCODEC_PROP_OUTPUT_SIZE, &z, 8);
-        MCodec_SetProp(h, MCODEC_PROP_COLOR, &color, 4);
-        const uint32_t vpitch = (z.width + 1) & ~1u;
-        y.resize(size_t(z.width) * z.height);
-        vu.resize(size_t(vpitch) * ((z.height + 1) / 2));
-        uint8_t* planes[3] = {y.data(), vu.data() + 1, vu.data()};
-        int32_t pitches[3] = {static_cast<int32_t>(z.width), static_cast<int32_t>(vpitch),
-                              static_cast<int32_t>(vpitch)};
-        int32_t lines = 0;
-        MCodec_DecodeScanlines(h, planes, pitches, nullptr, &lines);
-        benchmark::DoNotOptimize(y.data());
-        MCodec_Destroy(h);
-        ++count;
-      }
-      MStreamClose(s);
+      if (bench_codec::DecodeNv21(mgr, t.bytes.data(), t.bytes.size(), 1, &y, &vu)) ++count;
+      benchmark::DoNotOptimize(y.data());
     }
   }
   QMCM_Destroy(mgr);

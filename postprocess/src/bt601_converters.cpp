@@ -161,6 +161,20 @@ MERR_CODE ToChain(const MRECT* band, const int32_t dstPitch[3], const int32_t sr
 
 bool Nv21Dst(const MPPPass& p) { return p.dstPlanes.cls == MPP_CLASS_NV21; }
 
+// The walk of every bilinear member: the column tables for the band (or
+// the chain when they cannot be had), then each destination row y with
+// its index j in the band.
+template <class PerRow>
+MERR_CODE BilinearWalk(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
+                       uint8_t* dstPlane[3], uint8_t* srcPlane[3], MPPPass* pass, i32 bytes,
+                       const PerRow& perRow) {
+  Tables t;
+  if (!MakeTables(pass->ctx->pass, *band, bytes, &t))
+    return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
+  for (i32 y = band->top; y < band->bottom; ++y) perRow(y, y - band->top, t);
+  return MERR_NONE;
+}
+
 }  // namespace
 
 MERR_CODE TZR_BGR32toNVYCbCr601_NoResize(const MRECT* band, const int32_t dstPitch[3],
@@ -190,20 +204,17 @@ MERR_CODE TZR_BGR32toNV21_Fast_BilNear(const MRECT* band, const int32_t dstPitch
                                        uint8_t* srcPlane[3], MPPPass* pass) {
   const MPPConvContext* c = pass->ctx;
   const MPPPass& p = c->pass;
-  Tables t;
-  if (!MakeTables(p, *band, 4, &t)) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const MPPRgbBytes pos = Positions(c->srcChanShift);
   const bool nv21 = Nv21Dst(p);
   const i32 w = band->right - band->left;
   uint8_t* pairBase = nv21 ? dstPlane[2] : dstPlane[1];
-  for (i32 y = band->top; y < band->bottom; ++y) {
+  return BilinearWalk(band, dstPitch, srcPitch, dstPlane, srcPlane, pass, 4, [&](i32 y, i32 j, const Tables& t) {
     BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 4, t.row);
-    kBt601Rows.luma(t.row, dstPlane[0] + static_cast<intptr_t>(y - band->top) * dstPitch[0], w, pos);
+    kBt601Rows.luma(t.row, dstPlane[0] + static_cast<intptr_t>(j) * dstPitch[0], w, pos);
     // The pair row's chroma comes from its second row (or an odd band's last).
-    if (((y - band->top) & 1) == 1 || y == band->bottom - 1)
-      kBt601Rows.pairs(t.row, pairBase + static_cast<intptr_t>((y - band->top) / 2) * dstPitch[1], w, pos, nv21);
-  }
-  return MERR_NONE;
+    if ((j & 1) == 1 || y == band->bottom - 1)
+      kBt601Rows.pairs(t.row, pairBase + static_cast<intptr_t>(j / 2) * dstPitch[1], w, pos, nv21);
+  });
 }
 
 MERR_CODE TZR_NV21YCbCr601toBGR32_NoResize(const MRECT* band, const int32_t dstPitch[3],
@@ -232,11 +243,9 @@ MERR_CODE TZR_NV21toBGR32_Fast_BilNear(const MRECT* band, const int32_t dstPitch
                                        uint8_t* srcPlane[3], MPPPass* pass) {
   const MPPConvContext* c = pass->ctx;
   const MPPPass& p = c->pass;
-  Tables t;
-  if (!MakeTables(p, *band, 1, &t)) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const MPPRgbBytes pos = Positions(c->dstChanShift);
   const i32 w = band->right - band->left;
-  for (i32 y = band->top; y < band->bottom; ++y) {
+  return BilinearWalk(band, dstPitch, srcPitch, dstPlane, srcPlane, pass, 1, [&](i32 y, i32 j, const Tables& t) {
     BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 1, t.row);
     // Each pair of columns takes the chroma pair at its first column's even
     // source column.
@@ -246,35 +255,29 @@ MERR_CODE TZR_NV21toBGR32_Fast_BilNear(const MRECT* band, const int32_t dstPitch
       t.row2[i] = vu[col];
       t.row2[i + 1] = vu[col + 1];
     }
-    kBt601Rows.rgb(t.row, t.row2, dstPlane[0] + static_cast<intptr_t>(y - band->top) * dstPitch[0], w,
-                   pos, static_cast<uint8_t>(p.alpha));
-  }
-  return MERR_NONE;
+    kBt601Rows.rgb(t.row, t.row2, dstPlane[0] + static_cast<intptr_t>(j) * dstPitch[0], w, pos,
+                   static_cast<uint8_t>(p.alpha));
+  });
 }
 
 MERR_CODE TZR_NV21toI420_Fast_BilNear(const MRECT* band, const int32_t dstPitch[3],
                                       const int32_t srcPitch[3], uint8_t* dstPlane[3],
                                       uint8_t* srcPlane[3], MPPPass* pass) {
   const MPPPass& p = pass->ctx->pass;
-  Tables t;
-  if (!MakeTables(p, *band, 1, &t)) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const i32 w = band->right - band->left;
-  for (i32 y = band->top; y < band->bottom; ++y) {
-    BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 1,
-             dstPlane[0] + static_cast<intptr_t>(y - band->top) * dstPitch[0]);
-    if (((y - band->top) & 1) != 0) continue;
+  return BilinearWalk(band, dstPitch, srcPitch, dstPlane, srcPlane, pass, 1, [&](i32 y, i32 j, const Tables& t) {
+    BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 1, dstPlane[0] + static_cast<intptr_t>(j) * dstPitch[0]);
+    if ((j & 1) != 0) return;
     // U and V of each 2x2 cell from the pair at its first column's even
     // source column, on the cell's first row.
     const intptr_t row = static_cast<intptr_t>(RowAt(p, y).r0 >> 1) * srcPitch[1];
-    uint8_t* du = dstPlane[1] + static_cast<intptr_t>((y - band->top) / 2) * dstPitch[1];
-    uint8_t* dv = dstPlane[2] + static_cast<intptr_t>((y - band->top) / 2) * dstPitch[2];
+    uint8_t* du = dstPlane[1] + static_cast<intptr_t>(j / 2) * dstPitch[1];
+    uint8_t* dv = dstPlane[2] + static_cast<intptr_t>(j / 2) * dstPitch[2];
     for (i32 i = 0; i < w; i += 2) {
-      const i32 col = t.c0[i] & ~1;
-      du[i / 2] = srcPlane[1][row + col];
-      dv[i / 2] = srcPlane[2][row + col];
+      du[i / 2] = srcPlane[1][row + (t.c0[i] & ~1)];
+      dv[i / 2] = srcPlane[2][row + (t.c0[i] & ~1)];
     }
-  }
-  return MERR_NONE;
+  });
 }
 
 MERR_CODE TZR_I420I422HtoNV21_Fast_BilNear(const MRECT* band, const int32_t dstPitch[3],
@@ -282,23 +285,20 @@ MERR_CODE TZR_I420I422HtoNV21_Fast_BilNear(const MRECT* band, const int32_t dstP
                                            uint8_t* srcPlane[3], MPPPass* pass) {
   const MPPConvContext* c = pass->ctx;
   const MPPPass& p = c->pass;
-  Tables t;
-  if (!MakeTables(p, *band, 1, &t)) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const u32 vs = c->srcVSub[1] - 1;
   const i32 w = band->right - band->left;
-  for (i32 y = band->top; y < band->bottom; ++y) {
-    BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 1,
-             dstPlane[0] + static_cast<intptr_t>(y - band->top) * dstPitch[0]);
-    if (((y - band->top) & 1) != 0) continue;
+  return BilinearWalk(band, dstPitch, srcPitch, dstPlane, srcPlane, pass, 1, [&](i32 y, i32 j, const Tables& t) {
+    BlendRow(srcPlane[0], srcPitch[0], p, y, t, w, 1, dstPlane[0] + static_cast<intptr_t>(j) * dstPitch[0]);
+    if ((j & 1) != 0) return;
+    // V U of each 2x2 cell from the planar sample under its first column,
+    // on the chroma row of the cell's first row.
     const i32 r = RowAt(p, y).r0 >> vs;
     const uint8_t* su = srcPlane[1] + static_cast<intptr_t>(r) * srcPitch[1];
     const uint8_t* sv = srcPlane[2] + static_cast<intptr_t>(r) * srcPitch[2];
-    uint8_t* vu = dstPlane[2] + static_cast<intptr_t>((y - band->top) / 2) * dstPitch[2];
+    uint8_t* vu = dstPlane[2] + static_cast<intptr_t>(j / 2) * dstPitch[2];
     for (i32 i = 0; i < w; i += 2) {
-      const i32 col = t.c0[i] >> 1;
-      vu[i] = sv[col];
-      vu[i + 1] = su[col];
+      vu[i] = sv[t.c0[i] >> 1];
+      vu[i + 1] = su[t.c0[i] >> 1];
     }
-  }
-  return MERR_NONE;
+  });
 }

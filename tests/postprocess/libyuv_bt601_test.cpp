@@ -123,3 +123,57 @@ TEST(LibyuvBt601, ScaledNv21AndI420) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bilinear 32-bit RGB members, shrinking by 2/3: RGB to NV21 luma
+// against libyuv's bilinear ARGB scaling then ARGBToJ400; NV21 to RGB
+// against libyuv's RGB of the bilinearly scaled NV21 luma (the library
+// takes the chroma pairs nearest, so a uniform chroma plane is used).
+TEST(LibyuvBt601, ScaledRgb32) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h, dw = w * 2 / 3, dh = h * 2 / 3;
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
+  Image nv21 = MakeImage(kNv21Full, dw, dh, 0);
+  ASSERT_EQ(mpp_test::Convert(nv21, argb, Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image scaled = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  libyuv::ARGBScale(argb.plane[0], argb.pitch[0], w, h, scaled.plane[0], scaled.pitch[0], dw, dh,
+                    libyuv::kFilterBilinear);
+  std::vector<uint8_t> luma(static_cast<size_t>(dw) * dh);
+  libyuv::ARGBToJ400(scaled.plane[0], scaled.pitch[0], luma.data(), dw, dw, dh);
+  const int dy = MaxDiff(nv21.plane[0] + 16 * nv21.pitch[0] + 16, nv21.pitch[0], luma.data() + 16 * dw + 16, dw,
+                         dw - 32, dh - 32);
+
+  Image flat = MakeImage(kNv21Full, w, h, 0);
+  flat.data[0] = std::vector<uint8_t>(i420.data[0].begin(), i420.data[0].end());
+  flat.pitch[0] = i420.pitch[0];
+  flat.plane[0] = flat.data[0].data();
+  for (size_t k = 0; k < flat.data[1].size(); k += 2) {
+    flat.data[1][k] = 150;      // V
+    flat.data[1][k + 1] = 100;  // U
+  }
+  Image got = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  MPP_PARAM p = Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO);
+  p.dwAlpha = 255;
+  ASSERT_EQ(mpp_test::Convert(got, flat, p), MERR_NONE);
+  std::vector<uint8_t> y2(static_cast<size_t>(dw) * dh);
+  libyuv::ScalePlane(flat.plane[0], flat.pitch[0], w, h, y2.data(), dw, dw, dh, libyuv::kFilterBilinear);
+  std::vector<uint8_t> vu2(static_cast<size_t>((dw + 1) / 2 * 2) * ((dh + 1) / 2));
+  for (size_t k = 0; k < vu2.size(); k += 2) {
+    vu2[k] = 150;
+    vu2[k + 1] = 100;
+  }
+  Image want = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  libyuv::NV21ToARGBMatrix(y2.data(), dw, vu2.data(), (dw + 1) / 2 * 2, want.plane[0], want.pitch[0],
+                           &libyuv::kYuvJPEGConstants, dw, dh);
+  const int drgb = MaxDiff(got.plane[0] + 16 * got.pitch[0] + 64, got.pitch[0],
+                           want.plane[0] + 16 * want.pitch[0] + 64, want.pitch[0], 4 * (dw - 32), dh - 32);
+  std::printf("bilinear x2/3: RGB32 to NV21 luma max %d, NV21 to RGB32 max %d\n", dy, drgb);
+  EXPECT_LE(dy, 3);
+  EXPECT_LE(drgb, 4);
+}
+
+}  // namespace
