@@ -1,6 +1,7 @@
-// Vector twins of the BT.601 row kernels: 16 pixels (or 8 samples) per
-// step in 16-bit lanes with the scalar twins' coefficients, the scalar twin
-// finishing each row's tail, so both give the same bytes.
+// Vector twins of the BT.601 row kernels of bt601_converters.cpp: 16
+// pixels (or 8 samples) per step in 16-bit lanes with the scalar twins'
+// coefficients and the scalar twin finishing each row's tail; they give
+// the same bytes as the scalar twins.
 #include <arm_neon.h>
 
 #include "bt601_converters.h"

@@ -343,9 +343,9 @@ inline void ChromaUnit(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, c
 inline ChromaSrc SrcChroma(const MPPConvContext* ctx, uint8_t* const src[3], const int32_t pitch[3]) {
   const uint32_t cls = ctx->pass.srcPlanes.cls;
   ChromaSrc s{src[1], src[2], pitch[1], pitch[2], 1, ctx->srcHSub[1] - 1, ctx->srcVSub[1] - 1,
-              cls == 640u};
-  if (cls == 0x70000002u || cls == 0x70000003u || cls == 0x70000004u) s.step = 2;
-  if (cls == 513u) s.step = 4;
+              cls == MPP_CLASS_GRAY};
+  if (cls == MPP_CLASS_NV21 || cls == MPP_CLASS_NV12 || cls == MPP_CLASS_SP422) s.step = 2;
+  if (cls == MPP_CLASS_YUYV) s.step = 4;
   if (s.grey) s.u = s.v = nullptr;
   return s;
 }
@@ -391,7 +391,7 @@ inline ChromaDst DstChroma(const MPPConvContext* ctx, uint8_t* const dst[3], con
 }
 
 inline LumaSrc SrcLuma(const MPPConvContext* ctx, uint8_t* const src[3], const int32_t pitch[3]) {
-  return {src[0], pitch[0], ctx->pass.srcPlanes.cls == 513u ? 2 : 1};
+  return {src[0], pitch[0], ctx->pass.srcPlanes.cls == MPP_CLASS_YUYV ? 2 : 1};
 }
 
 inline LumaDst DstLuma(const MPPConvContext* ctx, uint8_t* const dst[3], const int32_t pitch[3],

@@ -70,7 +70,7 @@ OPTA_POS(YUVtoYUV422Fast_NORESAMPLE_R270_4x4, false, false)
 #undef OPTA_FAC
 
 constexpr u32 kI420 = MPP_CLASS_I420, kI422V = MPP_CLASS_I422V, kI422H = MPP_CLASS_I422H;
-constexpr u32 kNv21 = MPP_CLASS_NV21, kNv12 = MPP_CLASS_NV12, kSp422 = 0x70000004u;
+constexpr u32 kNv21 = MPP_CLASS_NV21, kNv12 = MPP_CLASS_NV12, kSp422 = MPP_CLASS_SP422;
 constexpr u32 kYuyv = MPP_CLASS_YUYV, kGrey = MPP_CLASS_GRAY;
 
 // Orientation as bits: 1 transpose, 2 mirror, 4 flip.
