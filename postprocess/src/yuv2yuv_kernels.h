@@ -273,13 +273,19 @@ void Chroma(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, const Chroma
   });
 }
 
-// Row kernels of the runs: pairs built from two planes, and two planes
-// taken from pairs (the planes do not overlap, so the loops vectorise).
+// Row kernels of the runs: pairs built from two planes, pairs with their
+// bytes exchanged, and two planes taken from pairs (the planes do not overlap, so the loops vectorise).
 inline void InterleavePairs(uint8_t* __restrict out, const uint8_t* __restrict a,
                             const uint8_t* __restrict b, i32 n) {
   for (i32 i = 0; i < n; ++i) {
     out[2 * i] = a[i];
     out[2 * i + 1] = b[i];
+  }
+}
+inline void SwapPairs(uint8_t* __restrict out, const uint8_t* __restrict in, i32 n) {
+  for (i32 i = 0; i < n; ++i) {
+    out[2 * i] = in[2 * i + 1];
+    out[2 * i + 1] = in[2 * i];
   }
 }
 inline void SplitPairs(uint8_t* __restrict u, uint8_t* __restrict v, const uint8_t* su,
@@ -324,6 +330,9 @@ inline void ChromaUnit(const MRECT& r, const ChromaSrc& s, const ChromaDst& d, c
       } else {
         InterleavePairs(dv, sv, su, n);
       }
+    } else if (s.step == 2 && d.colU == 2 && du - dv == sv - su && (du - dv == 1 || dv - du == 1)) {
+      // Crossed pair order (NV12 and NV21): each pair's bytes exchanged.
+      SwapPairs(du < dv ? du : dv, su < sv ? su : sv, n);
     } else if (s.step == 2 && d.colU == 1) {
       SplitPairs(du, dv, su, sv, n);
     } else {
