@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_nv21_decode.h"
 #include "codec/mcodec.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "postprocess/mpaf_formats.h"
@@ -38,36 +39,14 @@ void DecodeNv21(benchmark::State& state) {
     return;
   }
   const uint32_t div = static_cast<uint32_t>(state.range(0));
-  QMCM_HANDLE mgr = nullptr;
-  QMCM_Create(nullptr, &mgr);
-  QMCM_RegisterEx(mgr, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, 2, 3, MDecoder_QJL2Create);
+  QMCM_HANDLE mgr = bench_codec::JpegManager();
   std::vector<uint8_t> y, vu;
   for (auto _ : state) {
-    MStream* s = MStreamOpenFromMemoryBlock(jpeg.data(), static_cast<int64_t>(jpeg.size()));
-    MCODEC_HANDLE h = nullptr;
-    if (MCodec_DecodeCreate(mgr, s, 0, &h) != 0) {
+    if (!bench_codec::DecodeNv21(mgr, jpeg.data(), jpeg.size(), div, &y, &vu)) {
       state.SkipWithError("decoder creation failed");
-      MStreamClose(s);
       break;
     }
-    MCODEC_SIZE img{};
-    MCodec_GetProp(h, MCODEC_PROP_IMAGE_SIZE, &img, 8);
-    MCODEC_SIZE z{img.width / div, img.height / div};
-    MCODEC_RECT r{0, 0, static_cast<int32_t>(z.width), static_cast<int32_t>(z.height)};
-    uint32_t color = MPAF_OTHERS_NV21;
-    MCodec_SetProp(h, MCODEC_PROP_ZOOM_REGION, &r, 16);
-    MCodec_SetProp(h, MCODEC_PROP_OUTPUT_SIZE, &z, 8);
-    MCodec_SetProp(h, MCODEC_PROP_COLOR, &color, 4);
-    const uint32_t vpitch = (z.width + 1) & ~1u;
-    y.resize(size_t(z.width) * z.height);
-    vu.resize(size_t(vpitch) * ((z.height + 1) / 2));
-    uint8_t* planes[3] = {y.data(), vu.data() + 1, vu.data()};
-    int32_t pitches[3] = {static_cast<int32_t>(z.width), static_cast<int32_t>(vpitch), static_cast<int32_t>(vpitch)};
-    int32_t lines = 0;
-    MCodec_DecodeScanlines(h, planes, pitches, nullptr, &lines);
     benchmark::DoNotOptimize(y.data());
-    MCodec_Destroy(h);
-    MStreamClose(s);
   }
   QMCM_Destroy(mgr);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bt601_converters.h"
 #include "colour_tables.h"
 #include "platform/mmem.h"
 #include "rect_ops.h"
@@ -327,9 +328,28 @@ void PublishPass(MPPConvContext* c, const MPP_PARAM* param, MPPPass* pass) {
 
 }  // namespace
 
-MPPOwnConverter MPPSelectVectorConverter(const MPPConvContext*) {
-  // No vector converters are built into this library yet; every pair goes
-  // through the converter chain.
+MPPOwnConverter MPPSelectVectorConverter(const MPPConvContext* c) {
+  const uint32_t S = c->pass.srcPlanes.cls, D = c->pass.dstPlanes.cls;
+  const bool one = c->oneToOne != 0;
+  const bool bilinear = c->param.dwResample == MPP_RESAMPLE_BILINEAR && !one;
+  if (c->kind == MPP_KIND_RGB_YUV && IsNv(D) && c->dstFmt.colorSpace == MPP_CS_601_FULL &&
+      c->srcFmt.bitCount == 32) {
+    if (one) return TZR_BGR32toNVYCbCr601_NoResize;
+    return bilinear ? TZR_BGR32toNV21_Fast_BilNear : nullptr;
+  }
+  if (c->kind == MPP_KIND_YUV_RGB && S == MPP_CLASS_NV21 && c->srcFmt.colorSpace == MPP_CS_601_FULL &&
+      c->dstFmt.bitCount == 32) {
+    if (one) return TZR_NV21YCbCr601toBGR32_NoResize;
+    return bilinear ? TZR_NV21toBGR32_Fast_BilNear : nullptr;
+  }
+  // The YUV-to-YUV members apply no range table: with one to apply, the
+  // chain's converters that do serve the pass.
+  if (c->kind != MPP_KIND_YUV_YUV || c->rangeAdjust || !bilinear ||
+      c->srcFmt.colorSpace != MPP_CS_601_FULL)
+    return nullptr;
+  if (S == MPP_CLASS_NV21 && D == MPP_CLASS_I420) return TZR_NV21toI420_Fast_BilNear;
+  if ((S == MPP_CLASS_I420 || S == MPP_CLASS_I422H) && D == MPP_CLASS_NV21)
+    return TZR_I420I422HtoNV21_Fast_BilNear;
   return nullptr;
 }
 

@@ -2,6 +2,8 @@
 // and converts it or passes it on; the generic converter takes the rest.
 #include "converter_chain.h"
 
+#include "yuv2yuv_selector.h"
+
 namespace {
 
 // Group slots in chain order. A slot without a group passes the band on.
@@ -11,7 +13,7 @@ namespace {
 //  7 32-bit RGB and YUYV/NV    8 32-bit RGB pairs
 //  9 grey destinations
 constexpr MPPConverter kGroups[9] = {
-    nullptr, nullptr, nullptr, nullptr, YUV_YUV_C_FAST, nullptr, nullptr, nullptr, nullptr,
+    nullptr, YUV2YUV_Fast, nullptr, nullptr, YUV_YUV_C_FAST, nullptr, nullptr, nullptr, nullptr,
 };
 
 }  // namespace

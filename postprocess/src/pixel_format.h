@@ -30,6 +30,7 @@ enum : uint32_t {
   MPP_CLASS_I444 = 1028,
   MPP_CLASS_NV21 = 0x70000002u,
   MPP_CLASS_NV12 = 0x70000003u,
+  MPP_CLASS_SP422 = 0x70000004u,  // semi-planar 4:2:2, U V pairs
 };
 
 // MPPColorSpace codes: low two bits the range (1 limited, 2 full), upper

@@ -3,10 +3,15 @@
 // agree exactly (no colour arithmetic is involved).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <libyuv.h>
 
 #include "mpp_test_image.h"
+#include "test_data.h"
 
 namespace {
 
@@ -115,6 +120,98 @@ TEST(LibyuvLayout, ExactAgreement) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Real frames: street photos decoded by libyuv into I420, then the layout
+// moves of the YUV-to-YUV group against libyuv's own on the same planes.
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool RealFrame(const char* name, Image* out) {
+  const std::vector<uint8_t> jpeg = ReadAll(opta_test::DataPath(std::string("bursts/street_frames_320x240/") + name));
+  int w = 0, h = 0;
+  if (jpeg.empty() || libyuv::MJPGSize(jpeg.data(), jpeg.size(), &w, &h) != 0) return false;
+  *out = MakeImage(MPAF_I420, w, h, 8);
+  return libyuv::MJPGToI420(jpeg.data(), jpeg.size(), out->plane[0], out->pitch[0], out->plane[1],
+                            out->pitch[1], out->plane[2], out->pitch[2], w, h, w, h) == 0;
+}
+
+TEST(LibyuvLayout, RealFramesThroughTheYuvGroup) {
+  using namespace libyuv;
+  int checked = 0;
+  for (const char* name : {"frame_000100.jpg", "frame_000130.jpg"}) {
+    Image i420;
+    if (!RealFrame(name, &i420)) GTEST_SKIP() << "shared street frames not readable";
+    const int32_t w = i420.w, h = i420.h;
+    for (uint32_t block : {1u, 3u, MPP_BLOCK_AUTO}) {
+      // I420 to NV21 and back, NV21 to NV12.
+      Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4), want21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
+      ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, block)), MERR_NONE);
+      I420ToNV21(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                 want21.plane[0], want21.pitch[0], want21.data[1].data(), want21.pitch[1], w, h);
+      EXPECT_TRUE(mpp_test::SameData(nv21, want21)) << name << " I420ToNV21 block " << block;
+      Image back = MakeImage(MPAF_I420, w, h, 4), wantBack = MakeImage(MPAF_I420, w, h, 4);
+      ASSERT_EQ(mpp_test::Convert(back, nv21, Param(0, 0, block)), MERR_NONE);
+      NV21ToI420(nv21.plane[0], nv21.pitch[0], nv21.data[1].data(), nv21.pitch[1], wantBack.plane[0],
+                 wantBack.pitch[0], wantBack.plane[1], wantBack.pitch[1], wantBack.plane[2],
+                 wantBack.pitch[2], w, h);
+      EXPECT_TRUE(mpp_test::SameData(back, wantBack)) << name << " NV21ToI420 block " << block;
+      Image nv12 = MakeImage(MPAF_OTHERS_NV12, w, h, 4), want12 = MakeImage(MPAF_OTHERS_NV12, w, h, 4);
+      ASSERT_EQ(mpp_test::Convert(nv12, nv21, Param(0, 0, block)), MERR_NONE);
+      NV21ToNV12(nv21.plane[0], nv21.pitch[0], nv21.data[1].data(), nv21.pitch[1], want12.plane[0],
+                 want12.pitch[0], want12.data[1].data(), want12.pitch[1], w, h);
+      EXPECT_TRUE(mpp_test::SameData(nv12, want12)) << name << " NV21ToNV12 block " << block;
+      checked += 3;
+      // Turns of the I420 frame into NV21, against libyuv's I420 turn
+      // re-interleaved.
+      const std::pair<uint32_t, RotationMode> turns[] = {{3, kRotate90}, {6, kRotate180}, {5, kRotate270}};
+      for (auto [orientation, mode] : turns) {
+        const bool t = (orientation & 1) != 0;
+        const int32_t tw = t ? h : w, th = t ? w : h;
+        Image got = MakeImage(MPAF_OTHERS_NV21, tw, th, 4), turned = MakeImage(MPAF_I420, tw, th, 4);
+        Image want = MakeImage(MPAF_OTHERS_NV21, tw, th, 4);
+        ASSERT_EQ(mpp_test::Convert(got, i420, Param(0, orientation, block == 1 ? 3u : block)), MERR_NONE);
+        I420Rotate(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                   turned.plane[0], turned.pitch[0], turned.plane[1], turned.pitch[1], turned.plane[2],
+                   turned.pitch[2], w, h, mode);
+        I420ToNV21(turned.plane[0], turned.pitch[0], turned.plane[1], turned.pitch[1], turned.plane[2],
+                   turned.pitch[2], want.plane[0], want.pitch[0], want.data[1].data(), want.pitch[1], tw, th);
+        EXPECT_TRUE(mpp_test::SameData(got, want)) << name << " I420Rotate " << orientation << " block " << block;
+        ++checked;
+      }
+      // YUYV to I420 (libyuv averages the two chroma rows of a pair, the
+      // group takes the second: luma must agree exactly, chroma against
+      // the second row).
+      Image yuyv = MakeImage(MPAF_YUYV, w, h, 4);
+      I420ToYUY2(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                 yuyv.plane[0], yuyv.pitch[0], w, h);
+      Image fromYuyv = MakeImage(MPAF_I420, w, h, 4), wantYuyv = MakeImage(MPAF_I420, w, h, 4);
+      ASSERT_EQ(mpp_test::Convert(fromYuyv, yuyv, Param(0, 0, block)), MERR_NONE);
+      YUY2ToI420(yuyv.plane[0], yuyv.pitch[0], wantYuyv.plane[0], wantYuyv.pitch[0], wantYuyv.plane[1],
+                 wantYuyv.pitch[1], wantYuyv.plane[2], wantYuyv.pitch[2], w, h);
+      // The frame's chroma rows come in equal pairs after I420ToYUY2, so
+      // averaging and picking agree.
+      EXPECT_TRUE(mpp_test::SameData(fromYuyv, wantYuyv)) << name << " YUY2ToI420 block " << block;
+      // I422H to I420: the same through a 4:2:2 frame with equal row pairs.
+      Image i422 = MakeImage(MPAF_I422H, w, h, 4);
+      I420ToI422(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                 i422.plane[0], i422.pitch[0], i422.plane[1], i422.pitch[1], i422.plane[2], i422.pitch[2], w, h);
+      Image from422 = MakeImage(MPAF_I420, w, h, 4), want422 = MakeImage(MPAF_I420, w, h, 4);
+      ASSERT_EQ(mpp_test::Convert(from422, i422, Param(0, 0, block)), MERR_NONE);
+      I422ToI420(i422.plane[0], i422.pitch[0], i422.plane[1], i422.pitch[1], i422.plane[2], i422.pitch[2],
+                 want422.plane[0], want422.pitch[0], want422.plane[1], want422.pitch[1], want422.plane[2],
+                 want422.pitch[2], w, h);
+      EXPECT_TRUE(mpp_test::SameData(from422, want422)) << name << " I422ToI420 block " << block;
+      checked += 2;
+    }
+  }
+  EXPECT_EQ(checked, 2 * 3 * 8);
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// The BT.601 full-range conversions of the post-process library beside
+// libyuv's full-range (JPEG) conversions on a real frame. The library's
+// vector converters use 6- and 7-bit coefficients, so the results differ
+// by rounding; each test states the largest difference it allows and
+// prints the one it measured.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <libyuv.h>
+#include <string>
+#include <vector>
+
+#include "mpp_test_image.h"
+#include "test_data.h"
+
+namespace {
+
+using mpp_test::Image;
+using mpp_test::MakeImage;
+using mpp_test::Param;
+
+constexpr uint32_t kNv21Full = MPAF_OTHERS_NV21 | MPAF_BT601_YCBCR;
+constexpr uint32_t kI420Full = MPAF_I420 | MPAF_BT601_YCBCR;
+
+bool StreetFrame(Image* i420) {
+  std::ifstream in(opta_test::DataPath("bursts/street_frames_320x240/frame_000110.jpg"), std::ios::binary);
+  const std::vector<uint8_t> jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  int w = 0, h = 0;
+  if (jpeg.empty() || libyuv::MJPGSize(jpeg.data(), jpeg.size(), &w, &h) != 0) return false;
+  *i420 = MakeImage(kI420Full, w, h, 8);
+  return libyuv::MJPGToI420(jpeg.data(), jpeg.size(), i420->plane[0], i420->pitch[0], i420->plane[1],
+                            i420->pitch[1], i420->plane[2], i420->pitch[2], w, h, w, h) == 0;
+}
+
+int MaxDiff(const uint8_t* a, int32_t pa, const uint8_t* b, int32_t pb, int32_t bytes, int32_t rows) {
+  int m = 0;
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < bytes; ++x) m = std::max(m, std::abs(a[y * pa + x] - b[y * pb + x]));
+  return m;
+}
+
+TEST(LibyuvBt601, Rgb32ToNv21) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  // 32-bit pixels whose 2x2 blocks are uniform, so that libyuv's averaged
+  // chroma and the library's picked chroma describe the same pixels.
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k) argb.at(0, 4 * x + k, y) = argb.at(0, 4 * (x & ~1) + k, y & ~1);
+  Image nv21 = MakeImage(kNv21Full, w, h, 0);
+  ASSERT_EQ(mpp_test::Convert(nv21, argb, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image want = MakeImage(kI420Full, w, h, 0);
+  libyuv::ARGBToJ420(argb.plane[0], argb.pitch[0], want.plane[0], want.pitch[0], want.plane[1],
+                     want.pitch[1], want.plane[2], want.pitch[2], w, h);
+  const int dy = MaxDiff(nv21.plane[0], nv21.pitch[0], want.plane[0], want.pitch[0], w, h);
+  int du = 0, dv = 0;
+  for (int32_t y = 0; y < h / 2; ++y)
+    for (int32_t x = 0; x < w / 2; ++x) {
+      du = std::max(du, std::abs(nv21.at(1, 2 * x + 1, y) - want.at(1, x, y)));
+      dv = std::max(dv, std::abs(nv21.at(1, 2 * x, y) - want.at(2, x, y)));
+    }
+  std::printf("RGB32 to NV21 (full) against ARGBToJ420: max |dY| %d, |dU| %d, |dV| %d\n", dy, du, dv);
+  EXPECT_LE(dy, 2);
+  EXPECT_LE(du, 3);
+  EXPECT_LE(dv, 3);
+}
+
+TEST(LibyuvBt601, Nv21ToRgb32) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  Image nv21 = MakeImage(kNv21Full, w, h, 0);
+  libyuv::I420ToNV21(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], nv21.plane[0], nv21.pitch[0], nv21.data[1].data(), nv21.pitch[1], w, h);
+  Image got = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0), want = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  MPP_PARAM p = Param(0, 0, MPP_BLOCK_AUTO);
+  p.dwAlpha = 255;
+  ASSERT_EQ(mpp_test::Convert(got, nv21, p), MERR_NONE);
+  libyuv::NV21ToARGBMatrix(nv21.plane[0], nv21.pitch[0], nv21.data[1].data(), nv21.pitch[1],
+                           want.plane[0], want.pitch[0], &libyuv::kYuvJPEGConstants, w, h);
+  const int d = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], 4 * w, h);
+  std::printf("NV21 (full) to RGB32 against NV21ToARGBMatrix (JPEG): max difference %d\n", d);
+  EXPECT_LE(d, 3);
+}
+
+// Scaled bilinear NV21 to I420 and I420 to NV21 (both full range) beside
+// libyuv's bilinear scaling: luma within the 7-bit weights' rounding.
+// Shrinking, where libyuv centres its positions as the library does (it
+// maps edge to edge when it enlarges).
+TEST(LibyuvBt601, ScaledNv21AndI420) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h, dw = w * 2 / 3, dh = h * 2 / 3;
+  Image nv21 = MakeImage(kNv21Full, w, h, 0);
+  libyuv::I420ToNV21(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], nv21.plane[0], nv21.pitch[0], nv21.data[1].data(), nv21.pitch[1], w, h);
+  Image scaled = MakeImage(kI420Full, dw, dh, 0);
+  libyuv::I420Scale(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                    i420.pitch[2], w, h, scaled.plane[0], scaled.pitch[0], scaled.plane[1],
+                    scaled.pitch[1], scaled.plane[2], scaled.pitch[2], dw, dh, libyuv::kFilterBilinear);
+  Image toI420 = MakeImage(kI420Full, dw, dh, 0);
+  ASSERT_EQ(mpp_test::Convert(toI420, nv21, Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image toNv21 = MakeImage(kNv21Full, dw, dh, 0);
+  ASSERT_EQ(mpp_test::Convert(toNv21, i420, Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  // The vector converters' interior (16 columns and 8 rows in from each
+  // edge; the chain converts the strips around it).
+  auto inner = [&](const uint8_t* a, int32_t pa) {
+    return MaxDiff(a + 16 * pa + 16, pa, scaled.plane[0] + 16 * scaled.pitch[0] + 16, scaled.pitch[0],
+                   dw - 32, dh - 32);
+  };
+  const int d1 = inner(toI420.plane[0], toI420.pitch[0]);
+  const int d2 = inner(toNv21.plane[0], toNv21.pitch[0]);
+  std::printf("bilinear x2/3 luma against I420Scale: NV21 to I420 max %d, I420 to NV21 max %d\n", d1, d2);
+  EXPECT_LE(d1, 3);
+  EXPECT_LE(d2, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The bilinear 32-bit RGB members, shrinking by 2/3: RGB to NV21 luma
+// against libyuv's bilinear ARGB scaling then ARGBToJ400; NV21 to RGB
+// against libyuv's RGB of the bilinearly scaled NV21 luma (the library
+// takes the chroma pairs nearest, so a uniform chroma plane is used).
+TEST(LibyuvBt601, ScaledRgb32) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h, dw = w * 2 / 3, dh = h * 2 / 3;
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
+  Image nv21 = MakeImage(kNv21Full, dw, dh, 0);
+  ASSERT_EQ(mpp_test::Convert(nv21, argb, Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image scaled = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  libyuv::ARGBScale(argb.plane[0], argb.pitch[0], w, h, scaled.plane[0], scaled.pitch[0], dw, dh,
+                    libyuv::kFilterBilinear);
+  std::vector<uint8_t> luma(static_cast<size_t>(dw) * dh);
+  libyuv::ARGBToJ400(scaled.plane[0], scaled.pitch[0], luma.data(), dw, dw, dh);
+  const int dy = MaxDiff(nv21.plane[0] + 16 * nv21.pitch[0] + 16, nv21.pitch[0], luma.data() + 16 * dw + 16, dw,
+                         dw - 32, dh - 32);
+
+  Image flat = MakeImage(kNv21Full, w, h, 0);
+  flat.data[0] = std::vector<uint8_t>(i420.data[0].begin(), i420.data[0].end());
+  flat.pitch[0] = i420.pitch[0];
+  flat.plane[0] = flat.data[0].data();
+  for (size_t k = 0; k < flat.data[1].size(); k += 2) {
+    flat.data[1][k] = 150;      // V
+    flat.data[1][k + 1] = 100;  // U
+  }
+  Image got = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  MPP_PARAM p = Param(MPP_RESAMPLE_BILINEAR, 0, MPP_BLOCK_AUTO);
+  p.dwAlpha = 255;
+  ASSERT_EQ(mpp_test::Convert(got, flat, p), MERR_NONE);
+  std::vector<uint8_t> y2(static_cast<size_t>(dw) * dh);
+  libyuv::ScalePlane(flat.plane[0], flat.pitch[0], w, h, y2.data(), dw, dw, dh, libyuv::kFilterBilinear);
+  std::vector<uint8_t> vu2(static_cast<size_t>((dw + 1) / 2 * 2) * ((dh + 1) / 2));
+  for (size_t k = 0; k < vu2.size(); k += 2) {
+    vu2[k] = 150;
+    vu2[k + 1] = 100;
+  }
+  Image want = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0);
+  libyuv::NV21ToARGBMatrix(y2.data(), dw, vu2.data(), (dw + 1) / 2 * 2, want.plane[0], want.pitch[0],
+                           &libyuv::kYuvJPEGConstants, dw, dh);
+  const int drgb = MaxDiff(got.plane[0] + 16 * got.pitch[0] + 64, got.pitch[0],
+                           want.plane[0] + 16 * want.pitch[0] + 64, want.pitch[0], 4 * (dw - 32), dh - 32);
+  std::printf("bilinear x2/3: RGB32 to NV21 luma max %d, NV21 to RGB32 max %d\n", dy, drgb);
+  EXPECT_LE(dy, 3);
+  EXPECT_LE(drgb, 4);
+}
+
+}  // namespace

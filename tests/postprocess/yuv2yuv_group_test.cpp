@@ -1,0 +1,411 @@
+// The YUV-to-YUV converter group against the generic converter and against
+// a per-pixel model of each member's own sampling and chroma pick: every
+// pair, orientation, sampling and block unit the selector can choose, odd
+// and even sizes, odd crops and pitches larger than the row. The driver is
+// the real one; only the converter each pass calls is swapped.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "converter_chain.h"
+#include "mpp_driver.h"
+#include "postprocess/mpaf_formats.h"
+#include "yuv2yuv_selector.h"
+
+namespace {
+
+constexpr uint32_t kSp422 = 0x70000004u;
+
+struct Picture {
+  uint32_t code = 0;
+  std::vector<uint8_t> data[3];
+  uint8_t* plane[3] = {nullptr, nullptr, nullptr};
+  int32_t pitch[3] = {0, 0, 0};
+};
+
+// Planes as the callers of the library pass them: semi-planar pointers
+// inside one interleaved plane with one pitch for all three.
+Picture Make(uint32_t code, int32_t w, int32_t h, int32_t pad, uint32_t seed) {
+  Picture p;
+  p.code = code;
+  const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+  auto alloc = [&](int i, int32_t pitch, int32_t rows) {
+    p.pitch[i] = pitch;
+    p.data[i].resize(static_cast<size_t>(pitch) * rows);
+    p.plane[i] = p.data[i].data();
+  };
+  if (code == MPAF_GRAY8) {
+    alloc(0, w + pad, h);
+  } else if (code == MPAF_YUYV) {
+    alloc(0, 4 * cw + pad, h);
+  } else if (code == MPAF_OTHERS_NV21 || code == MPAF_OTHERS_NV12 || code == kSp422) {
+    const int32_t pitch = 2 * cw + pad;
+    alloc(0, pitch, h);
+    alloc(1, pitch, code == kSp422 ? h : ch);
+    p.pitch[2] = pitch;
+    uint8_t* base = p.data[1].data();
+    p.plane[1] = code == MPAF_OTHERS_NV21 ? base + 1 : base;
+    p.plane[2] = code == MPAF_OTHERS_NV21 ? base : base + 1;
+  } else {
+    const int32_t hf = static_cast<int32_t>(((code >> 4) & 0xF) + 1);
+    const int32_t vf = static_cast<int32_t>((code & 0xF) + 1);
+    alloc(0, w + pad, h);
+    alloc(1, (w + hf - 1) / hf + pad, (h + vf - 1) / vf);
+    alloc(2, (w + hf - 1) / hf + pad, (h + vf - 1) / vf);
+  }
+  std::mt19937 rng(seed);
+  for (auto& d : p.data)
+    for (auto& b : d) b = static_cast<uint8_t>(rng());
+  return p;
+}
+
+// How a member samples the source and picks each cell's chroma, as the
+// member descriptions state it.
+enum class Sampling { kUnit, kNearest, kNearestClamped, kBilinear };
+enum class Take { kFirst, kLast };
+struct Rule {
+  Sampling sampling;
+  Take x, yU, yV;
+  int groupX;        // source columns rounded down to pairs (the 4:2:2 turns)
+  bool generic;      // the same arithmetic as the generic converter
+  bool turn422R90;   // the clockwise 4:2:2 turn's own pair layout
+};
+
+constexpr Take F = Take::kFirst, L = Take::kLast;
+const Rule kUnitLast = {Sampling::kUnit, L, L, L, 0, true, false};
+const Rule kUnitFirst = {Sampling::kUnit, F, F, F, 0, false, false};
+
+const std::map<std::string, Rule>& Rules() {
+  static const std::map<std::string, Rule> rules = {
+      {"YUV_TO_YUV_NORESAMPLE_NO_1x1", kUnitLast},
+      {"I422_TO_I420_NORESAMPLE_4x4", kUnitLast},
+      {"YUV_TO_YUV_NORESAMPLE_NO_4x4", {Sampling::kUnit, F, L, L, 0, false, false}},
+      {"NV21toI420Fast_NORESAMPLE_R0_4x4", kUnitLast},
+      {"NV21VtoI420Fast_NORESAMPLE_R270_2x2", kUnitFirst},
+      {"NV21VtoI420Fast_NORESAMPLE_R270_4x4", kUnitFirst},
+      {"YUYVtoI420Fast_NORESAMPLE_R0_4x4", {Sampling::kUnit, F, L, L, 0, false, false}},
+      {"YUV422toI420Fast_NORESAMPLE_R0_4x4", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_R0_1x1", kUnitLast},
+      {"NV21toNV21Fast_NORESAMPLE_V_Flip_4x4", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_H_Flip_4x4", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_R180_4x4", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_H_Flip_2x2", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_R90_4x4", kUnitFirst},
+      {"NV21toNV21Fast_NORESAMPLE_R270_4x4", kUnitFirst},
+      {"NV12_TO_NV12_NORESAMPLE_Rotate", kUnitLast},
+      {"NV12_TO_NV12_NORESAMPLE_Rotate180", kUnitLast},
+      {"NV12_TO_NV21_NORESAMPLE", kUnitLast},
+      {"NV12_TO_NV21_NORESAMPLE_4x4", kUnitFirst},
+      {"NV12_TO_NV21_NORESAMPLE_R180", kUnitLast},
+      {"NV12_TO_NV21_NORESAMPLE_R180_4x4", kUnitFirst},
+      {"NV12_TO_NV21_NORESAMPLE_Rotate", kUnitLast},
+      {"NV21toI420Fast_Nearest_RESAMPLE_R0_1x1", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"NV21toI420Fast_Nearest_RESAMPLE_R0_4x4", {Sampling::kNearest, F, F, F, 0, false, false}},
+      {"NV21toNV21Fast_N_RESAMPLE_R0_4x4", {Sampling::kNearest, F, F, F, 0, false, false}},
+      {"NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast", {Sampling::kBilinear, L, L, L, 0, false, false}},
+      {"NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast_2x2", {Sampling::kBilinear, F, F, F, 0, false, false}},
+      {"NV12_To_NV12_Fast_R90_2x2", {Sampling::kNearestClamped, L, F, F, 0, false, false}},
+      {"NV12_To_NV12_Fast_Bilinear_R90_2x2", {Sampling::kBilinear, L, F, F, 0, false, false}},
+      {"YUV422toYUV422Fast_N_RESAMPLE_R0_4x4", {Sampling::kNearest, F, F, F, 0, false, false}},
+      {"YUYVtoYUYVFast_N_RESAMPLE_R0_4x4", {Sampling::kNearest, F, F, F, 0, false, false}},
+      {"YUVtoNV21Fast_NORESAMPLE_R0_1x1", kUnitLast},
+      {"YUVtoNV21Fast_NORESAMPLE_R0_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_V_Flip_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_H_Flip_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_R180_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_SwapXY_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_R90_4x4", kUnitFirst},
+      {"YUVtoNV21Fast_NORESAMPLE_R270_4x4", kUnitFirst},
+      {"YUV422toYUV422Fast_NORESAMPLE_V_Flip_4x4", kUnitFirst},
+      {"YUV422toYUV422Fast_NORESAMPLE_H_Flip_4x4", kUnitFirst},
+      {"YUV422toYUV422Fast_NORESAMPLE_R180_4x4", kUnitFirst},
+      {"YUV422toYUV422Fast_NORESAMPLE_R90_4x4", {Sampling::kUnit, F, F, F, 1, false, true}},
+      {"YUV422toYUV422Fast_NORESAMPLE_R270_4x4", {Sampling::kUnit, F, F, L, 1, false, false}},
+      {"YUVtoYUV422Fast_NORESAMPLE_R0_4x4", kUnitFirst},
+      {"YUVtoYUV422Fast_NORESAMPLE_V_Flip_4x4", kUnitFirst},
+      {"YUVtoYUV422Fast_NORESAMPLE_H_Flip_4x4", kUnitFirst},
+      {"YUVtoYUV422Fast_NORESAMPLE_R180_4x4", kUnitFirst},
+      {"YUVtoYUV422Fast_NORESAMPLE_SwapXY_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
+      {"YUVtoYUV422Fast_NORESAMPLE_R90_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
+      {"YUVtoYUV422Fast_NORESAMPLE_R270_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
+  };
+  return rules;
+}
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// Source position of rect sample (x, y) with the member's sampling: the
+// left/top taps and, for bilinear, the right/bottom taps and weights.
+struct Pos {
+  int32_t c0, c1, r0, r1;
+  uint32_t fx, fy;
+};
+
+Pos Sample(const MPPPass& p, Sampling s, int32_t x, int32_t y) {
+  Pos o{};
+  if (s == Sampling::kUnit) {
+    o.c0 = o.c1 = x - (p.dstOriginX - p.srcOriginX);
+    o.r0 = o.r1 = y - (p.dstOriginY - p.srcOriginY);
+    return o;
+  }
+  const int32_t py = Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{y - p.dstOriginY} * p.stepY);
+  o.r0 = py >> 16;
+  o.fy = static_cast<uint32_t>(py) & 0xFFFF;
+  if (o.r0 < p.srcClip.top) {
+    o.r0 = p.srcClip.top;
+    o.fy = 0;
+  }
+  o.r1 = o.r0 < p.srcClip.bottom - 1 ? o.r0 + 1 : o.r0;
+  if (o.r1 == o.r0) o.fy = 0;
+  int32_t px = Wrap(int64_t{p.srcOriginX} * 65536 + int64_t{x - p.dstOriginX} * p.stepX);
+  if (s == Sampling::kBilinear) px = Wrap(int64_t{px} + ((p.stepX + 1) >> 1) - 0x8000);
+  o.c0 = px >> 16;
+  o.c1 = o.c0 + 1;
+  o.fx = static_cast<uint32_t>(px) & 0xFFFF;
+  if (s == Sampling::kNearest) return o;
+  if (x < p.safeRect.left) {
+    o.c0 = o.c1 = p.srcClip.left;
+    o.fx = 0;
+  } else if (x >= p.safeRect.right - 1) {
+    o.c0 = o.c1 = p.srcClip.right - 1;
+    o.fx = 0;
+  }
+  return o;
+}
+
+uint8_t Lerp(uint32_t a, uint32_t b, uint32_t f) { return static_cast<uint8_t>((a * 65536u + (b - a) * f) >> 16); }
+
+// One axis of the destination's chroma cells, counted from the band's
+// first coordinate; reflected axes count from the far edge.
+struct CellAxis {
+  bool reflected;
+  int32_t far, shift, first;
+  int32_t Index(int32_t v) const {
+    return reflected ? ((far - first) >> shift) - ((far - v) >> shift) : (v >> shift) - (first >> shift);
+  }
+};
+
+void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const src[3],
+           const int32_t sp[3], const MPPConvContext* c, const Rule& rule) {
+  const MPPPass& p = c->pass;
+  const uint32_t S = p.srcPlanes.cls;
+  const bool T = p.transpose != 0;
+  intptr_t col[3], row[3];
+  for (int i = 0; i < 3; ++i) {
+    col[i] = p.dstPlanes.sampleBytes[i];
+    row[i] = dp[i];
+    if (T) std::swap(col[i], row[i]);
+  }
+  const int lumaStep = S == MPP_CLASS_YUYV ? 2 : 1;
+  for (int32_t y = b->top; y < b->bottom; ++y) {
+    for (int32_t x = b->left; x < b->right; ++x) {
+      const Pos s = Sample(p, rule.sampling, x, y);
+      auto at = [&](int32_t r, int32_t cc) { return src[0][static_cast<intptr_t>(r) * sp[0] + cc * lumaStep]; };
+      uint8_t v = at(s.r0, s.c0);
+      if (rule.sampling == Sampling::kBilinear) {
+        const uint8_t t = Lerp(at(s.r0, s.c0), at(s.r0, s.c1), s.fx);
+        const uint8_t u = Lerp(at(s.r1, s.c0), at(s.r1, s.c1), s.fx);
+        v = Lerp(t, u, s.fy);
+      }
+      dst[0][(x - b->left) * col[0] + (y - b->top) * row[0]] = v;
+    }
+  }
+  const int32_t extentX = T ? c->dstFmt.height : c->dstFmt.width;
+  const int32_t extentY = T ? c->dstFmt.width : c->dstFmt.height;
+  const CellAxis ax = {(T ? p.flip : p.mirror) != 0, 2 * p.dstOriginX + extentX - 1,
+                       static_cast<int32_t>(c->dstHSub[1]) - 1, b->left};
+  const CellAxis ay = {(T ? p.mirror : p.flip) != 0, 2 * p.dstOriginY + extentY - 1,
+                       static_cast<int32_t>(c->dstVSub[1]) - 1, b->top};
+  // First and last coordinates of each cell, in visiting order.
+  std::map<std::pair<intptr_t, intptr_t>, std::array<int32_t, 4>> cells;
+  for (int32_t y = b->top; y < b->bottom; ++y)
+    for (int32_t x = b->left; x < b->right; ++x) {
+      auto key = std::make_pair(static_cast<intptr_t>(ax.Index(x)), static_cast<intptr_t>(ay.Index(y)));
+      auto it = cells.find(key);
+      if (it == cells.end()) {
+        cells[key] = {x, x, y, y};
+      } else {
+        it->second[1] = x;
+        it->second[3] = y;
+      }
+    }
+  const int hS = static_cast<int>(c->srcHSub[1]) - 1, vS = static_cast<int>(c->srcVSub[1]) - 1;
+  const int cstep = S == MPP_CLASS_YUYV ? 4 : ((S == MPP_CLASS_NV21 || S == MPP_CLASS_NV12 || S == kSp422) ? 2 : 1);
+  auto chroma = [&](int pl, int32_t x, int32_t y) -> uint8_t {
+    if (S == MPP_CLASS_GRAY) return 128;
+    const Pos s = Sample(p, rule.sampling, x, y);
+    const int32_t sx = (s.c0 >> rule.groupX) << rule.groupX;
+    return src[pl][static_cast<intptr_t>(s.r0 >> vS) * sp[pl] + (sx >> hS) * cstep];
+  };
+  for (const auto& [key, e] : cells) {
+    const int32_t x = rule.x == Take::kFirst ? e[0] : e[1];
+    const int32_t yu = rule.yU == Take::kFirst ? e[2] : e[3];
+    const int32_t yv = rule.yV == Take::kFirst ? e[2] : e[3];
+    dst[1][key.first * col[1] + key.second * row[1]] = chroma(1, x, yu);
+    dst[2][key.first * col[2] + key.second * row[2]] = chroma(2, x, yv);
+  }
+  if (rule.turn422R90) {
+    // Per 4x4 block every destination row of the block takes the pair of
+    // the block's first column pair c (U of row y, V of row y + 2) at the
+    // cell of row y and of pair c + 1 (U of row y + 1, V of row y + 3) at
+    // the cell of row y + 2.
+    for (int32_t y = b->top; y + 3 < b->bottom; y += 4)
+      for (int32_t x = b->left; x + 3 < b->right; x += 4) {
+        const Pos s = Sample(p, rule.sampling, x, y);
+        const intptr_t cc = 2 * (s.c0 >> 1);
+        auto U = [&](int32_t r, intptr_t off) { return src[1][static_cast<intptr_t>(s.r0 + r) * sp[1] + off]; };
+        for (int32_t k = 0; k < 4; ++k) {
+          uint8_t* o = dst[1] + (x + k - b->left) * col[1];
+          o[ay.Index(y) * row[1]] = U(0, cc);
+          o[ay.Index(y) * row[1] + 1] = U(2, cc + 1);
+          o[ay.Index(y + 2) * row[1]] = U(1, cc + 2);
+          o[ay.Index(y + 2) * row[1] + 1] = U(3, cc + 3);
+        }
+      }
+  }
+}
+
+// The converter each pass calls in the three runs.
+enum class Run { kGroup, kGeneric, kModel };
+Run g_run = Run::kGroup;
+std::set<int> g_rows;
+std::set<std::string> g_members;
+std::set<std::string> g_calledNow;
+
+MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint8_t* dst[3],
+                  uint8_t* src[3], MPPPass* pass) {
+  const MPPConvContext* ctx = pass->ctx;
+  const MPPYuvChoice choice = YUV2YUV_Select(ctx);
+  if (choice.member == nullptr || g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
+  if (g_run == Run::kGroup) {
+    g_rows.insert(choice.row);
+    g_members.insert(choice.member->name);
+    g_calledNow.insert(choice.member->name);
+    return YUV2YUV_Fast(b, dp, sp, dst, src, ctx);
+  }
+  const auto it = Rules().find(choice.member->name);
+  if (it == Rules().end()) {
+    ADD_FAILURE() << "no model for " << choice.member->name;
+    return MERR_NONE;
+  }
+  Model(b, dp, dst, src, sp, ctx, it->second);
+  return MERR_NONE;
+}
+
+struct Case {
+  uint32_t src, dst;
+  int32_t sw, sh, dw, dh;
+  uint32_t orientation, resample, block;
+  bool crop;
+};
+
+// Returns false when the pair is not accepted by the set-up.
+bool RunCase(const Case& k, Picture* out, Run run, Picture& src) {
+  MPP_IMAGEINFO di = {k.dst, k.dw, k.dh, nullptr}, si = {k.src, k.sw, k.sh, nullptr};
+  MPP_PARAM param = {};
+  param.dwResample = k.resample;
+  param.dwOrientation = k.orientation;
+  param.dwBlockMode = k.block;
+  MPP_HANDLE h = nullptr;
+  if (MPPCreate(&di, &si, &param, &h) != MERR_NONE) return false;
+  auto* rec = static_cast<MPPHandleRecord*>(h);
+  for (MPPPass* pass : rec->pPasses) {
+    if (pass == nullptr) continue;
+    pass->useOwnConverter = 1;
+    pass->ownConverter = Convert;
+  }
+  g_run = run;
+  *out = Make(k.dst, k.dw, k.dh, 3, 77);
+  const MRECT rect = {1, 1, k.dw - 1, k.dh - 2};
+  EXPECT_EQ(MPProcess(h, out->plane, k.crop ? &rect : nullptr, out->pitch, src.plane, src.pitch), MERR_NONE);
+  MPPDestroy(h);
+  return true;
+}
+
+bool Same(const Picture& a, const Picture& b) {
+  for (int i = 0; i < 3; ++i)
+    if (a.data[i] != b.data[i]) return false;
+  return true;
+}
+
+TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
+  const uint32_t srcCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444, MPAF_GRAY8,
+                               MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
+  const uint32_t dstCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444,
+                               MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  };
+  const Size sizes[] = {{16, 12, 16, 12}, {13, 9, 13, 9}, {16, 12, 24, 20}, {15, 11, 7, 5}, {12, 8, 30, 18}};
+  int compared = 0, againstGeneric = 0;
+  for (uint32_t sc : srcCodes) {
+    for (const Size& z : sizes) {
+      Picture src = Make(sc, z.sw, z.sh, 5, sc ^ static_cast<uint32_t>(z.sw * 7 + z.sh));
+      for (uint32_t dc : dstCodes)
+        for (uint32_t o = 0; o < 8; ++o)
+          for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR})
+            for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO})
+              for (bool crop : {false, true}) {
+                if (crop && block != MPP_BLOCK_AUTO) continue;
+                const bool t = (o & 1) != 0;
+                const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop};
+                Picture group, generic, model;
+                g_calledNow.clear();
+                if (!RunCase(k, &group, Run::kGroup, src)) continue;
+                if (g_calledNow.empty()) continue;
+                RunCase(k, &generic, Run::kGeneric, src);
+                RunCase(k, &model, Run::kModel, src);
+                std::string names;
+                bool allGeneric = true;
+                for (const auto& n : g_calledNow) {
+                  names += n + " ";
+                  const auto it = Rules().find(n);
+                  allGeneric = allGeneric && it != Rules().end() && it->second.generic;
+                }
+                const std::string what = names + std::to_string(sc) + "->" + std::to_string(dc) + " " +
+                                         std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " +
+                                         std::to_string(k.dw) + "x" + std::to_string(k.dh) + " o" +
+                                         std::to_string(o) + " r" + std::to_string(resample) + " b" +
+                                         std::to_string(block) + (crop ? " crop" : "");
+                EXPECT_TRUE(Same(group, model)) << what;
+                if (allGeneric) {
+                  EXPECT_TRUE(Same(group, generic)) << what;
+                  ++againstGeneric;
+                }
+                ++compared;
+              }
+    }
+  }
+  EXPECT_GT(againstGeneric, 100);
+  // Every row of the selection table and every member it names was used.
+  std::string missing;
+  for (int r = 0; r < kRowCount; ++r)
+    if (!g_rows.count(r)) missing += "row " + std::to_string(r) + " ";
+  for (const auto& [name, rule] : Rules())
+    if (!g_members.count(name)) missing += name + " ";
+  EXPECT_TRUE(missing.empty()) << missing;
+  EXPECT_EQ(static_cast<int>(g_rows.size()), static_cast<int>(kRowCount));
+  std::printf("compared %d conversions (%d against the generic converter), %zu rows, %zu members\n",
+              compared, againstGeneric, g_rows.size(), g_members.size());
+}
+
+// A pass with a range table is never served by the group, whatever the layouts.
+TEST(Yuv2YuvGroup, RangeTableIsNeverServed) {
+  MPP_IMAGEINFO di = {MPAF_OTHERS_NV21, 16, 16, nullptr}, si = {MPAF_I420 | MPAF_BT601_YCBCR, 16, 16, nullptr};
+  MPP_PARAM param = {};
+  param.dwBlockMode = 3;
+  MPP_HANDLE h = nullptr;
+  ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+  auto* rec = static_cast<MPPHandleRecord*>(h);
+  EXPECT_EQ(YUV2YUV_Select(rec->pPasses[0]->ctx).member, nullptr);
+  MPPDestroy(h);
+}
+
+}  // namespace
