@@ -189,6 +189,17 @@ MERR_CODE CPhotoDecode::Processing(QSVL_OFFSCREEN** images, PREPROCESSOR_BLUR_DA
   return MERR_NONE;
 }
 
+namespace {
+
+// Names the photo that stopped a thread's run, so the caller can tell which
+// file of the burst to look at.
+void LogPhotoFailure(int64_t i, MERR_CODE result, const char* path) {
+  OPTA_LOGE("CPhotoDecode::Decode photo[%d] error, ret = 0x%x, path = %s", static_cast<int>(i),
+            static_cast<unsigned>(result), path);
+}
+
+}  // namespace
+
 MERR_CODE CPhotoDecode::Decode(int64_t k) {
   OPTA_LOGD("CPhotoDecode::Decode in");
   if (k < 0 || k >= m_lThreadCount) return MERR_INVALID_PARAM;
@@ -212,7 +223,9 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
     MStream* file = MStreamOpenFromFileS(path, MSTREAM_MODE_READ);
     if (file == nullptr) {
       OPTA_LOGE("CPhotoDecode::Decode MStreamOpenFromFile hStream error!");
-      result = MERR_NO_MEMORY;
+      // The caller learns that the file did not open, not that memory ran out.
+      result = MERR_FILE_OPEN;
+      LogPhotoFailure(i, result, path);
       break;
     }
     {
@@ -277,6 +290,7 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
       }
     }
     if (result != MERR_NONE) {
+      LogPhotoFailure(i, result, path);
       MBitmapFree(bitmap);
       break;
     }
