@@ -44,13 +44,14 @@ case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
 esac
 
 if [ "$do_build" = 1 ]; then
-  needed=()
-  command -v cmake >/dev/null || needed+=(cmake)
-  command -v g++ >/dev/null || needed+=(g++)
-  command -v javac >/dev/null || needed+=(javac)
-  if [ ${#needed[@]} -gt 0 ]; then
-    say "missing ${needed[*]}: tools/install_deps.sh installs the build's packages now (as root, or through sudo)"
-    "$root/tools/install_deps.sh"
+  # A fresh machine (no host build yet, or no compiler or JDK) gets the
+  # host build's packages first.
+  if [ ! -f "$build/CMakeCache.txt" ] || ! command -v cmake >/dev/null || ! command -v g++ >/dev/null ||
+     ! command -v javac >/dev/null; then
+    say "installing what the host build needs and this machine lacks (cmake, g++, GoogleTest, Google Benchmark,"
+    say "  JDK 17) through tools/install_deps.sh, as root or through sudo"
+    "$root/tools/install_deps.sh" --only cmake g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
+      openjdk-17-jdk-headless | sed 's/^/demo:   /'
   fi
   log=$build/demo-build.log
   mkdir -p "$build"
