@@ -4,7 +4,14 @@
 # runtimes, the JDK, GoogleTest and Google Benchmark, and the test-only
 # oracles (libjpeg-turbo tools, exiftool, exiv2, OpenCV, libyuv, ffmpeg,
 # ImageMagick). Nothing here links into the product.
+# Usage: install_deps.sh [--only PACKAGE...]  (--only: just these packages,
+# as tools/demo.sh asks for the host build's own)
 set -euo pipefail
+only=()
+if [ "${1:-}" = --only ]; then
+  shift
+  only=("$@")
+fi
 
 packages=(
   cmake g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +20,7 @@ packages=(
   libjpeg-turbo-progs libjpeg62-turbo-dev libturbojpeg0-dev libimage-exiftool-perl exiv2
   python3-opencv opencv-data python3-numpy libyuv-dev ffmpeg imagemagick
 )
+[ ${#only[@]} -eq 0 ] || packages=("${only[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,6 +42,8 @@ fi
 
 # Debian's arm64 JRE, unpacked into a private folder (not installed into
 # dpkg), so the Java tests also run against the AArch64 library under qemu.
+[ ${#only[@]} -eq 0 ] || exit 0
+
 jre_root=/opt/optasnap/jre-arm64
 if [ ! -x "$jre_root/usr/lib/jvm/java-17-openjdk-arm64/bin/java" ]; then
   echo "install_deps: unpacking Debian's arm64 JRE into $jre_root"

@@ -4,6 +4,8 @@
 
 #include <jni.h>
 
+#include <pthread.h>
+
 #include <cstdint>
 
 namespace opta_app {
@@ -36,6 +38,11 @@ struct tag_GLOBAL_REFERENCE {
   JavaVM* pJvm;
   jweak jWeakThiz;
   jmethodID jHandleMsg;
+  // Kept by the instance registry under its lock (instance_registry.h).
+  tag_GLOBAL_REFERENCE* nextLive;
+  bool requestRunning;
+  bool releaseAfterRequest;
+  pthread_t requestThread;
 };
 
 }  // namespace opta_app

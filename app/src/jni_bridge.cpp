@@ -7,6 +7,8 @@
 // exception is left pending by the bridge itself.
 #include "app_log.h"
 #include "init_parameter.h"
+#include "instance_registry.h"
+#include "java_string.h"
 #include "logic_wrapper.h"
 #include "platform/mmem.h"
 
@@ -74,46 +76,37 @@ void ResetGlobal() {
   MMemSet(g_writeLogPath, 0, sizeof g_writeLogPath);
 }
 
-// Copies a Java string's UTF-8 text into a kPathSize buffer (at most 255
-// bytes kept). A null string leaves the buffer as it is.
-bool CopyJavaString(JNIEnv* env, jstring str, char* dst, jboolean* isCopy) {
-  if (str == nullptr) return true;
-  const char* chars = env->GetStringUTFChars(str, isCopy);
-  if (chars == nullptr) {
-    ClearedException(env);
-    return false;
-  }
-  std::strncpy(dst, chars, kPathSize - 1);
-  dst[kPathSize - 1] = '\0';
-  env->ReleaseStringUTFChars(str, chars);
-  return true;
-}
-
 // Fills paths[0 .. n-1] (fresh zeroed kPathSize buffers) from the Java
-// array; null elements stay empty.
-bool ReadPathArray(JNIEnv* env, jobjectArray array, char** paths, int64_t n, const char* logFormat) {
+// array as UTF-8; null elements stay empty. A path that does not fit its
+// buffer is refused with MERR_BUFFER_TOO_SMALL (cutting it would name
+// another file), one with an unpaired surrogate with MERR_INVALID_PARAM.
+MERR_CODE ReadPathArray(JNIEnv* env, jobjectArray array, char** paths, int64_t n, const char* logFormat) {
   const jsize length = env->GetArrayLength(array);
   for (int64_t i = 0; i < n; ++i) {
     paths[i] = static_cast<char*>(MMemAlloc(nullptr, kPathSize));
-    if (paths[i] == nullptr) return false;
+    if (paths[i] == nullptr) return MERR_NO_MEMORY;
     MMemSet(paths[i], 0, kPathSize);
     if (i < length) {
       jstring element = static_cast<jstring>(env->GetObjectArrayElement(array, static_cast<jsize>(i)));
-      if (ClearedException(env)) return false;
-      const bool ok = CopyJavaString(env, element, paths[i], nullptr);
+      if (ClearedException(env)) return MERR_NO_MEMORY;
+      const MERR_CODE r = JavaStringToUtf8(env, element, paths[i], kPathSize);
       DeleteLocal(env, element);
-      if (!ok) return false;
+      if (r == MERR_BUFFER_TOO_SMALL)
+        OPTA_LOGE("GetInitInputConfig path[%d] is longer than %d bytes", static_cast<int>(i), kPathSize - 1);
+      else if (r == MERR_INVALID_PARAM)
+        OPTA_LOGE("GetInitInputConfig path[%d] is not valid UTF-16", static_cast<int>(i));
+      if (r != MERR_NONE) return r;
     }
     OPTA_LOGD(logFormat, static_cast<int>(i), paths[i]);
   }
-  return true;
+  return MERR_NONE;
 }
 
 // Reads the InitParameter object into rec. 0; 2 for a null argument, a
 // field the class lacks, or (input mode 1) an input path array that does
-// not hold exactly the photo count or a side-file array shorter than it;
-// 4 when memory runs out. On failure rec is
-// released and zeroed.
+// not hold exactly the photo count, a side-file array shorter than it or a
+// path with an unpaired surrogate; 9 for a path longer than its buffer; 4
+// when memory runs out. On failure rec is released and zeroed.
 MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) {
   if (env == nullptr || obj == nullptr || rec == nullptr) return MERR_INVALID_PARAM;
   OPTA_LOGD("GetInitInputConfig in");
@@ -162,9 +155,12 @@ MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) 
   if (dump) {
     jstring path = static_cast<jstring>(env->GetObjectField(obj, fDumpPath));
     if (path != nullptr) {
-      jboolean isCopy = JNI_FALSE;
       char text[kPathSize] = {};
-      if (CopyJavaString(env, path, text, &isCopy)) {
+      // A dump path is a prefix: a longer one keeps its first whole
+      // characters that fit.
+      jboolean isCopy = JNI_FALSE;
+      const MERR_CODE r = JavaStringToUtf8(env, path, text, kPathSize, &isCopy);
+      if (r == MERR_NONE || r == MERR_BUFFER_TOO_SMALL) {
         if (isCopy == JNI_TRUE)
           OPTA_LOGD("GetInitInputConfig dumpPath is memory copy!");
         else
@@ -172,7 +168,7 @@ MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) 
         std::memcpy(g_DumpPath, text, kPathSize);
         std::memcpy(rec->m_szDumpPath, text, kPathSize);
       } else {
-        result = MERR_NO_MEMORY;
+        result = r;
       }
       DeleteLocal(env, path);
     }
@@ -204,15 +200,12 @@ MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) 
           MMemSet(rec->m_ppBinOutPath, 0, bytes);
         }
       }
-      if (result == MERR_NONE &&
-          !ReadPathArray(env, input, rec->m_ppInputPath, n, "GetInitInputConfig pInitPara->m_ppInputPath[%d] = %s "))
-        result = MERR_NO_MEMORY;
+      if (result == MERR_NONE)
+        result = ReadPathArray(env, input, rec->m_ppInputPath, n, "GetInitInputConfig pInitPara->m_ppInputPath[%d] = %s ");
       if (result == MERR_NONE) {
         rec->m_bReadBlurFromJPG = 1;
         if (bins != nullptr) {
-          if (!ReadPathArray(env, bins, rec->m_ppBinOutPath, n,
-                             "GetInitInputConfig pInitPara->m_ppBinOutPath[%d] = %s "))
-            result = MERR_NO_MEMORY;
+          result = ReadPathArray(env, bins, rec->m_ppBinOutPath, n, "GetInitInputConfig pInitPara->m_ppBinOutPath[%d] = %s ");
           rec->m_bReadBlurFromJPG = 0;
           OPTA_LOGD("GetInitInputConfig pInitPara->m_bReadBlurFromJPG = %d ", 0);
         } else {
@@ -242,16 +235,21 @@ void SetGlobalRefPtr(JNIEnv* env, jobject obj, tag_GLOBAL_REFERENCE* record) {
   DeleteLocal(env, cls);
 }
 
-// The instance record the Java object holds, when `address` is it; null
-// for 0, for an address the object does not hold (a released or foreign
-// instance), or when the object has no mGlobalPtr field.
-tag_GLOBAL_REFERENCE* OwnRecord(JNIEnv* env, jobject thiz, jlong address) {
-  if (address == 0 || thiz == nullptr) return nullptr;
+jlong HeldAddress(JNIEnv* env, jobject thiz) {
+  if (thiz == nullptr) return 0;
   jclass cls = env->GetObjectClass(thiz);
   const jfieldID f = FieldId(env, cls, "mGlobalPtr", "J");
   const jlong held = f != nullptr ? env->GetLongField(thiz, f) : 0;
   DeleteLocal(env, cls);
-  if (held != address) return nullptr;
+  return held;
+}
+
+// The instance record the Java object holds, when `address` is it; null
+// for 0, for an address the object does not hold (a released or foreign
+// instance), or when the object has no mGlobalPtr field. The address is
+// not followed here; the instance registry decides whether it is live.
+tag_GLOBAL_REFERENCE* OwnRecord(JNIEnv* env, jobject thiz, jlong address) {
+  if (address == 0 || HeldAddress(env, thiz) != address) return nullptr;
   return reinterpret_cast<tag_GLOBAL_REFERENCE*>(static_cast<intptr_t>(address));
 }
 
@@ -341,10 +339,16 @@ void NotifyResult(void* global, long msg, long bestIndex, long selectNum, int* s
 }
 
 jint native_Init(JNIEnv* env, jobject thiz, jobject initParam) {
+  OPTA_LOG_ALWAYS("version = %s", kJniVersion);
+  // An object whose instance is still live keeps it: a second instance
+  // would leave the first, with its arena, unreachable.
+  if (IsLiveInstance(reinterpret_cast<tag_GLOBAL_REFERENCE*>(static_cast<intptr_t>(HeldAddress(env, thiz))))) {
+    OPTA_LOGE("native_Init the object already holds an instance: native_Uninit it first");
+    return static_cast<jint>(MERR_ALREADY_INIT);
+  }
   tag_INIT_PARAMETER local;
   MMemSet(&local, 0, sizeof local);
   jclass cls = env->GetObjectClass(thiz);
-  OPTA_LOG_ALWAYS("version = %s", kJniVersion);
 
   auto* record = static_cast<tag_GLOBAL_REFERENCE*>(MMemAlloc(nullptr, sizeof(tag_GLOBAL_REFERENCE)));
   if (record == nullptr) {
@@ -389,6 +393,7 @@ jint native_Init(JNIEnv* env, jobject thiz, jobject initParam) {
   if (result == MERR_NONE) {
     record->p_LogicWrapper->setGlobalParamter(record);
     record->p_LogicWrapper->setCallbackInterface(NotifyResult);
+    RegisterInstance(record);
     SetGlobalRefPtr(env, thiz, record);
   } else {
     ReleaseRecord(env, record);
@@ -406,8 +411,18 @@ jint native_Process(JNIEnv* env, jobject thiz, jlong address) {
   }
   OPTA_LOGD("native_Process globalAddress = %lld", static_cast<long long>(address));
   OPTA_LOGD("native_Process pGlobal = %p", static_cast<void*>(record));
-  if (record->p_LogicWrapper == nullptr) return MERR_NONE;
-  const long r = record->p_LogicWrapper->Process();
+  const RequestEntry entry = BeginRequest(record);
+  if (entry == RequestEntry::kUnknown) {
+    OPTA_LOGE("native_Process MERR_INVALID_PARAM");
+    return MERR_INVALID_PARAM;
+  }
+  if (entry == RequestEntry::kBusy) {
+    OPTA_LOGE("native_Process a request already runs on this instance");
+    return MERR_BAD_STATE;
+  }
+  const long r = record->p_LogicWrapper != nullptr ? record->p_LogicWrapper->Process() : 0;
+  // native_Uninit from inside handleMsg left the release to the request.
+  if (EndRequest(record)) ReleaseRecord(env, record);
   if (r == 0) return MERR_NONE;
   OPTA_LOGE("native_Process p_LogicWrapper->Process error, res = %d", static_cast<int>(r));
   return static_cast<jint>(r);
@@ -421,7 +436,12 @@ jint native_Uninit(JNIEnv* env, jobject thiz, jlong address) {
   }
   OPTA_LOGD("native_Uninit globalAddress = %lld", static_cast<long long>(address));
   OPTA_LOGD("native_Uninit pGlobal = %p", static_cast<void*>(record));
-  ReleaseRecord(env, record);
+  const Withdrawal withdrawal = WithdrawInstance(record);
+  if (withdrawal == Withdrawal::kUnknown) {
+    OPTA_LOGE("native_Uninit MERR_INVALID_PARAM");
+    return MERR_INVALID_PARAM;
+  }
+  if (withdrawal == Withdrawal::kReleaseNow) ReleaseRecord(env, record);
   // The Java side keeps no address of a released instance.
   SetGlobalRefPtr(env, thiz, nullptr);
   ResetGlobal();

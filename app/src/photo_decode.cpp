@@ -189,6 +189,23 @@ MERR_CODE CPhotoDecode::Processing(QSVL_OFFSCREEN** images, PREPROCESSOR_BLUR_DA
   return MERR_NONE;
 }
 
+namespace {
+
+// The stages of one photo, as the failure line names them.
+constexpr const char* kStageOpen = "open";
+constexpr const char* kStageThumbnail = "EXIF thumbnail";
+constexpr const char* kStageDecode = "thumbnail decode";
+constexpr const char* kStageBlur = "blur record";
+
+// Names the photo and the stage that stopped a thread's run, so the caller
+// can tell which file of the burst to look at and what it lacks.
+void LogPhotoFailure(int64_t i, const char* stage, MERR_CODE result, const char* path) {
+  OPTA_LOGE("CPhotoDecode::Decode photo[%d] error, stage = %s, ret = 0x%x, path = %s", static_cast<int>(i), stage,
+            static_cast<unsigned>(result), path);
+}
+
+}  // namespace
+
 MERR_CODE CPhotoDecode::Decode(int64_t k) {
   OPTA_LOGD("CPhotoDecode::Decode in");
   if (k < 0 || k >= m_lThreadCount) return MERR_INVALID_PARAM;
@@ -209,10 +226,13 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
     uint8_t* thumbnail = nullptr;
     int thumbnailSize = 0;
     MStream* memory = nullptr;
+    const char* stage = kStageThumbnail;
     MStream* file = MStreamOpenFromFileS(path, MSTREAM_MODE_READ);
     if (file == nullptr) {
       OPTA_LOGE("CPhotoDecode::Decode MStreamOpenFromFile hStream error!");
-      result = MERR_NO_MEMORY;
+      // The caller learns that the file did not open, not that memory ran out.
+      result = MERR_FILE_OPEN;
+      LogPhotoFailure(i, kStageOpen, result, path);
       break;
     }
     {
@@ -236,6 +256,7 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
       }
     }
     if (result == MERR_NONE) {
+      stage = kStageDecode;
       OPTA_LOGD("CPhotoDecode::Decode hStream = %p", static_cast<void*>(memory));
       MD_IMGFILE_INFO info{};
       result = MdGetImgFileInfo(manager, memory, &info);
@@ -266,6 +287,7 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
     thumbnail = nullptr;
     if (memory != nullptr) MStreamClose(memory);
     if (result == MERR_NONE) {
+      stage = kStageBlur;
       if (m_pInitParam->m_bReadBlurFromJPG) {
         StepTimer timer("CPhotoDecode::Decode GetBlurDataFromJPG");
         result = GetBlurDataFromJPG(i);
@@ -277,6 +299,7 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
       }
     }
     if (result != MERR_NONE) {
+      LogPhotoFailure(i, stage, result, path);
       MBitmapFree(bitmap);
       break;
     }

@@ -560,8 +560,9 @@ MERR_CODE QSBD_BlinkDetect_ForTarmin(void* engine, QSVL_OFFSCREEN* image, QSMBD_
 }
 
 const QSMBD_VERSION* Kelvora_Blink_Detection_GetVersion_ForTarmin(void) {
-  static QSMBD_VERSION version;
-  version = QSMBD_VERSION{2, 0, 0, 23, "Kelvora_BlinkDetection_2.0.0.23", "12/24/2015",
-                          "Copyright (c) Kelvora. All rights reserved."};
-  return &version;
+  // Constant data, filled at compile time: parallel engines read it
+  // without a race.
+  static constexpr QSMBD_VERSION kVersion{2, 0, 0, 23, "Kelvora_BlinkDetection_2.0.0.23", "12/24/2015",
+                                          "Copyright (c) Kelvora. All rights reserved."};
+  return &kVersion;
 }

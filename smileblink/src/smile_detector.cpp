@@ -476,8 +476,9 @@ MERR_CODE QSSD_SmileDetect_STATICIMG_ForTarmin(void* engine, QSVL_OFFSCREEN* ima
 }
 
 const QSMBD_VERSION* Kelvora_Smile_Detection_GetVersion_ForTarmin(void) {
-  static QSMBD_VERSION version;
-  version = QSMBD_VERSION{2, 4, 12523, 33, "Kelvora_SmileDetection_2.4.12523.33", "12/25/2015",
-                          "Copyright (c) Kelvora. All rights reserved."};
-  return &version;
+  // Constant data, filled at compile time: parallel engines read it
+  // without a race.
+  static constexpr QSMBD_VERSION kVersion{2, 4, 12523, 33, "Kelvora_SmileDetection_2.4.12523.33", "12/25/2015",
+                                          "Copyright (c) Kelvora. All rights reserved."};
+  return &kVersion;
 }

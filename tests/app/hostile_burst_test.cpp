@@ -257,7 +257,7 @@ TEST_F(HostileBurstTest, BrokenPhotosFailTheRequestAndTheInstanceGoesOn) {
        [&] { WriteFile(paths_[2], Photo(f2, f2, BlurSegment(BlurRecord(92000), 4000))); },
        0},
       {"zero-byte file", true, [&] { WriteFile(paths_[2], {}); }, MERR_FIELD_ABSENT},
-      {"path that does not exist", true, [&] { std::remove(paths_[2].c_str()); }, MERR_NO_MEMORY},
+      {"path that does not exist", true, [&] { std::remove(paths_[2].c_str()); }, MERR_FILE_OPEN},
       {"side file missing", false, [&] { std::remove(sides_[2].c_str()); }, MERR_FAILED},
       {"side file of 12 bytes", false,
        [&] {

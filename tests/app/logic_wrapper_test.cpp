@@ -164,7 +164,7 @@ TEST_F(LogicWrapperTest, ModeOneOverEmptyPathsAndOtherModesHaveNoSource) {
     int mode;
     long expected;
   } cases[] = {
-      {1, 4},  // the photo decoder cannot open an empty path
+      {1, MERR_FILE_OPEN},  // the photo decoder cannot open an empty path
       {0, 2}, {7, 2}};
   for (const Case& c : cases) {
     tag_INIT_PARAMETER p;

@@ -238,7 +238,7 @@ TEST(PhotoDecode, FailuresPerPhoto) {
     MERR_CODE rc;
   } cases[] = {
       {"no blur block", {good, dir + "noblock.jpg"}, {}, MERR_INVALID_PARAM},
-      {"missing file", {good, dir + "absent.jpg"}, {}, MERR_NO_MEMORY},
+      {"missing file", {good, dir + "absent.jpg"}, {}, MERR_FILE_OPEN},
       {"no EXIF thumbnail", {good, opta_test::SourcePath("tests/app/fixtures/no_thumbnail.jpg")}, {}, MERR_FIELD_ABSENT},
       {"camera photo without a thumbnail", {good, opta_test::DataPath("exif/Fujifilm_FinePix_E500.jpg")}, {},
        MERR_FIELD_ABSENT},

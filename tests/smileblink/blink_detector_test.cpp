@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "detector_fixtures.h"
@@ -315,6 +316,28 @@ TEST(DetectorVersions, Records) {
     EXPECT_STREQ(c.v->szDate, c.date);
     EXPECT_LT(std::strlen(c.v->szNotice), sizeof c.v->szNotice);
   }
+}
+
+// Engines of two instances ask for the versions on their own threads; the
+// getters hand out one record that no call writes (a ThreadSanitizer run
+// of this test reports no race).
+TEST(DetectorVersions, ParallelCallersReadOneUnchangingRecord) {
+  constexpr int kCalls = 2000;
+  const QSMBD_VERSION* smile = Kelvora_Smile_Detection_GetVersion_ForTarmin();
+  const QSMBD_VERSION* blink = Kelvora_Blink_Detection_GetVersion_ForTarmin();
+  bool same[2] = {true, true};
+  auto caller = [&](int k) {
+    for (int i = 0; i < kCalls; ++i) {
+      const QSMBD_VERSION* s = Kelvora_Smile_Detection_GetVersion_ForTarmin();
+      const QSMBD_VERSION* b = Kelvora_Blink_Detection_GetVersion_ForTarmin();
+      same[k] = same[k] && s == smile && b == blink && s->i32Build == 12523 && b->i32Revision == 23;
+    }
+  };
+  std::thread first(caller, 0);
+  std::thread second(caller, 1);
+  first.join();
+  second.join();
+  EXPECT_TRUE(same[0] && same[1]);
 }
 
 }  // namespace

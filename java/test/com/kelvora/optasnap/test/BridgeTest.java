@@ -145,10 +145,10 @@ public final class BridgeTest {
             Check.isTrue(lines.contains("GetInitInputConfig pInitPara->m_bReadBlurFromJPG = 0 "), "blur from side files");
             Check.isTrue(lines.contains("CLogicWrapper::Init inputPath[0] = /p/a.jpg, outputPath[0] = /p/a.bin"), "copy 0");
             Check.isTrue(lines.contains("CLogicWrapper::Init inputPath[1] = /p/b.jpg, outputPath[1] = "), "copy 1");
-            // Paths that do not open: the photo decoder's stream failure (4),
+            // Paths that do not open: the stream-open code (0x1008),
             // or 3 in a build without the photo decoder.
             int rc = third.native_Process(third.getGlobalPtr());
-            Check.isTrue(rc == 4 || rc == 3, "mode 1 request over missing files: " + rc);
+            Check.isTrue(rc == 0x1008 || rc == 3, "mode 1 request over missing files: " + rc);
             Check.equal(0, third.messages.size(), "no callback for mode 1");
         } finally {
             uninit(third);

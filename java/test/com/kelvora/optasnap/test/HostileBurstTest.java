@@ -24,7 +24,8 @@ public final class HostileBurstTest {
     /** The metadata field is absent: no EXIF, or no thumbnail to be had from it. */
     private static final int FIELD_ABSENT = 0x80008;
     private static final int INVALID_PARAM = 2;
-    private static final int NO_MEMORY = 4;
+    /** The photo file does not open as a stream. */
+    private static final int FILE_OPEN = 0x1008;
     private static final int FAILED = 1;
     private static final int UNSUPPORTED = 3;
 
@@ -190,7 +191,7 @@ public final class HostileBurstTest {
     }
 
     public static void testMissingFiles() throws IOException {
-        check("path that does not exist", b -> b.remove(BROKEN), NO_MEMORY);
+        check("path that does not exist", b -> b.remove(BROKEN), FILE_OPEN);
         // Side files: one of them missing.
         Burst b = new Burst();
         b.writeGood();
