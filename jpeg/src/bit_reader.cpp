@@ -119,6 +119,8 @@ void GiveBackBytes(JpgBitReader* r) {
   while (r->nbits >= 8 && r->pos > 0) {
     if (r->pos >= 2 && r->buf[r->pos - 1] == 0x00 && r->buf[r->pos - 2] == 0xFF) r->pos -= 2;
     else r->pos -= 1;
+    // The newest byte is the low end of the accumulator.
+    r->acc >>= 8;
     r->nbits -= 8;
   }
 }

@@ -2,7 +2,8 @@
 // AC first, AC refinement; ITU T.81 G.1.2). Coefficients are stored
 // shifted left by Al and clamped to the 16-bit coefficient range; an EOB
 // run carries over from block to block of the scan, across MCU rows. Each
-// decoder reports false once it used bits beyond the scan's data.
+// decoder reports false once it used bits beyond the scan's data, and
+// stores nothing decoded from them.
 #include "decoder_context.h"
 #include "huffman_symbols.h"
 
@@ -15,10 +16,11 @@ inline int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32
 // Value times 2^al without shifting a negative number.
 inline int16_t Scaled(int32_t v, uint32_t al) { return Clamp16(v * (int32_t(1) << al)); }
 
-// A correction bit for a coefficient already non-zero in earlier scans.
+// A correction bit for a coefficient already non-zero in earlier scans
+// (none taken from beyond the data: a block cut short changes nothing).
 inline void Refine(JpgBitReader* r, int16_t* c, int32_t p1) {
   if (r->nbits < 1) FillBits(r);
-  if (GetBits(r, 1) != 0 && (*c & p1) == 0) *c = Clamp16(*c >= 0 ? *c + p1 : *c - p1);
+  if (GetBits(r, 1) != 0 && (*c & p1) == 0 && r->nbits >= r->pad) *c = Clamp16(*c >= 0 ? *c + p1 : *c - p1);
 }
 
 }  // namespace
@@ -61,8 +63,7 @@ bool JpgDecBlockACFirst(JpgBitReader* r, int16_t* coef, const JpgComponent* comp
     if (s != 0) {
       k += run;
       int32_t v = ReceiveExtend(r, s);
-      // k stays below 80 (63 + 15): the natural order has 16 entries of 63 after the block.
-      if (k <= se) coef[kNaturalOrder[k]] = Scaled(v, r->al);
+      if (k <= se && r->nbits >= r->pad) coef[kNaturalOrder[k]] = Scaled(v, r->al);
     } else if (run == 15) {
       k += 15;
     } else {
@@ -103,7 +104,7 @@ bool JpgDecBlockACRefine(JpgBitReader* r, int16_t* coef, const JpgComponent* com
           --run;
         }
       }
-      if (value != 0 && k <= se) coef[kNaturalOrder[k]] = static_cast<int16_t>(value);
+      if (value != 0 && k <= se && r->nbits >= r->pad) coef[kNaturalOrder[k]] = static_cast<int16_t>(value);
       if (RanOut(r)) return false;
     }
   }
