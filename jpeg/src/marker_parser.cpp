@@ -334,6 +334,10 @@ qjlJpgResult JpgDecReadHeader(Decoder* d) {
           if (length >= 2 && !SkipBytes(r, length - 2)) return JPG_ERR_STREAM;
           break;
         }
+        // Inside the entropy-coded data of a scan being skipped, a code
+        // below C0 is damaged data, not a segment: the scan's own decoding
+        // deals with it as at a restart.
+        if (code < 0xC0 && d->mode != kModeSequential && d->sawSOS) break;
         return JPG_ERR_UNSUPPORTED;
     }
     if (res != JPG_OK) return res;
