@@ -44,16 +44,6 @@ std::vector<std::string> JpegFilesIn(const std::string& dir, bool recurse = fals
 }
 
 
-// Largest difference over all planes; -1 when the shapes differ.
-int MaxDiff(const std::vector<jpeg_test::Plane>& a, const std::vector<jpeg_test::Plane>& b) {
-  if (a.size() != b.size()) return -1;
-  int worst = 0;
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (a[k].width != b[k].width || a[k].height != b[k].height) return -1;
-    for (size_t i = 0; i < a[k].data.size(); ++i) worst = std::max(worst, std::abs(int(a[k].data[i]) - int(b[k].data[i])));
-  }
-  return worst;
-}
 
 struct Sample {
   std::string name;
@@ -104,7 +94,7 @@ TEST(DecoderOracle, FullScaleWithinOneOfAccurateIntegerTransform) {
     // decoders fill in differently (the scan is cut at the block that ran
     // out; libjpeg-turbo decodes that block on from zero bits).
     if (s.name.find("partial_progressive") != std::string::npos) continue;
-    int diff = MaxDiff(got.planes, ref.planes);
+    int diff = jpeg_test::MaxPlaneDiff(got.planes, ref.planes);
     EXPECT_GE(diff, 0) << s.name << " plane shapes differ";
     EXPECT_LE(diff, 1) << s.name;
     ++decoded;
@@ -130,7 +120,7 @@ TEST(DecoderOracle, ReducedScalesWithinOneOfBoxAverage) {
       OracleImage band = jpeg_test::ExactScaledDecode(s.bytes, scale, true);
       OracleImage full = jpeg_test::ExactScaledDecode(s.bytes, scale, false);
       ASSERT_TRUE(band.ok && full.ok) << s.name;
-      int diff = MaxDiff(got.planes, band.planes);
+      int diff = jpeg_test::MaxPlaneDiff(got.planes, band.planes);
       EXPECT_GE(diff, 0) << s.name << " plane shapes differ at 1/" << scale;
       EXPECT_LE(diff, 1) << s.name << " at 1/" << scale;
       worst = std::max(worst, diff);

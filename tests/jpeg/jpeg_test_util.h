@@ -78,7 +78,7 @@ struct Decoded {
 // A decoder over a memory stream, destroyed with the object.
 class DecoderOnMemory {
  public:
-  explicit DecoderOnMemory(const std::vector<uint8_t>& bytes, uint32_t bufferSize = 0) {
+  explicit DecoderOnMemory(const std::vector<uint8_t>& bytes, uint32_t bufferSize = 0, uint32_t indexInterval = 0) {
     stream_.data = bytes.data();
     stream_.size = bytes.size();
     qjlJpgCreateParam p;
@@ -86,6 +86,7 @@ class DecoderOnMemory {
     p.stream = &stream_;
     p.streamFn = MemStreamFn;
     p.bufferSize = bufferSize;
+    p.indexInterval = indexInterval;
     result_ = qjlJpgDecoderCreate(&dec_, &p);
   }
   ~DecoderOnMemory() {
@@ -199,6 +200,20 @@ inline qjlJpgResult DecodeInBands(const uint8_t* data, size_t size, uint32_t sca
   }
   qjlJpgDecoderDestroy(d);
   return r;
+}
+
+// Largest difference over all planes; -1 when the shapes differ.
+inline int MaxPlaneDiff(const std::vector<Plane>& a, const std::vector<Plane>& b) {
+  if (a.size() != b.size()) return -1;
+  int worst = 0;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].width != b[k].width || a[k].height != b[k].height) return -1;
+    for (size_t i = 0; i < a[k].data.size(); ++i) {
+      const int d = int(a[k].data[i]) - int(b[k].data[i]);
+      worst = d > worst ? d : -d > worst ? -d : worst;
+    }
+  }
+  return worst;
 }
 
 // Reads MCU (column, row) alone as pixels and compares the part inside the

@@ -16,7 +16,6 @@ namespace {
 
 using jpeg_test::Decoded;
 using jpeg_test::DecodeAll;
-using jpeg_test::MemStream;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
   return jpeg_test::ReadFile(opta_test::SourcePath("tests/jpeg/fixtures/" + name));
@@ -29,21 +28,10 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 // A decoder with an index interval (0: none) over bytes it holds.
 class Indexed {
  public:
-  Indexed(std::vector<uint8_t> bytes, uint32_t interval) : bytes_(std::move(bytes)) {
-    ms_ = MemStream{bytes_.data(), bytes_.size(), 0};
-    qjlJpgCreateParam p{};
-    p.stream = &ms_;
-    p.streamFn = jpeg_test::MemStreamFn;
-    p.indexInterval = interval;
-    result_ = qjlJpgDecoderCreate(&d_, &p);
-  }
-  ~Indexed() {
-    if (d_ != nullptr) qjlJpgDecoderDestroy(d_);
-  }
-  Indexed(const Indexed&) = delete;
-  Indexed& operator=(const Indexed&) = delete;
+  Indexed(std::vector<uint8_t> bytes, uint32_t interval)
+      : bytes_(std::move(bytes)), dec_(bytes_, 0, interval), d_(dec_.get()) {}
   qjlJpgDecoder get() const { return d_; }
-  qjlJpgResult result() const { return result_; }
+  qjlJpgResult result() const { return dec_.result(); }
   qjlJpgResult Build() {
     uint8_t any[4];
     return qjlJpgDecoderGetProp(d_, QJL_PROP_BUILD_INDEX, any, 4);
@@ -62,9 +50,8 @@ class Indexed {
 
  private:
   std::vector<uint8_t> bytes_;
-  MemStream ms_;
-  qjlJpgDecoder d_ = nullptr;
-  qjlJpgResult result_ = JPG_OK;
+  jpeg_test::DecoderOnMemory dec_;
+  qjlJpgDecoder d_;
 };
 
 // Every MCU in a scattered order (backwards, forwards, row ends) equals

@@ -3,24 +3,13 @@
 // the band-limited box average of the exact transform at 1/2, 1/4, 1/8.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "libjpeg_oracle.h"
 #include "multiscan_cases.h"
 
 namespace {
 
-int MaxDiff(const std::vector<jpeg_test::Plane>& a, const std::vector<jpeg_test::Plane>& b) {
-  if (a.size() != b.size()) return -1;
-  int worst = 0;
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (a[k].width != b[k].width || a[k].height != b[k].height) return -1;
-    for (size_t i = 0; i < a[k].data.size(); ++i) worst = std::max(worst, std::abs(int(a[k].data[i]) - int(b[k].data[i])));
-  }
-  return worst;
-}
 
 TEST(ProgressiveOracle, EveryScaleWithinOneOfLibjpeg) {
   const auto& cases = jpeg_test::MultiScanCases();
@@ -31,7 +20,7 @@ TEST(ProgressiveOracle, EveryScaleWithinOneOfLibjpeg) {
     jpeg_test::Decoded got = jpeg_test::DecodeAll(c.bytes);
     ASSERT_EQ(got.createResult, JPG_OK) << c.name;
     EXPECT_EQ(got.decodeResult, JPG_OK) << c.name;
-    int full = MaxDiff(got.planes, ref.planes);
+    int full = jpeg_test::MaxPlaneDiff(got.planes, ref.planes);
     EXPECT_GE(full, 0) << c.name << " plane shapes differ";
     EXPECT_LE(full, 1) << c.name;
     std::printf("%-60s full %d", c.name.c_str(), full);
@@ -39,7 +28,7 @@ TEST(ProgressiveOracle, EveryScaleWithinOneOfLibjpeg) {
       jpeg_test::Decoded small = jpeg_test::DecodeAll(c.bytes, scale);
       jpeg_test::OracleImage band = jpeg_test::ExactScaledDecode(c.bytes, scale, true);
       ASSERT_TRUE(band.ok) << c.name;
-      int diff = MaxDiff(small.planes, band.planes);
+      int diff = jpeg_test::MaxPlaneDiff(small.planes, band.planes);
       EXPECT_GE(diff, 0) << c.name << " plane shapes differ at 1/" << scale;
       EXPECT_LE(diff, 1) << c.name << " at 1/" << scale;
       std::printf("  1/%u %d", scale, diff);
