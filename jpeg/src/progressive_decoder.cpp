@@ -26,6 +26,7 @@ bool IsDcScan(const JpgScanRecord& s) { return s.kind == kScanDcFirst || s.kind 
 
 void RewindScan(JpgScanRecord* s) {
   s->mcuCol = s->mcuRow = 0;
+  s->decodable = static_cast<uint32_t>(uint64_t(s->mcusPerRow) * s->mcuRows);
   s->started = false;
   for (uint32_t i = 0; i < s->numComps; ++i) s->comps[i].dcPred = 0;
 }
@@ -61,8 +62,13 @@ bool DecodeScanBlock(Decoder* d, JpgScanRecord* s, JpgComponent* c, int16_t* coe
 void JpgDecPCoefMCU(Decoder* d, JpgScanRecord* s, uint32_t column, uint32_t row) {
   const uint64_t linear = uint64_t(s->mcuRow) * s->mcusPerRow + s->mcuCol;
   if (linear >= s->decodable) return;
-  // At 1/8 only the DC of each block is shown.
-  if (d->scaleShift == 3 && d->mode == kModeProgressive && !IsDcScan(*s)) return;
+  // At 1/8 only the DC of each block is shown and AC scans are not read.
+  // A scan left behind cannot serve later rows at a larger scale: it is
+  // cut here until the scans are started again.
+  if (d->scaleShift == 3 && d->mode == kModeProgressive && !IsDcScan(*s)) {
+    s->decodable = static_cast<uint32_t>(linear);
+    return;
+  }
   if (!s->started && !StartScan(s)) {
     s->decodable = 0;
     return;

@@ -163,3 +163,29 @@ TEST(MultiScan, ExtendedSequentialFrameDecodesLikeBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+// At 1/8 the AC scans are not read; going back to an earlier row at full
+// scale starts every scan again, with its detail.
+TEST(MultiScan, EighthScaleThenFullScaleAfterGoingBack) {
+  std::vector<uint8_t> bytes = Fixture("prog_restart_45x29.jpg");
+  Decoded whole = DecodeAll(bytes);
+  DecoderOnMemory dec(bytes);
+  uint32_t scale = 8;
+  ASSERT_EQ(qjlJpgDecoderSetProp(dec.get(), QJL_PROP_SCALE, &scale, 4), JPG_OK);
+  std::vector<uint8_t> y(64 * 64, 0), cb(64 * 64, 0), cr(64 * 64, 0);
+  uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
+  int32_t pitches[3] = {64, 64, 64};
+  uint32_t lines = 16;
+  ASSERT_EQ(qjlJpgDecoderScanlines(dec.get(), planes, pitches, nullptr, &lines), JPG_OK);
+  scale = 1;
+  ASSERT_EQ(qjlJpgDecoderSetProp(dec.get(), QJL_PROP_SCALE, &scale, 4), JPG_OK);
+  for (uint32_t column : {0u, 2u}) {
+    bool match = false;
+    ASSERT_EQ(jpeg_test::ReadMcuAndCompare(dec.get(), whole, column, 0, &match), JPG_OK);
+    EXPECT_TRUE(match) << column;
+  }
+}
+
+}  // namespace
