@@ -247,7 +247,31 @@ void JpgDecSetDeQuantScale(Decoder* d, int32_t id) {
     if (id < 0 || id == t) BuildDequantTable(d->dq[t], d->qt[t], int(d->scaleShift));
 }
 
+namespace {
+
+// A buffered file whose data ends inside a segment after its scans began
+// is cut short like one that ends without EOI: the scans read so far make
+// the image.
+bool EndsBufferedImage(Decoder* d, qjlJpgResult res) {
+  const JpgBitReader* r = d->reader;
+  if (res != JPG_ERR_STREAM || d->mode == kModeSequential || !d->sawSOS || !r->endFlag || r->pos < r->realLen)
+    return false;
+  d->state = kStateEnd;
+  return true;
+}
+
+qjlJpgResult ReadHeaderSegments(Decoder* d);
+
+}  // namespace
+
 qjlJpgResult JpgDecReadHeader(Decoder* d) {
+  qjlJpgResult res = ReadHeaderSegments(d);
+  return EndsBufferedImage(d, res) ? JPG_OK : res;
+}
+
+namespace {
+
+qjlJpgResult ReadHeaderSegments(Decoder* d) {
   JpgBitReader* r = d->reader;
   AlignToByte(r);
   for (;;) {
@@ -343,6 +367,8 @@ qjlJpgResult JpgDecReadHeader(Decoder* d) {
     if (res != JPG_OK) return res;
   }
 }
+
+}  // namespace
 
 }  // namespace qjl
 

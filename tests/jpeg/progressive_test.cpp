@@ -141,6 +141,13 @@ TEST(MultiScan, TruncatedScansDecodeWhatTheyHold) {
   EXPECT_EQ(b.decodeResult, JPG_OK);
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(a.planes[k].data, b.planes[k].data);
   EXPECT_NE(a.planes[0].data, full.planes[0].data);
+  // The data ending inside a segment after the scans: the scans read make
+  // the image.
+  std::vector<uint8_t> segmentCut(base.begin(), base.end() - 2);
+  segmentCut.insert(segmentCut.end(), {0xFF, 0xE5, 0x03, 0xE8, 0x01, 0x02});
+  Decoded c = DecodeAll(segmentCut);
+  ASSERT_EQ(c.createResult, JPG_OK);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(c.planes[k].data, full.planes[k].data);
   for (size_t n = 0; n <= base.size(); ++n) {
     qjlJpgResult r = jpeg_test::DecodeInBands(base.data(), n, n % 2 == 0 ? 1 : 8, 1000);
     EXPECT_TRUE(r == JPG_OK || r == JPG_ERR_STREAM) << n << " bytes: " << std::hex << r;
