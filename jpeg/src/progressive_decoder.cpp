@@ -109,6 +109,11 @@ void DecodeFrameRow(Decoder* d) {
   for (JpgScanRecord* s = d->scans; s != nullptr; s = s->next) {
     const uint32_t v = s->numComps == 1 ? d->comps[s->comps[0].index].v : 1;
     const uint64_t count = uint64_t(s->mcusPerRow) * v;
+    if (s->mcuCol == 0 && uint64_t(s->mcuRow) * s->mcusPerRow >= s->decodable) {
+      // Nothing of this scan is left to decode: only its place moves on.
+      s->mcuRow += v;
+      continue;
+    }
     uint32_t column = 0, row = 0;
     for (uint64_t i = 0; i < count; ++i) {
       JpgDecPCoefMCU(d, s, column, row);
