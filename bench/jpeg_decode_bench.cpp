@@ -1,6 +1,7 @@
 // JPEG decoding speed against libjpeg-turbo (accurate integer transform,
-// planar output, linked only here) on a thumbnail-sized and a large file,
-// at full scale and at 1/8. Prints the time ratio of each pair.
+// planar output, linked only here) on a thumbnail-sized file and a
+// camera-sized one, sequential and progressive, at full scale and at 1/8.
+// Prints the time ratio of each pair.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -71,8 +72,9 @@ struct Err {
 void OnError(j_common_ptr c) { longjmp(reinterpret_cast<Err*>(c->err)->jump, 1); }
 
 // A large photo: a 320x240 street frame tiled 8 x 8 (2560 x 1920, real
-// detail everywhere), encoded 4:2:0 at quality 90.
-std::vector<uint8_t> LargeFile(const std::string& frame) {
+// detail everywhere), encoded 4:2:0 at quality 90, sequential or with the
+// standard progressive scan script.
+std::vector<uint8_t> LargeFile(const std::string& frame, bool progressive) {
   std::vector<uint8_t> src = jpeg_test::ReadFile(frame), rgb;
   if (src.empty()) return {};
   jpeg_decompress_struct d;
@@ -110,6 +112,7 @@ std::vector<uint8_t> LargeFile(const std::string& frame) {
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < H) {
     JSAMPROW row = &big[size_t(c.next_scanline) * W * 3];
@@ -123,7 +126,8 @@ std::vector<uint8_t> LargeFile(const std::string& frame) {
 }
 
 struct Inputs {
-  std::vector<uint8_t> thumb, large;
+  std::vector<uint8_t> thumb, large, progressive;
+  const std::vector<uint8_t>& at(int64_t i) const { return i == 0 ? thumb : i == 1 ? large : progressive; }
 };
 
 const Inputs& GetInputs() {
@@ -132,7 +136,8 @@ const Inputs& GetInputs() {
     const std::string data = OPTASNAP_DATA_DIR;
     i.thumb = jpeg_test::ExifThumbnail(data + "/exif/hdr/iphone_hdr_NO.jpg");  // 160 x 120
     if (i.thumb.empty()) i.thumb = jpeg_test::ReadFile(data + "/jpeg/basic/testorig.jpg");
-    i.large = LargeFile(data + "/bursts/street_frames_320x240/frame_000100.jpg");
+    i.large = LargeFile(data + "/bursts/street_frames_320x240/frame_000100.jpg", false);
+    i.progressive = LargeFile(data + "/bursts/street_frames_320x240/frame_000100.jpg", true);
     return i;
   }();
   return in;
@@ -140,7 +145,7 @@ const Inputs& GetInputs() {
 
 template <bool kOurs>
 void BM_Decode(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = state.range(0) == 0 ? GetInputs().thumb : GetInputs().large;
+  const std::vector<uint8_t>& bytes = GetInputs().at(state.range(0));
   const uint32_t scale = uint32_t(state.range(1));
   std::vector<uint8_t> out;
   for (auto _ : state) {
@@ -150,8 +155,8 @@ void BM_Decode(benchmark::State& state) {
   }
 }
 
-BENCHMARK_TEMPLATE(BM_Decode, true)->ArgNames({"large", "scale"})->Args({0, 1})->Args({0, 8})->Args({1, 1})->Args({1, 8});
-BENCHMARK_TEMPLATE(BM_Decode, false)->ArgNames({"large", "scale"})->Args({0, 1})->Args({0, 8})->Args({1, 1})->Args({1, 8});
+BENCHMARK_TEMPLATE(BM_Decode, true)->ArgNames({"file", "scale"})->ArgsProduct({{0, 1, 2}, {1, 8}});
+BENCHMARK_TEMPLATE(BM_Decode, false)->ArgNames({"file", "scale"})->ArgsProduct({{0, 1, 2}, {1, 8}});
 
 double SecondsPerDecode(bool ours, const std::vector<uint8_t>& bytes, uint32_t scale) {
   std::vector<uint8_t> out;
@@ -173,12 +178,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   const Inputs& in = GetInputs();
-  for (int large = 0; large < 2; ++large) {
-    const std::vector<uint8_t>& bytes = large ? in.large : in.thumb;
+  const char* const names[3] = {"thumbnail", "large 2560x1920", "progressive 2560x1920"};
+  for (int file = 0; file < 3; ++file) {
+    const std::vector<uint8_t>& bytes = in.at(file);
     for (uint32_t scale : {1u, 8u}) {
       double ours = SecondsPerDecode(true, bytes, scale), ref = SecondsPerDecode(false, bytes, scale);
-      std::printf("%s (%zu bytes) at 1/%u: ours %.3f ms, libjpeg-turbo %.3f ms, ratio %.2f\n",
-                  large ? "large 2560x1920" : "thumbnail", bytes.size(), scale, ours * 1e3, ref * 1e3, ours / ref);
+      std::printf("%s (%zu bytes) at 1/%u: ours %.3f ms, libjpeg-turbo %.3f ms, ratio %.2f\n", names[file],
+                  bytes.size(), scale, ours * 1e3, ref * 1e3, ours / ref);
     }
   }
   benchmark::Shutdown();

@@ -24,6 +24,14 @@ void AppendEnd(JpgBitReader* r) {
 // Fills the buffer from its current length up to window + 128 bytes.
 bool FillBuffer(JpgBitReader* r) {
   uint32_t want = r->window + 128 - r->len;
+  if (r->seekBeforeRead) {
+    uint64_t at = uint64_t(r->streamBase) + r->bufOffset + r->len;
+    if (at > UINT32_MAX || JpgStreamSeek(r->stream, 0, static_cast<uint32_t>(at), r->streamFn) != 0) {
+      r->realLen = r->len;
+      AppendEnd(r);
+      return false;
+    }
+  }
   uint32_t got = JpgStreamRead(r->stream, r->buf + r->len, want, r->streamFn);
   r->len += got;
   r->realLen = r->len;
@@ -111,12 +119,27 @@ void GiveBackBytes(JpgBitReader* r) {
   while (r->nbits >= 8 && r->pos > 0) {
     if (r->pos >= 2 && r->buf[r->pos - 1] == 0x00 && r->buf[r->pos - 2] == 0xFF) r->pos -= 2;
     else r->pos -= 1;
+    // The newest byte is the low end of the accumulator.
+    r->acc >>= 8;
     r->nbits -= 8;
   }
 }
 
 uint64_t BitPosition(JpgBitReader* r) {
   GiveBackBytes(r);
+  if (r->pad != 0 && r->pendingMarker != 0 && r->pos >= 2) {
+    // The accumulator ran into a marker: the bits not yet used lie in the
+    // bytes just before it (a stuffed FF 00 holds 8 of them).
+    uint32_t p = r->pos - 2;
+    int32_t bits = r->nbits - r->pad;
+    auto back = [r](uint32_t at) { return at >= 2 && r->buf[at - 1] == 0x00 && r->buf[at - 2] == 0xFF ? 2u : 1u; };
+    while (bits >= 8 && p > 0) {
+      p -= back(p);
+      bits -= 8;
+    }
+    if (bits <= 0 || p == 0) return (r->bufOffset + p) * 8;
+    return (r->bufOffset + p - back(p)) * 8 + uint64_t(8 - bits);
+  }
   if (r->pad != 0 || r->pendingMarker != 0 || r->nbits == 0) return (r->bufOffset + r->pos) * 8;
   uint32_t last = (r->pos >= 2 && r->buf[r->pos - 1] == 0x00 && r->buf[r->pos - 2] == 0xFF) ? r->pos - 2 : r->pos - 1;
   return (r->bufOffset + last) * 8 + uint64_t(8 - r->nbits);

@@ -23,6 +23,7 @@ struct JpgBitReader {
   uint32_t realLen = 0;    // bytes held that came from the stream
   uint32_t pos = 0;        // next byte to fetch
   bool endFlag = false;    // the stream has no more bytes
+  bool seekBeforeRead = false;  // shares its stream with other readers: seek to its own place first
 
   uint32_t pendingMarker = 0;  // marker met in entropy data, or left for the header reader
   bool dataEnded = false;      // a block ran into the marker: later blocks stay zero

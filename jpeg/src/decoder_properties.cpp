@@ -46,13 +46,19 @@ extern "C" qjlJpgResult qjlJpgDecoderGetProp(qjlJpgDecoder decoder, uint32_t id,
       return PutWords(buffer, size, d->hmax / c.h, d->vmax / c.v);
     }
     case QJL_PROP_BUILD_INDEX:
-      // No index record exists: this decoder builds no MCU index.
-      return JPG_ERR_PARAM;
+      return qjl::JpgDecBuildIndex(decoder);
     case QJL_PROP_DECODE_MODE: return PutWord(buffer, size, d->mode);
     case QJL_PROP_RGB: return PutWord(buffer, size, d->rgb);
-    case QJL_PROP_MCU_INDEX:
+    case QJL_PROP_MCU_INDEX: {
       if (size != 16) return JPG_ERR_PARAM;
-      return JPG_ERR_NO_INDEX;
+      uint32_t blobSize = 0;
+      void* blob = nullptr;
+      qjlJpgResult res = qjl::JpgDecGetIndexInfo(decoder, &blobSize, &blob);
+      if (res != JPG_OK) return res;
+      qjlJpgIndexInfo info{blobSize, blob};
+      std::memcpy(buffer, &info, sizeof(info));
+      return JPG_OK;
+    }
     default:
       return JPG_OK;
   }
@@ -83,14 +89,20 @@ extern "C" qjlJpgResult qjlJpgDecoderSetProp(qjlJpgDecoder decoder, uint32_t id,
     case QJL_PROP_STREAM:
       if (size != sizeof(void*)) return JPG_ERR_PARAM;
       std::memcpy(&d->reader->stream, buffer, sizeof(void*));
+      for (qjl::JpgScanRecord* s = d->scans; s != nullptr; s = s->next) s->reader.stream = d->reader->stream;
       return JPG_OK;
-    case QJL_PROP_MCU_INDEX:
+    case QJL_PROP_MCU_INDEX: {
       if (size != 16) return JPG_ERR_PARAM;
-      // Loading an index blob is not supported by this decoder yet.
-      return JPG_ERR_UNSUPPORTED;
-    case QJL_PROP_INDEX_BUDGET:
+      qjlJpgIndexInfo info;
+      std::memcpy(&info, buffer, sizeof(info));
+      return qjl::JpgDecSetIndexInfo(d, info.blob, info.size);
+    }
+    case QJL_PROP_INDEX_BUDGET: {
       if (size != 4) return JPG_ERR_PARAM;
-      return d->mode == qjl::kModeSequential ? JPG_ERR_UNSUPPORTED : JPG_OK;
+      uint32_t bytes;
+      std::memcpy(&bytes, buffer, 4);
+      return qjl::JpgDecSetIndexByMemorySize(d, bytes);
+    }
     default:
       return JPG_OK;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoder_context.h"
+#include "huffman_symbols.h"
 
 namespace qjl {
 
@@ -15,13 +16,6 @@ const uint8_t kNaturalOrder[80] = {
 
 const uint8_t kScaleStoreLimit[4] = {63, 24, 4, 0};
 
-namespace {
-
-// 1 - 2^s: added to an s-bit value whose top bit is 0.
-constexpr int32_t kExtend[16] = {0,     -1,    -3,    -7,     -15,    -31,    -63,    -127,
-                                 -255,  -511,  -1023, -2047,  -4095,  -8191,  -16383, -32767};
-
-}  // namespace
 
 qjlJpgResult BuildHuffDecodeTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table) {
   uint8_t lengths[256];
@@ -120,37 +114,6 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   return JPG_OK;
 }
 
-namespace {
-
-inline uint32_t DecodeSymbol(JpgBitReader* r, const uint16_t* t) {
-  uint32_t e = t[(r->acc >> (r->nbits - 8)) & 0xFF];
-  if (e < 0x4000) {
-    r->nbits -= static_cast<int32_t>(e & 63);
-    return e >> 6;
-  }
-  r->nbits -= 8;
-  uint32_t n = e & 63;
-  uint32_t e2 = t[(e >> 6) + ((r->acc >> (r->nbits - int32_t(n))) & ((1u << n) - 1))];
-  r->nbits -= static_cast<int32_t>(e2 & 63);
-  return e2 >> 6;
-}
-
-inline int32_t ReceiveExtend(JpgBitReader* r, uint32_t s) {
-  if (s == 0) return 0;
-  int32_t v = static_cast<int32_t>((r->acc >> (r->nbits - int32_t(s))) & ((1u << s) - 1));
-  r->nbits -= static_cast<int32_t>(s);
-  if (v < (1 << (s - 1))) v += kExtend[s];
-  return v;
-}
-
-// True when the last symbol took bits that lie beyond the entropy data.
-inline bool RanOut(JpgBitReader* r) {
-  if (r->nbits >= r->pad) return false;
-  r->dataEnded = true;
-  return true;
-}
-
-}  // namespace
 
 qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
   comp->lastNz = 0;
@@ -216,8 +179,7 @@ done:
   return JPG_OK;
 }
 
-qjlJpgResult JpgDecRestart(Decoder* d) {
-  JpgBitReader* r = d->reader;
+void ResyncAtRestart(JpgBitReader* r) {
   AlignToByte(r);
   const uint32_t n = r->expectedRst;
   uint32_t code = r->pendingMarker;
@@ -245,9 +207,13 @@ qjlJpgResult JpgDecRestart(Decoder* d) {
   }
   if (advance) r->expectedRst = (n + 1) & 7;
   r->dataEnded = r->pendingMarker != 0;
-  for (uint32_t i = 0; i < d->scanNumComps; ++i) d->comps[d->scanComps[i]].dcPred = 0;
   r->mcusLeft = r->restartInterval;
   r->eobRun = 0;
+}
+
+qjlJpgResult JpgDecRestart(Decoder* d) {
+  ResyncAtRestart(d->reader);
+  for (uint32_t i = 0; i < d->scanNumComps; ++i) d->comps[d->scanComps[i]].dcPred = 0;
   return JPG_OK;
 }
 

@@ -210,9 +210,15 @@ qjlJpgResult ReadSOS(Decoder* d) {
     d->scanComps[i] = static_cast<uint8_t>(k);
   }
   uint32_t ss = body[2 * n], se = body[2 * n + 1], ah = body[2 * n + 2] >> 4, al = body[2 * n + 2] & 15;
-  // A sequential scan codes the whole block at full precision.
+  // A sequential scan codes the whole block at full precision. A
+  // progressive scan codes a band of the zigzag order: the DC alone, or
+  // AC coefficients of one component; 16-bit coefficients leave at most
+  // 13 bits of successive approximation.
   if (!d->progressive && (ss != 0 || se != 63 || ah != 0 || al != 0)) return JPG_ERR_STREAM;
+  if (d->progressive && (ss > se || se > 63 || (ss == 0 && se != 0) || (ss > 0 && n != 1) || ah > 13 || al > 13))
+    return JPG_ERR_STREAM;
   d->scanNumComps = n;
+  d->scanSe = se;
   r->ss = ss;
   r->ah = ah;
   r->al = al;
@@ -223,15 +229,14 @@ qjlJpgResult ReadSOS(Decoder* d) {
   d->state = kStateHeaderRead;
   if (d->mode == kModeSequential) {
     r->scanStartBit = BitPosition(r);
-    // Several sequential scans need the buffered pipeline (not built).
-    if (n < d->numComps) {
-      d->mode = kModeMultiScan;
-      return JPG_ERR_UNSUPPORTED;
-    }
+    // A first scan without every component: the image is spread over
+    // several scans, decoded through the row buffer.
+    if (n < d->numComps) d->mode = kModeMultiScan;
   }
   SetScanInfo(d);
   d->sawSOS = true;
-  return JPG_OK;
+  if (d->mode == kModeSequential) return JPG_OK;
+  return JpgDecAddScan(d);
 }
 
 }  // namespace
@@ -242,7 +247,31 @@ void JpgDecSetDeQuantScale(Decoder* d, int32_t id) {
     if (id < 0 || id == t) BuildDequantTable(d->dq[t], d->qt[t], int(d->scaleShift));
 }
 
+namespace {
+
+// A buffered file whose data ends inside a segment after its scans began
+// is cut short like one that ends without EOI: the scans read so far make
+// the image.
+bool EndsBufferedImage(Decoder* d, qjlJpgResult res) {
+  const JpgBitReader* r = d->reader;
+  if (res != JPG_ERR_STREAM || d->mode == kModeSequential || !d->sawSOS || !r->endFlag || r->pos < r->realLen)
+    return false;
+  d->state = kStateEnd;
+  return true;
+}
+
+qjlJpgResult ReadHeaderSegments(Decoder* d);
+
+}  // namespace
+
 qjlJpgResult JpgDecReadHeader(Decoder* d) {
+  qjlJpgResult res = ReadHeaderSegments(d);
+  return EndsBufferedImage(d, res) ? JPG_OK : res;
+}
+
+namespace {
+
+qjlJpgResult ReadHeaderSegments(Decoder* d) {
   JpgBitReader* r = d->reader;
   AlignToByte(r);
   for (;;) {
@@ -274,11 +303,11 @@ qjlJpgResult JpgDecReadHeader(Decoder* d) {
         res = ReadSOF(d);
         break;
       case 0xC2:
-        // Progressive files need the buffered pipeline (not built).
         d->tablesPerClass = 4;
         d->mode = kModeProgressive;
         d->progressive = true;
-        return JPG_ERR_UNSUPPORTED;
+        res = ReadSOF(d);
+        break;
       case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC8: case 0xC9: case 0xCA: case 0xCB:
       case 0xCD: case 0xCE: case 0xCF:
         d->mode = kModeUnsupported;
@@ -329,11 +358,17 @@ qjlJpgResult JpgDecReadHeader(Decoder* d) {
           if (length >= 2 && !SkipBytes(r, length - 2)) return JPG_ERR_STREAM;
           break;
         }
+        // Inside the entropy-coded data of a scan being skipped, a code
+        // below C0 is damaged data, not a segment: the scan's own decoding
+        // deals with it as at a restart.
+        if (code < 0xC0 && d->mode != kModeSequential && d->sawSOS) break;
         return JPG_ERR_UNSUPPORTED;
     }
     if (res != JPG_OK) return res;
   }
 }
+
+}  // namespace
 
 }  // namespace qjl
 
@@ -353,6 +388,8 @@ void ReleaseDecoder(Decoder* d) {
   qjl::Free(mem, d->dcSpec);
   qjl::Free(mem, d->qt[0]);
   qjl::Free(mem, d->block);
+  qjl::JpgDecFreeScans(d);
+  qjl::JpgDecFreeIndex(d);
   if (d->reader != nullptr) qjl::Free(mem, d->reader->buf);
   if (d->reader != nullptr) d->reader->~JpgBitReader();
   qjl::Free(mem, d->reader);
@@ -395,10 +432,19 @@ qjlJpgResult InitDecoder(Decoder* d, qjlJpgCreateParam* param) {
   qjlJpgResult res = JpgDecReadHeader(d);
   if (res != JPG_OK) return res;
   if (!d->sawSOI || !d->sawSOF || !d->sawDQT || !d->sawDHT || !d->sawSOS) return JPG_ERR_STREAM;
+  // Each scan of a buffered file was checked for the Huffman tables it
+  // uses when it was read.
+  const bool buffered = d->mode != kModeSequential;
   for (uint32_t i = 0; i < d->numComps; ++i) {
     const JpgComponent& c = d->comps[i];
-    if (d->dcTable[c.td] == nullptr || d->acTable[c.ta] == nullptr || !d->qtDefined[c.tq]) return JPG_ERR_STREAM;
+    if (!d->qtDefined[c.tq]) return JPG_ERR_STREAM;
+    if (!buffered && (d->dcTable[c.td] == nullptr || d->acTable[c.ta] == nullptr)) return JPG_ERR_STREAM;
   }
+  if (buffered) {
+    param->indexInterval = 0;
+    return JpgDecStartBuffered(d);
+  }
+  if (param->indexInterval != 0) return JpgDecMakeIndex(d, &d->index[0], param->indexInterval);
   return JPG_OK;
 }
 

@@ -282,10 +282,7 @@ MERR_CODE GetProp(MCODEC_PLUGIN* obj, uint32_t id, void* buf, int32_t size) {
     case QJL2_PROP_MCU_INDEX:
     case QJL2_PROP_MCU_INDEX_SIZE: {
       if (!open) return MERR_BAD_STATE;
-      struct {
-        uint32_t size;
-        void* blob;
-      } index{0, nullptr};
+      qjlJpgIndexInfo index{0, nullptr};
       const qjlJpgResult r = qjlJpgDecoderGetProp(d->decoder, QJL_PROP_MCU_INDEX, &index, 16);
       if (r != JPG_OK) return r == JPG_ERR_NO_INDEX ? r : Translate(r);
       if (id == QJL2_PROP_MCU_INDEX) {
@@ -365,10 +362,7 @@ MERR_CODE SetProp(MCODEC_PLUGIN* obj, uint32_t id, void* buf, int32_t size) {
       return Translate(qjlJpgDecoderSetProp(d->decoder, QJL_PROP_STREAM, buf, 8));
     case QJL2_PROP_MCU_INDEX: {
       if (buf == nullptr) return MERR_INVALID_PARAM;
-      struct {
-        uint32_t size;
-        void* blob;
-      } index{static_cast<uint32_t>(size), buf};
+      qjlJpgIndexInfo index{static_cast<uint32_t>(size), buf};
       return Translate(qjlJpgDecoderSetProp(d->decoder, QJL_PROP_MCU_INDEX, &index, 16));
     }
     case QJL2_PROP_INDEX_BUDGET:

@@ -26,17 +26,6 @@ void JpgDecStuff(uint8_t* dest, int32_t step, int32_t pitch, uint32_t cols, uint
     for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * pitch + ptrdiff_t(x) * step] = 128;
 }
 
-qjlJpgResult RestartStep(Decoder* d) {
-  JpgBitReader* r = d->reader;
-  if (r->restartInterval == 0) return JPG_OK;
-  if (r->mcusLeft == 0) {
-    qjlJpgResult res = JpgDecRestart(d);
-    if (res != JPG_OK) return res;
-  }
-  --r->mcusLeft;
-  return JPG_OK;
-}
-
 // Component rows that the current call may write (its first MCU row's
 // top counted from the top of the component).
 uint32_t RowLimit(const Decoder* d, const JpgComponent& c) {
@@ -50,50 +39,22 @@ uint32_t RowLimit(const Decoder* d, const JpgComponent& c) {
 
 qjlJpgResult JpgDecYCbCrLastMCU(Decoder* d, uint32_t column, uint32_t row) {
   JpgBitReader* r = d->reader;
-  const uint32_t s = d->scaleShift;
-  const uint32_t unit = 1u << s;
-  IdctFn idct = IdctForShift(int(s));
   for (uint32_t i = 0; i < d->scanBlocks; ++i) {
     const JpgBlockRef& b = d->blockTable[i];
     JpgComponent& c = d->comps[b.comp];
     qjlJpgResult res = JpgDecBlock(r, d->block, &c);
     if (res != JPG_OK) return res;
-    uint32_t wc = c.width, hc = RowLimit(d, c);
-    if ((wc >> s) == 0) wc = unit;
-    if ((hc >> s) == 0 && hc == c.height) hc = unit;
-    uint64_t x0 = uint64_t(b.x) + uint64_t(c.hBlocks) * d->mcuCol * 8;
-    uint64_t y0 = uint64_t(b.y) + uint64_t(c.vBlocks) * d->mcuRow * 8;
-    uint32_t across = wc > x0 + 8 ? 0 : (wc > x0 ? 1 : 2);
-    uint32_t down = hc > y0 + 8 ? 0 : (hc > y0 ? 1 : 2);
-    uint32_t mode = kMcuModeTable[across + 3 * down];
-    if (mode == 4) {
-      std::memset(d->block, 0, 64 * sizeof(int16_t));
-      continue;
-    }
-    uint8_t* dest = BlockDest(c, b, column, row, s);
-    const uint32_t full = 8 >> s;
-    if (mode == 0) {
-      idct(dest, d->block, c.step, c.pitch, c.dq, 0, c.lastNz, d->scratch);
-      if (r->dataEnded) JpgDecStuff(dest, c.step, c.pitch, full, full);
-      continue;
-    }
-    // Partial block: transform into the temporary (which also clears the
-    // coefficients) and copy the inside part, or grey after the data ended.
-    idct(d->temp, d->block, 1, int32_t(full), c.dq, 0, c.lastNz, d->scratch);
-    uint32_t cols = across == 1 ? CeilDiv(wc - x0, unit) : full;
-    uint32_t rows = down == 1 ? CeilDiv(hc - y0, unit) : full;
-    if (r->dataEnded) {
-      JpgDecStuff(dest, c.step, c.pitch, cols, rows);
-      continue;
-    }
-    for (uint32_t y = 0; y < rows; ++y)
-      for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * c.pitch + ptrdiff_t(x) * c.step] = d->temp[y * full + x];
+    PlaceBlock(d, b, c, d->block, c.lastNz, column, row, r->dataEnded);
   }
   return JPG_OK;
 }
 
+qjlJpgResult SeqRestartStep(Decoder* d) {
+  return RestartStep(d->reader, d->comps, d->scanComps, d->scanNumComps);
+}
+
 qjlJpgResult JpgDecYCbCrMCU(Decoder* d, uint32_t column, uint32_t row) {
-  qjlJpgResult res = RestartStep(d);
+  qjlJpgResult res = SeqRestartStep(d);
   if (res != JPG_OK) return res;
   if (d->mcuCol == d->partialCol || d->mcuRow == d->partialRow || row == d->callClipRow)
     return JpgDecYCbCrLastMCU(d, column, row);
@@ -112,21 +73,10 @@ qjlJpgResult JpgDecYCbCrMCU(Decoder* d, uint32_t column, uint32_t row) {
   return JPG_OK;
 }
 
-qjlJpgResult JpgDecStreamMCU(Decoder* d) {
-  qjlJpgResult res = RestartStep(d);
-  if (res != JPG_OK) return res;
-  JpgBitReader* r = d->reader;
-  uint32_t saved = r->se;
-  r->se = 1;
-  for (uint32_t i = 0; i < d->scanBlocks && res == JPG_OK; ++i)
-    res = JpgDecBlock(r, d->block, &d->comps[d->blockTable[i].comp]);
-  r->se = saved;
-  std::memset(d->block, 0, 64 * sizeof(int16_t));
-  return res;
-}
+qjlJpgResult JpgDecStreamMCU(Decoder* d) { return StreamMcu(d, d->reader, d->comps); }
 
 qjlJpgResult JpgDecCoefMCU(Decoder* d, uint32_t column, uint32_t row) {
-  qjlJpgResult res = RestartStep(d);
+  qjlJpgResult res = SeqRestartStep(d);
   if (res != JPG_OK) return res;
   JpgBitReader* r = d->reader;
   const JpgComponent& first = d->comps[d->scanComps[0]];
@@ -144,6 +94,8 @@ qjlJpgResult JpgDecCoefMCU(Decoder* d, uint32_t column, uint32_t row) {
   return res;
 }
 
+}  // namespace
+
 void AdvanceMcu(Decoder* d) {
   if (++d->mcuCol >= d->scanMcusPerRow) {
     d->mcuCol = 0;
@@ -151,7 +103,64 @@ void AdvanceMcu(Decoder* d) {
   }
 }
 
-}  // namespace
+qjlJpgResult RestartStep(JpgBitReader* r, JpgComponent* comps, const uint8_t* list, uint32_t n) {
+  if (r->restartInterval == 0) return JPG_OK;
+  if (r->mcusLeft == 0) {
+    ResyncAtRestart(r);
+    for (uint32_t i = 0; i < n; ++i) comps[list[i]].dcPred = 0;
+  }
+  --r->mcusLeft;
+  return JPG_OK;
+}
+
+qjlJpgResult StreamMcu(Decoder* d, JpgBitReader* r, JpgComponent* comps) {
+  qjlJpgResult res = RestartStep(r, comps, d->scanComps, d->scanNumComps);
+  if (res != JPG_OK) return res;
+  uint32_t saved = r->se;
+  r->se = 1;
+  for (uint32_t i = 0; i < d->scanBlocks && res == JPG_OK; ++i)
+    res = JpgDecBlock(r, d->block, &comps[d->blockTable[i].comp]);
+  r->se = saved;
+  std::memset(d->block, 0, 64 * sizeof(int16_t));
+  return res;
+}
+
+void PlaceBlock(Decoder* d, const JpgBlockRef& b, JpgComponent& c, int16_t* coef, int32_t lastNz, uint32_t column,
+                uint32_t row, bool grey) {
+  const uint32_t s = d->scaleShift;
+  const uint32_t unit = 1u << s;
+  uint32_t wc = c.width, hc = RowLimit(d, c);
+  if ((wc >> s) == 0) wc = unit;
+  if ((hc >> s) == 0 && hc == c.height) hc = unit;
+  uint64_t x0 = uint64_t(b.x) + uint64_t(c.hBlocks) * d->mcuCol * 8;
+  uint64_t y0 = uint64_t(b.y) + uint64_t(c.vBlocks) * d->mcuRow * 8;
+  uint32_t across = wc > x0 + 8 ? 0 : (wc > x0 ? 1 : 2);
+  uint32_t down = hc > y0 + 8 ? 0 : (hc > y0 ? 1 : 2);
+  uint32_t mode = kMcuModeTable[across + 3 * down];
+  if (mode == 4) {
+    std::memset(coef, 0, 64 * sizeof(int16_t));
+    return;
+  }
+  IdctFn idct = IdctForShift(int(s));
+  uint8_t* dest = BlockDest(c, b, column, row, s);
+  const uint32_t full = 8 >> s;
+  if (mode == 0) {
+    idct(dest, coef, c.step, c.pitch, c.dq, 0, lastNz, d->scratch);
+    if (grey) JpgDecStuff(dest, c.step, c.pitch, full, full);
+    return;
+  }
+  // Partial block: transform into the temporary (which also clears the
+  // coefficients) and copy the inside part, or grey after the data ended.
+  idct(d->temp, coef, 1, int32_t(full), c.dq, 0, lastNz, d->scratch);
+  uint32_t cols = across == 1 ? CeilDiv(wc - x0, unit) : full;
+  uint32_t rows = down == 1 ? CeilDiv(hc - y0, unit) : full;
+  if (grey) {
+    JpgDecStuff(dest, c.step, c.pitch, cols, rows);
+    return;
+  }
+  for (uint32_t y = 0; y < rows; ++y)
+    for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * c.pitch + ptrdiff_t(x) * c.step] = d->temp[y * full + x];
+}
 
 qjlJpgResult RunMcuStage(Decoder* d, uint32_t stage, uint32_t column, uint32_t row) {
   switch (stage) {
@@ -190,8 +199,10 @@ qjlJpgResult JpgDecImage(Decoder* d, uint32_t width, uint32_t lines) {
         break;
       case kStateEnd:
         return JPG_OK;
+      case kStateBuffered:
+        return JpgDecPImage(d, lines);
       default:
-        return d->state == kStateBuffered ? JPG_ERR_UNSUPPORTED : JPG_ERR_STREAM;
+        return JPG_ERR_STREAM;
     }
     break;
   }
@@ -205,7 +216,8 @@ qjlJpgResult JpgDecImage(Decoder* d, uint32_t width, uint32_t lines) {
   qjlJpgResult res = JPG_OK;
   for (uint32_t row = 0; row < n; ++row) {
     for (uint32_t col = 0; col < d->scanMcusPerRow; ++col) {
-      res = RunMcuStage(d, kStagePixels, col, row);
+      JpgDecIdxUpdate(d);
+      res = RunMcuStage(d, d->mcuStage, col, row);
       if (res != JPG_OK) break;
       AdvanceMcu(d);
     }
@@ -233,7 +245,6 @@ extern "C" qjlJpgResult qjlJpgDecoderScanlines(qjlJpgDecoder decoder, uint8_t* p
   (void)reserved;
   if (decoder == nullptr || planes == nullptr || pitches == nullptr || lines == nullptr) return JPG_ERR_PARAM;
   Decoder* d = decoder;
-  if (d->mode != qjl::kModeSequential) return JPG_ERR_UNSUPPORTED;
   uint32_t n = d->colorFormat == QJL_COLOR_GREY ? 1 : d->numComps;
   for (uint32_t k = 0; k < n; ++k)
     if (planes[k] == nullptr) return JPG_ERR_PARAM;
@@ -276,9 +287,11 @@ extern "C" qjlJpgResult qjlJpgDecoderReadMCUs(qjlJpgDecoder decoder, qjlJpgMcuRe
   if (decoder == nullptr || request == nullptr) return JPG_ERR_PARAM;
   Decoder* d = decoder;
   if (request->kind > QJL_MCU_NONE) return JPG_ERR_UNSUPPORTED;
-  if (d->mode != kModeSequential) return JPG_ERR_UNSUPPORTED;
   const auto* out = static_cast<const qjlJpgMcuPlanes*>(request->output);
   if ((request->kind == QJL_MCU_COEFS || request->kind == QJL_MCU_PIXELS) && out == nullptr) return JPG_ERR_PARAM;
+  if (d->mode != kModeSequential) {
+    if (request->kind == QJL_MCU_STREAM || request->kind == QJL_MCU_NONE) return JPG_ERR_UNSUPPORTED;
+  }
   if (request->column >= d->scanMcusPerRow || request->row >= d->scanMcuRows) return JPG_ERR_PARAM;
   d->rowsDelivered = 0;
   if (request->kind == QJL_MCU_COEFS) {
@@ -293,33 +306,33 @@ extern "C" qjlJpgResult qjlJpgDecoderReadMCUs(qjlJpgDecoder decoder, qjlJpgMcuRe
       if (out->planes[k] == nullptr) return JPG_ERR_PARAM;
     SetOutputLayer(d, out->planes, out->pitches);
   }
+  if (d->mode != kModeSequential) return JpgDecPDataLayer(d, request);
   if (d->state == kStateReadHeader) return JPG_ERR_STREAM;
   JpgBitReader* r = d->reader;
   const uint64_t per = d->scanMcusPerRow;
   const uint64_t target = uint64_t(request->row) * per + request->column;
   uint64_t current = uint64_t(d->mcuRow) * per + d->mcuCol;
   if (target != current || d->state == kStateEnd) {
-    if (target < current || d->state == kStateEnd) {
-      qjlJpgResult res = JpgHufReset(r, r->scanStartBit);
+    uint32_t column = request->column;
+    qjlJpgResult res = JPG_OK;
+    if (JpgDecIdxSeek(d, &column, request->row, &res)) {
+      d->mcuRow = request->row;
+      d->mcuCol = column;
+      current = uint64_t(d->mcuRow) * per + d->mcuCol;
+    } else if (res != JPG_OK) {
+      return res;
+    } else if (target < current || d->state == kStateEnd) {
+      res = JpgHufReset(r, r->scanStartBit);
       if (res != JPG_OK) return res;
       d->mcuCol = d->mcuRow = 0;
       for (uint32_t i = 0; i < d->numComps; ++i) d->comps[i].dcPred = 0;
       current = 0;
     }
-    // Restart state at the position reached.
-    if (r->restartInterval != 0) {
-      uint32_t nr = r->restartInterval;
-      if (current == 0) {
-        r->expectedRst = 0;
-        r->mcusLeft = nr;
-      } else {
-        r->expectedRst = static_cast<uint32_t>(((current - 1) / nr) & 7);
-        r->mcusLeft = current % nr != 0 ? static_cast<uint32_t>(nr - current % nr) : 0;
-      }
-    }
+    JpgDecRestartStateAt(r, current);
   }
   d->state = kStateDecoding;
   for (; current < target; ++current) {
+    JpgDecIdxUpdate(d);
     qjlJpgResult res = RunMcuStage(d, kStageStream, 0, 0);
     if (res != JPG_OK) return res;
     AdvanceMcu(d);
@@ -335,6 +348,7 @@ extern "C" qjlJpgResult qjlJpgDecoderReadMCUs(qjlJpgDecoder decoder, qjlJpgMcuRe
   uint32_t col = 0, row = 0;
   const uint32_t stage = request->kind;
   while (request->count > 0) {
+    JpgDecIdxUpdate(d);
     qjlJpgResult res = RunMcuStage(d, stage, col, row);
     if (res != JPG_OK) return res;
     --request->count;

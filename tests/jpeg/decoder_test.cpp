@@ -110,7 +110,27 @@ TEST(DecoderHeader, FaultsAndRefusalsReturnTheirCodes) {
   cases.push_back({"truncated inside the header", std::vector<uint8_t>(base.begin(), base.begin() + long(sos) - 5),
                    JPG_ERR_STREAM});
   cases.push_back({"empty stream", {}, JPG_ERR_STREAM});
-  cases.push_back({"progressive", Fixture("progressive_17x17.jpg"), JPG_ERR_UNSUPPORTED});
+  // Progressive scans: a band of the zigzag order, the DC alone, AC bands
+  // of one component, at most 13 bits of successive approximation.
+  const std::vector<uint8_t> prog = Fixture("progressive_17x17.jpg");
+  const size_t psos = FindSegment(prog, 0xDA);  // DC first, three components
+  auto progPatched = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = prog;
+    b[psos + at] = value;
+    return b;
+  };
+  const size_t band = 2 + 2 + 1 + 6;
+  cases.push_back({"progressive DC scan with Se 1", progPatched(band + 1, 1), JPG_ERR_STREAM});
+  cases.push_back({"progressive AC band over three components", progPatched(band, 1), JPG_ERR_STREAM});
+  cases.push_back({"progressive Al 14", progPatched(band + 2, 0x0E), JPG_ERR_STREAM});
+  cases.push_back({"progressive Ah 14", progPatched(band + 2, 0xE0), JPG_ERR_STREAM});
+  {
+    std::vector<uint8_t> b = prog;
+    size_t second = psos + 2;
+    while (second + 1 < b.size() && !(b[second] == 0xFF && b[second + 1] == 0xDA)) ++second;
+    b[second + 2 + 2 + 1 + 2 + 1] = 64;  // one component: its AC band ends past the block
+    cases.push_back({"progressive Se 64", b, JPG_ERR_STREAM});
+  }
   for (const Case& c : cases) EXPECT_EQ(CreateResult(c.bytes), c.expect) << c.what;
 }
 

@@ -78,7 +78,7 @@ struct Decoded {
 // A decoder over a memory stream, destroyed with the object.
 class DecoderOnMemory {
  public:
-  explicit DecoderOnMemory(const std::vector<uint8_t>& bytes, uint32_t bufferSize = 0) {
+  explicit DecoderOnMemory(const std::vector<uint8_t>& bytes, uint32_t bufferSize = 0, uint32_t indexInterval = 0) {
     stream_.data = bytes.data();
     stream_.size = bytes.size();
     qjlJpgCreateParam p;
@@ -86,6 +86,7 @@ class DecoderOnMemory {
     p.stream = &stream_;
     p.streamFn = MemStreamFn;
     p.bufferSize = bufferSize;
+    p.indexInterval = indexInterval;
     result_ = qjlJpgDecoderCreate(&dec_, &p);
   }
   ~DecoderOnMemory() {
@@ -198,6 +199,45 @@ inline qjlJpgResult DecodeInBands(const uint8_t* data, size_t size, uint32_t sca
     done += lines;
   }
   qjlJpgDecoderDestroy(d);
+  return r;
+}
+
+// Largest difference over all planes; -1 when the shapes differ.
+inline int MaxPlaneDiff(const std::vector<Plane>& a, const std::vector<Plane>& b) {
+  if (a.size() != b.size()) return -1;
+  int worst = 0;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].width != b[k].width || a[k].height != b[k].height) return -1;
+    for (size_t i = 0; i < a[k].data.size(); ++i) {
+      const int d = int(a[k].data[i]) - int(b[k].data[i]);
+      worst = d > worst ? d : -d > worst ? -d : worst;
+    }
+  }
+  return worst;
+}
+
+// Reads MCU (column, row) alone as pixels and compares the part inside the
+// image with the same area of a whole-image decode at scale 1; returns the
+// result of the read, *match whether every sample agreed.
+inline qjlJpgResult ReadMcuAndCompare(qjlJpgDecoder d, const Decoded& whole, uint32_t column, uint32_t row,
+                                      bool* match) {
+  uint32_t mcu[2] = {8, 8}, factor[2] = {1, 1};
+  qjlJpgDecoderGetProp(d, QJL_PROP_MCU_SIZE, mcu, 8);
+  if (whole.comps > 1) qjlJpgDecoderGetProp(d, QJL_PROP_CHROMA_FACTOR, factor, 8);
+  std::vector<std::vector<uint8_t>> out(3, std::vector<uint8_t>(size_t(mcu[0]) * mcu[1], 0));
+  qjlJpgMcuPlanes planes{{out[0].data(), out[1].data(), out[2].data()},
+                         {int32_t(mcu[0]), int32_t(mcu[0]), int32_t(mcu[0])}};
+  qjlJpgMcuRequest req{QJL_MCU_PIXELS, 1, column, row, &planes};
+  qjlJpgResult r = qjlJpgDecoderReadMCUs(d, &req);
+  *match = r == JPG_OK;
+  for (size_t k = 0; k < whole.planes.size() && *match; ++k) {
+    const Plane& p = whole.planes[k];
+    const uint32_t fh = k == 0 ? 1 : factor[0], fv = k == 0 ? 1 : factor[1];
+    const uint32_t w = mcu[0] / fh, h = mcu[1] / fv, x0 = column * w, y0 = row * h;
+    for (uint32_t y = 0; y < h && y0 + y < p.height; ++y)
+      for (uint32_t x = 0; x < w && x0 + x < p.width; ++x)
+        if (out[k][size_t(y) * mcu[0] + x] != p.at(x0 + x, y0 + y)) *match = false;
+  }
   return r;
 }
 

@@ -289,4 +289,26 @@ TEST(Qjl2Plugin, PlainPathWithChromaTables) {
   QMCM_Destroy(mgr);
 }
 
+// Progressive, multi-scan and extended sequential files through the
+// framework: the plug-in decodes them like the library does.
+TEST(Qjl2Plugin, ProgressiveMultiScanAndExtendedFiles) {
+  auto jpegFixture = [](const char* name) { return Fixture(std::string("../fixtures/") + name); };
+  for (const char* name : {"progressive_17x17.jpg", "prog_restart_45x29.jpg", "multiscan_422_45x29.jpg",
+                           "refine_444_45x29.jpg"}) {
+    qjl2_test::Nv21 out;
+    EXPECT_EQ(qjl2_test::FrameworkDecode(jpegFixture(name), 0, 0, &out), MERR_NONE) << name;
+  }
+  std::vector<uint8_t> base = jpegFixture("restart_rows_227x149.jpg"), ext = base;
+  for (size_t i = 2; i + 1 < ext.size(); ++i)
+    if (ext[i] == 0xFF && ext[i + 1] == 0xC0) {
+      ext[i + 1] = 0xC1;
+      break;
+    }
+  qjl2_test::Nv21 a, b;
+  ASSERT_EQ(qjl2_test::FrameworkDecode(base, 0, 0, &a), MERR_NONE);
+  ASSERT_EQ(qjl2_test::FrameworkDecode(ext, 0, 0, &b), MERR_NONE);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.vu, b.vu);
+}
+
 }  // namespace

@@ -47,6 +47,12 @@ typedef struct {
 #define QJL_PROP_STREAM        0x1011u /* set  8: new stream handle */
 #define QJL_PROP_INDEX_BUDGET  0x1012u /* set  4: index memory budget in bytes */
 
+/* MCU index blob handed out and loaded through QJL_PROP_MCU_INDEX. */
+typedef struct {
+  uint32_t size;
+  void* blob;
+} qjlJpgIndexInfo;
+
 /* Output planes of an MCU read. */
 typedef struct {
   uint8_t* planes[3];
