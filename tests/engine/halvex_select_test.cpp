@@ -11,6 +11,7 @@
 #include "engine_context.h"
 #include "engine_stages.h"
 #include "halvex_internal.h"
+#include "test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,18 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kW = 320, kH = 240, kFrames = 8;
 constexpr int kPatchW = 40, kPatchH = 96, kPatchY = 100, kPatchX0 = 12, kPatchStep = 36;
 constexpr int kPatchSourceX = 150, kPatchSourceY = 60;
+constexpr int kCameraMargin = 6;
+constexpr uint8_t kSkinU = 110, kSkinV = 155;  // half-size pixels the hand-held camera moves the patch
 
 bool LoadPgm(const std::string& path, int* w, int* h, Bytes* luma) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;
   int maxval = 0;
-  if (!(f >> magic >> *w >> *h >> maxval) || magic != "P5" || maxval != 255) return false;
+  if (!(f >> magic >> *w >> *h >> maxval) || magic != "P5" || maxval < 1 || maxval > 255) return false;
   f.get();
   luma->resize(size_t(*w) * *h);
   f.read(reinterpret_cast<char*>(luma->data()), std::streamsize(luma->size()));
+  for (uint8_t& p : *luma) p = static_cast<uint8_t>(std::min(255, p * 255 / maxval));  // the full 8-bit range
   return bool(f);
 }
 
@@ -48,15 +52,18 @@ struct PastedBurst {
   std::vector<MRECT> boxes;  // the patch in frame pixels, exclusive
 };
 
-// Frame 100 of the street sequence, the patch cut from frame 200.
-bool MakePastedBurst(int frames, PastedBurst* b) {
+// The patch cut from frame 200 of the street sequence, pasted into frame
+// 100 for every photo (a tripod), or into frames 100, 101, ... (the
+// camera held by hand: the registration has real work).
+bool MakePastedBurst(int frames, bool handHeld, PastedBurst* b) {
   int w = 0, h = 0, w2 = 0, h2 = 0;
   Bytes scene, source;
   const std::string dir = OPTA_BURST_FRAMES_DIR;
-  if (!LoadPgm(dir + "/frame_000100.pgm", &w, &h, &scene) || !LoadPgm(dir + "/frame_000200.pgm", &w2, &h2, &source) ||
-      w != kW || h != kH || w2 != kW)
-    return false;
+  if (!LoadPgm(dir + "/frame_000200.pgm", &w2, &h2, &source) || w2 != kW) return false;
   for (int f = 0; f < frames; ++f) {
+    const int number = handHeld ? 100 + f : 100;
+    if (!LoadPgm(dir + "/frame_000" + std::to_string(number) + ".pgm", &w, &h, &scene) || w != kW || h != kH)
+      return false;
     Bytes y = scene;
     const int x0 = kPatchX0 + kPatchStep * f;
     for (int r = 0; r < kPatchH; ++r)
@@ -88,19 +95,19 @@ class HalvexOnRequest : public ::testing::Test {
     PREPROCESSOR_UnInit(&h);
     PREPROCESSOR_SenEnablePortait(1);
   }
-  bool Run(int frames) {
-    if (!MakePastedBurst(frames, &burst)) return false;
+  bool Run(int frames, bool handHeld = false) {
+    if (!MakePastedBurst(frames, handHeld, &burst)) return false;
     EXPECT_EQ(PREPROCESSOR_Init(&h, &param), MERR_NONE);
     PREPROCESSOR_OUTPUT out{};
     EXPECT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), frames, &out), MERR_NONE);
     c = static_cast<PreprocessorContext*>(h);
     return true;
   }
-  // The patch of frame f in half-size pixels.
-  MRECT HalfBox(int f) const {
+  // The patch of frame f in half-size pixels, grown by margin.
+  MRECT HalfBox(int f, int margin = 0) const {
     const int k = 2 * c->scale;
     const MRECT& b = burst.boxes[f];
-    return MRECT{b.left / k, b.top / k, b.right / k, b.bottom / k};
+    return MRECT{b.left / k - margin, b.top / k - margin, b.right / k + margin, b.bottom / k + margin};
   }
   // One face in frame f's record, in frame pixels (inclusive).
   void PlaceFace(int f, MRECT face) {
@@ -201,6 +208,23 @@ TEST_F(HalvexOnRequest, MovingPatchIsFoundAndItsChangeCoversThePatch) {
   EXPECT_EQ(fixedFound, 0u);
 }
 
+TEST_F(HalvexOnRequest, MovingPatchOnHandHeldFramesIsFound) {
+  if (!Run(kFrames, true)) GTEST_SKIP() << "street frames not decoded";
+  uint32_t priv[6] = {}, count = 0, found = 0;
+  int32_t frames[10] = {};
+  ASSERT_EQ(PREPROCESSOR_HalvexSelect(h, priv, frames, &count, &found), MERR_NONE);
+  ASSERT_EQ(count, 5u);
+  // The aligned frames sit on frame 0: the patch moved with the camera by
+  // a few pixels.
+  const int ref = frames[0], wh = c->halfWidth, hh = c->halfHeight;
+  const QSVL_OFFSCREEN* mask = c->maskA[ref];
+  Bytes tight(size_t(wh) * hh);
+  for (int y = 0; y < hh; ++y) std::copy_n(mask->ppu8Plane[0] + y * mask->pi32Pitch[0], wh, tight.begin() + y * wh);
+  const Overlap o = Measure(tight.data(), wh, hh, HalfBox(ref, kCameraMargin));
+  std::printf("hand-held reference %d: request mask precision %.3f\n", ref, o.precision);
+  EXPECT_GE(o.precision, 0.8);
+}
+
 TEST_F(HalvexOnRequest, AChangeOnAFaceStopsTheCleanUp) {
   if (!Run(kFrames)) GTEST_SKIP() << "street frames not decoded";
   uint32_t priv[6] = {}, count = 0, found = 0;
@@ -223,6 +247,66 @@ TEST_F(HalvexOnRequest, AChangeOnAFaceStopsTheCleanUp) {
     EXPECT_EQ(PREPROCESSOR_HalvexSelect_FixRefImg(h, priv, uint32_t(ref), frames, &count, &found), k.result);
     EXPECT_EQ(found, k.result == MERR_NONE ? 1u : 0u);
   }
+}
+
+// A real face photo moving across a scene twice as wide as a street frame
+// (the frame and its mirror image side by side), found by the real face
+// detector of the request: the change lies on the face, so the clean-up
+// refuses; without the face records the same burst is cleaned.
+TEST(HalvexWithFaces, ADetectedFaceUnderTheChangeStopsTheCleanUp) {
+  const std::string cmu = opta_test::DataPath("faces/cmu_pose/an2i_straight_neutral_open.pgm");
+  int fw = 0, fh = 0, sw = 0, sh = 0;
+  Bytes face, scene;
+  if (!opta_test::PathExists(cmu) || !LoadPgm(cmu, &fw, &fh, &face) ||
+      !LoadPgm(std::string(OPTA_BURST_FRAMES_DIR) + "/frame_000100.pgm", &sw, &sh, &scene) || sw != kW)
+    GTEST_SKIP() << "street frames or CMU faces not present";
+  constexpr int kWide = 2 * kW;
+  Bytes wide(size_t(kWide) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) wide[y * kWide + x] = wide[y * kWide + kWide - 1 - x] = scene[y * kW + x];
+  const int step = (kWide - fw) / (kFrames - 1), y0 = kH - fh;
+  std::vector<Bytes> luma(kFrames, wide), chroma(kFrames, Bytes(size_t(kWide) * kH / 2, 128));
+  std::vector<QSVL_OFFSCREEN> descs;
+  std::vector<QSVL_OFFSCREEN*> ptrs;
+  for (int f = 0; f < kFrames; ++f) {
+    const int x0 = step * f;
+    for (int r = 0; r < fh; ++r) std::copy_n(face.begin() + r * fw, fw, luma[f].begin() + (y0 + r) * kWide + x0);
+    // Skin-toned chroma (V, U pairs) under the photo.
+    for (int r = y0 / 2; r < kH / 2; ++r)
+      for (int x = x0 & ~1; x < x0 + fw; x += 2) {
+        chroma[f][r * kWide + x] = kSkinV;
+        chroma[f][r * kWide + x + 1] = kSkinU;
+      }
+    descs.push_back(QSVL_OFFSCREEN{QSVL_FORMAT_NV21, kWide, kH, {luma[f].data(), chroma[f].data(), nullptr, nullptr},
+                                   {kWide, kWide, 0, 0}});
+  }
+  for (auto& d : descs) ptrs.push_back(&d);
+  opta_engine::SetStagesForTesting(nullptr);
+  std::vector<uint64_t> arena(uint64_t{0x9600000} / 8);
+  PREPROCESSOR_INIT_PARAM param{arena.data(), static_cast<int64_t>(arena.size() * 8), 0, 0};
+  PREPROCESSOR h = nullptr;
+  ASSERT_EQ(PREPROCESSOR_Init(&h, &param), MERR_NONE);
+  PREPROCESSOR_OUTPUT out{};
+  ASSERT_EQ(PREPROCESSOR_GetPreprocessorData(h, ptrs.data(), kFrames, &out), MERR_NONE);
+  auto* c = static_cast<PreprocessorContext*>(h);
+  // The reference: a frame where the detector found the face.
+  int32_t withFace = -1, detected = 0;
+  for (int f = 0; f < kFrames; ++f)
+    if (reinterpret_cast<const int32_t*>(c->faceRecords->records + f * opta_engine::kFaceRecordBytes)[100] > 0) {
+      ++detected;
+      if (withFace < 0) withFace = f;
+    }
+  std::printf("faces detected in %d of %d frames\n", detected, kFrames);
+  ASSERT_GE(withFace, 0);
+  uint32_t priv[6] = {}, count = 0, found = 0;
+  int32_t frames[10] = {};
+  EXPECT_EQ(PREPROCESSOR_HalvexSelect_FixRefImg(h, priv, uint32_t(withFace), frames, &count, &found), MERR_UNSUPPORTED);
+  EXPECT_EQ(found, 0u);
+  std::memset(c->faceRecords->records, 0, size_t(opta_engine::kFrameCapacity) * opta_engine::kFaceRecordBytes);
+  EXPECT_EQ(PREPROCESSOR_HalvexSelect_FixRefImg(h, priv, uint32_t(withFace), frames, &count, &found), MERR_NONE);
+  EXPECT_EQ(found, 1u);
+  EXPECT_EQ(frames[0], withFace);
+  PREPROCESSOR_UnInit(&h);
 }
 
 TEST_F(HalvexOnRequest, TooFewFramesOrNoRequestFindNothing) {
