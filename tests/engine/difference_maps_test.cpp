@@ -100,11 +100,20 @@ struct FramesCase {
   int32_t w, h, dx, dy, t, offset444, offsetNv, greyA444, greyB444, greyANv, greyBNv;
 };
 
-TEST(DifferenceMapsOracle, RealFramesAgreeWithTheNumpyModel) {
-  OPTA_REQUIRE_DATA("bursts/street_frames_320x240");
-  const std::string dir = RunOracle();
-  if (dir.empty()) GTEST_SKIP() << "python3 with OpenCV is not available";
-  std::ifstream cases(dir + "/cases.txt");
+// The oracle's cases for a test; skips without the frames or OpenCV.
+class Oracle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OPTA_REQUIRE_DATA("bursts/street_frames_320x240");
+    dir = RunOracle();
+    if (dir.empty()) GTEST_SKIP() << "python3 with OpenCV is not available";
+    cases.open(dir + "/cases.txt");
+  }
+  std::string dir;
+  std::ifstream cases;
+};
+
+TEST_F(Oracle, RealFramesAgreeWithTheNumpyModelOfTheMaps) {
   std::string kind;
   FramesCase c{};
   cases >> kind >> c.w >> c.h >> c.dx >> c.dy >> c.t >> c.offset444 >> c.offsetNv >> c.greyA444 >> c.greyB444 >>
@@ -136,11 +145,7 @@ TEST(DifferenceMapsOracle, RealFramesAgreeWithTheNumpyModel) {
   }
 }
 
-TEST(BinaryMorphologyOracle, RealAndEdgeMasksAgreeWithOpenCv) {
-  OPTA_REQUIRE_DATA("bursts/street_frames_320x240");
-  const std::string dir = RunOracle();
-  if (dir.empty()) GTEST_SKIP() << "python3 with OpenCV is not available";
-  std::ifstream cases(dir + "/cases.txt");
+TEST_F(Oracle, RealAndEdgeMasksAgreeWithOpenCvMorphology) {
   std::string line;
   int masks = 0;
   while (std::getline(cases, line)) {
