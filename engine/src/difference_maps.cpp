@@ -57,10 +57,9 @@ bool RectInside(const MRECT& r, int32_t w, int32_t h) {
 
 // The block of B at position, as large as rect, lies inside B.
 bool BlockInside(const MRECT& rect, MPOINT position, const QSVL_OFFSCREEN& b) {
-  const MRECT block{position.x, position.y, position.x + (rect.right - rect.left),
-                    position.y + (rect.bottom - rect.top)};
-  return position.x >= 0 && position.y >= 0 && position.x <= b.i32Width && position.y <= b.i32Height &&
-         RectInside(block, b.i32Width, b.i32Height);
+  return position.x >= 0 && position.y >= 0 &&
+         int64_t{position.x} + (int64_t{rect.right} - rect.left) <= b.i32Width &&
+         int64_t{position.y} + (int64_t{rect.bottom} - rect.top) <= b.i32Height;
 }
 
 inline uint8_t At(const QSVL_OFFSCREEN& f, int p, int32_t x, int32_t y) {

@@ -59,17 +59,24 @@ bool CandidatesUsable(QSVL_OFFSCREEN* const* images, int32_t n) {
 // The check's work record: the candidates' background, the map each
 // candidate's change is drawn into, the codebook that makes the
 // background, and a work copy of a label record.
+// The map has no row padding: its pitch is the width.
 struct FrameSelector {
   MMEM_POOL pool;
   int32_t w, h;
-  PoolImage background, map;
+  PoolImage background;
+  uint8_t* map = nullptr;
   IMAGEPREPROCESS_CODEBOOK* codebook = nullptr;
   LabelRecord work;
   FrameSelector(MMEM_POOL p, int32_t width, int32_t height) : pool(p), w(width), h(height) {}
-  ~FrameSelector() { ImagePreprocess__FreeCodeBook(pool, codebook); }
+  ~FrameSelector() {
+    ImagePreprocess__FreeCodeBook(pool, codebook);
+    MMemFree(pool, map);
+  }
   bool Create() {
-    return background.Create(pool, w, h, QSVL_FORMAT_I444) && map.Create(pool, w, h, QSVL_FORMAT_GRAY) &&
-           map.image->pi32Pitch[0] == w && (codebook = ImagePreprocess_CreateCodeBook(pool, w, h)) != nullptr &&
+    return background.Create(pool, w, h, QSVL_FORMAT_I444) &&
+           (map = static_cast<uint8_t*>(MMemAlloc(pool, static_cast<uint64_t>(w) * static_cast<uint64_t>(h)))) !=
+               nullptr &&
+           (codebook = ImagePreprocess_CreateCodeBook(pool, w, h)) != nullptr &&
            work.Init(pool, w, h, w, kHalvexRegionRoom);
   }
 };
@@ -82,7 +89,7 @@ struct CandidateChanges {
 
 bool DeriveChanges(FrameSelector* sel, QSVL_OFFSCREEN* const* images, int32_t n, CandidateChanges* out) {
   const int32_t none[2] = {0, 0};
-  uint8_t* map = sel->map.image->ppu8Plane[0];
+  uint8_t* map = sel->map;
   for (int32_t k = 0; k < n; ++k) {
     if (!out->records[k].Init(sel->pool, sel->w, sel->h, sel->w, kHalvexRegionRoom)) return false;
     MERR_CODE status = MERR_NONE;

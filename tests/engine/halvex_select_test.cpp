@@ -31,6 +31,7 @@ constexpr int kW = 320, kH = 240, kFrames = 8;
 constexpr int kPatchW = 40, kPatchH = 96, kPatchY = 100, kPatchX0 = 12, kPatchStep = 36;
 constexpr int kPatchSourceX = 150, kPatchSourceY = 60;
 constexpr int kCameraMargin = 6;
+constexpr int kNarrowWidth = 300;
 constexpr uint8_t kSkinU = 110, kSkinV = 155;  // half-size pixels the hand-held camera moves the patch
 
 bool LoadPgm(const std::string& path, int* w, int* h, Bytes* luma) {
@@ -55,7 +56,8 @@ struct PastedBurst {
 // The patch cut from frame 200 of the street sequence, pasted into frame
 // 100 for every photo (a tripod), or into frames 100, 101, ... (the
 // camera held by hand: the registration has real work).
-bool MakePastedBurst(int frames, bool handHeld, PastedBurst* b) {
+// The photos may be narrower than the rows they are cut from.
+bool MakePastedBurst(int frames, bool handHeld, PastedBurst* b, int width = kW) {
   int w = 0, h = 0, w2 = 0, h2 = 0;
   Bytes scene, source;
   const std::string dir = OPTA_BURST_FRAMES_DIR;
@@ -74,8 +76,8 @@ bool MakePastedBurst(int frames, bool handHeld, PastedBurst* b) {
     b->boxes.push_back(MRECT{x0, kPatchY, x0 + kPatchW, kPatchY + kPatchH});
   }
   for (int f = 0; f < frames; ++f)
-    b->descs.push_back(QSVL_OFFSCREEN{QSVL_FORMAT_NV21, kW, kH, {b->luma[f].data(), b->chroma[f].data(), nullptr, nullptr},
-                                      {kW, kW, 0, 0}});
+    b->descs.push_back(QSVL_OFFSCREEN{QSVL_FORMAT_NV21, width, kH,
+                                      {b->luma[f].data(), b->chroma[f].data(), nullptr, nullptr}, {kW, kW, 0, 0}});
   for (auto& d : b->descs) b->ptrs.push_back(&d);
   return true;
 }
@@ -95,8 +97,8 @@ class HalvexOnRequest : public ::testing::Test {
     PREPROCESSOR_UnInit(&h);
     PREPROCESSOR_SenEnablePortait(1);
   }
-  bool Run(int frames, bool handHeld = false) {
-    if (!MakePastedBurst(frames, handHeld, &burst)) return false;
+  bool Run(int frames, bool handHeld = false, int width = kW) {
+    if (!MakePastedBurst(frames, handHeld, &burst, width)) return false;
     EXPECT_EQ(PREPROCESSOR_Init(&h, &param), MERR_NONE);
     PREPROCESSOR_OUTPUT out{};
     EXPECT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), frames, &out), MERR_NONE);
@@ -223,6 +225,16 @@ TEST_F(HalvexOnRequest, MovingPatchOnHandHeldFramesIsFound) {
   const Overlap o = Measure(tight.data(), wh, hh, HalfBox(ref, kCameraMargin));
   std::printf("hand-held reference %d: request mask precision %.3f\n", ref, o.precision);
   EXPECT_GE(o.precision, 0.8);
+}
+
+// 300-pixel photos: the change masks' rows (150 pixels) are padded to 152.
+TEST_F(HalvexOnRequest, MasksWithPaddedRowsAreRead) {
+  if (!Run(kFrames, false, kNarrowWidth)) GTEST_SKIP() << "street frames not decoded";
+  ASSERT_NE(c->maskA[0]->pi32Pitch[0], c->halfWidth);
+  uint32_t priv[6] = {}, count = 0, found = 0;
+  int32_t frames[10] = {};
+  EXPECT_EQ(PREPROCESSOR_HalvexSelect(h, priv, frames, &count, &found), MERR_NONE);
+  EXPECT_EQ(count, 5u);
 }
 
 TEST_F(HalvexOnRequest, AChangeOnAFaceStopsTheCleanUp) {
