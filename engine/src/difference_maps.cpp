@@ -14,9 +14,9 @@ namespace opta_engine {
 
 namespace {
 
-constexpr int32_t kChromaTolerance = 5;
+constexpr int32_t kChromaTolerance = kRowChromaTolerance;
 // Unchanged pixels whose lumas both lie in this range measure brightness.
-constexpr int32_t kMidToneLow = 16, kMidToneHigh = 244;
+constexpr int32_t kMidToneLow = kRowMidToneLow, kMidToneHigh = kRowMidToneHigh;
 constexpr int64_t kMinMidTonePixels = 100;  // more than this many
 constexpr int32_t kDownSampleThreshold = 51;
 constexpr uint8_t kSet = 255;
@@ -166,6 +166,42 @@ bool PairReadable(const QSVL_OFFSCREEN* a, const QSVL_OFFSCREEN* b, Chroma kind)
          FrameReadable(*a, kind) && FrameReadable(*b, kind);
 }
 
+// Two-threshold map rows of a 4:4:4 pair over the overlap ra (in A) and
+// rb (in B), through the row kernel.
+void TwoThresholdRows444(const QSVL_OFFSCREEN& a, const QSVL_OFFSCREEN& b, const MRECT& ra, const MRECT& rb,
+                         uint8_t* map, int32_t mapPitch, uint8_t t, MidToneSums* sums) {
+  const int32_t w = ra.right - ra.left, h = ra.bottom - ra.top;
+  auto at = [](const QSVL_OFFSCREEN& f, int p, int32_t x, int32_t y) {
+    return f.ppu8Plane[p] + static_cast<size_t>(y) * static_cast<size_t>(f.pi32Pitch[p]) + x;
+  };
+  for (int32_t j = 0; j < h; ++j) {
+    const int32_t ya = ra.top + j, yb = rb.top + j;
+    const Row444 row{at(a, 0, ra.left, ya), at(a, 1, ra.left, ya), at(a, 2, ra.left, ya),
+                     at(b, 0, rb.left, yb), at(b, 1, rb.left, yb), at(b, 2, rb.left, yb)};
+    ColorDiffRow444(row, map + static_cast<size_t>(yb) * static_cast<size_t>(mapPitch) + rb.left, w, t, sums);
+  }
+}
+
+// The same for an NV12/NV21 pair, pixel by pixel (the chroma pairs).
+void TwoThresholdRowsInterleaved(const QSVL_OFFSCREEN& a, const QSVL_OFFSCREEN& b, const MRECT& ra, const MRECT& rb,
+                                 uint8_t* map, int32_t mapPitch, uint8_t t, MidToneSums* sums) {
+  const Corner ca{&a, ra.left, ra.top}, cb{&b, rb.left, rb.top};
+  const int32_t w = ra.right - ra.left, h = ra.bottom - ra.top;
+  for (int32_t j = 0; j < h; ++j) {
+    uint8_t* out = map + static_cast<size_t>(rb.top + j) * static_cast<size_t>(mapPitch) + rb.left;
+    for (int32_t i = 0; i < w; ++i) {
+      const int32_t ya = At(a, 0, ra.left + i, ra.top + j), yb = At(b, 0, rb.left + i, rb.top + j);
+      const bool same = std::abs(ya - yb) <= t && ChromaClose(Chroma::kInterleaved, ca, cb, i, j);
+      out[i] = same ? 0 : kSet;
+      if (same && ya >= kMidToneLow && ya <= kMidToneHigh && yb >= kMidToneLow && yb <= kMidToneHigh) {
+        sums->a += static_cast<uint64_t>(ya);
+        sums->b += static_cast<uint64_t>(yb);
+        sums->count += 1;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace opta_engine
@@ -198,26 +234,11 @@ int32_t ImagePreprocess_CalColorDiffMapBW_Pt_2threshold_QAP(const QSVL_OFFSCREEN
   if (supported && !PairReadable(a, b, kind)) return 0;
   ClearMap(map, static_cast<uint64_t>(mapPitch), b->i32Height);
   if (!supported) return 0;
-  const Corner ca{a, ra.left, ra.top}, cb{b, rb.left, rb.top};
-  const int32_t w = ra.right - ra.left, h = ra.bottom - ra.top;
-  uint64_t sumA = 0, sumB = 0;
-  int64_t counted = 0;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* out = map + static_cast<size_t>(rb.top + j) * static_cast<size_t>(mapPitch) + rb.left;
-    for (int32_t i = 0; i < w; ++i) {
-      const int32_t ya = At(*a, 0, ra.left + i, ra.top + j), yb = At(*b, 0, rb.left + i, rb.top + j);
-      const bool same = std::abs(ya - yb) <= lumaThreshold && ChromaClose(kind, ca, cb, i, j);
-      out[i] = same ? 0 : kSet;
-      if (same && ya >= kMidToneLow && ya <= kMidToneHigh && yb >= kMidToneLow && yb <= kMidToneHigh) {
-        sumA += static_cast<uint64_t>(ya);
-        sumB += static_cast<uint64_t>(yb);
-        ++counted;
-      }
-    }
-  }
-  if (counted <= kMinMidTonePixels) return 0;
-  return static_cast<int32_t>(sumA / static_cast<uint64_t>(counted)) -
-         static_cast<int32_t>(sumB / static_cast<uint64_t>(counted));
+  MidToneSums sums;
+  if (kind == Chroma::kFull) TwoThresholdRows444(*a, *b, ra, rb, map, mapPitch, lumaThreshold, &sums);
+  else TwoThresholdRowsInterleaved(*a, *b, ra, rb, map, mapPitch, lumaThreshold, &sums);
+  if (static_cast<int64_t>(sums.count) <= kMinMidTonePixels) return 0;
+  return static_cast<int32_t>(sums.a / sums.count) - static_cast<int32_t>(sums.b / sums.count);
 }
 
 uint64_t ImagePreprocess_CalColorDiffMapBW_QAP(const QSVL_OFFSCREEN* a, const QSVL_OFFSCREEN* b, uint8_t* map,

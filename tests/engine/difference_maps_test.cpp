@@ -429,6 +429,26 @@ TEST(MapRows, VectorTwinsEqualTheScalarOnes) {
       opta_engine::ThresholdRow_Scalar(s.data(), n, t);
       opta_engine::ThresholdRow_Neon(v.data(), n, t);
       ASSERT_EQ(s, v) << n << " " << int(t);
+      // Planes of B near those of A, so that both verdicts and the
+      // mid-tone range's edges occur.
+      Bytes planes[6];
+      for (int p = 0; p < 3; ++p) {
+        planes[p].resize(n);
+        planes[3 + p].resize(n);
+        for (int32_t i = 0; i < n; ++i) {
+          planes[p][i] = static_cast<uint8_t>(rng());
+          planes[3 + p][i] = static_cast<uint8_t>(std::clamp<int>(planes[p][i] + int(rng() % 17) - 8, 0, 255));
+        }
+      }
+      const opta_engine::Row444 row{planes[0].data(), planes[1].data(), planes[2].data(),
+                                    planes[3].data(), planes[4].data(), planes[5].data()};
+      opta_engine::MidToneSums ss, vs;
+      opta_engine::ColorDiffRow444_Scalar(row, s.data(), n, t, &ss);
+      opta_engine::ColorDiffRow444_Neon(row, v.data(), n, t, &vs);
+      ASSERT_EQ(s, v) << n << " " << int(t);
+      ASSERT_EQ(ss.a, vs.a);
+      ASSERT_EQ(ss.b, vs.b);
+      ASSERT_EQ(ss.count, vs.count);
       ++rows;
     }
   }
