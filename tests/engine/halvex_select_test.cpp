@@ -153,7 +153,9 @@ TEST_F(HalvexOnRequest, MovingPatchIsFoundAndItsChangeCoversThePatch) {
   if (!Run(kFrames)) GTEST_SKIP() << "street frames not decoded";
   uint32_t priv[6] = {}, count = 0, found = 0;
   int32_t frames[10] = {};
+  const int64_t freeBefore = GetMaxAllocMemSize(c->mainPool);
   ASSERT_EQ(PREPROCESSOR_HalvexSelect(h, priv, frames, &count, &found), MERR_NONE);
+  EXPECT_EQ(GetMaxAllocMemSize(c->mainPool), freeBefore);  // every working part went back to the pool
   EXPECT_EQ(found, 1u);
   ASSERT_EQ(count, 5u);
   const int32_t ref = frames[0];
@@ -206,6 +208,7 @@ TEST_F(HalvexOnRequest, MovingPatchIsFoundAndItsChangeCoversThePatch) {
   EXPECT_EQ(fixedPriv[3], 1u);
   EXPECT_EQ(PREPROCESSOR_HalvexSelect_FixRefImg(h, fixedPriv, kFrames, fixedFrames, &fixedCount, &fixedFound),
             MERR_UNSUPPORTED);
+  EXPECT_EQ(GetMaxAllocMemSize(c->mainPool), freeBefore);
   EXPECT_EQ(fixedCount, 0u);
   EXPECT_EQ(fixedFound, 0u);
 }
