@@ -399,20 +399,26 @@ void ImagePreprocess_CreateCompareRect_QAP(int32_t frameWidth, int32_t frameHeig
   if (offset == nullptr || a == nullptr || b == nullptr) return;
   // One axis: the box around the centre in the frame the mode names, kept
   // inside 0..size in both frames, and its displaced counterpart.
-  auto axis = [mode](int32_t size, int32_t d, int32_t centre, int32_t half, int32_t* aLow, int32_t* aHigh,
+  auto axis = [mode](int64_t size, int64_t d, int64_t centre, int64_t half, int32_t* aLow, int32_t* aHigh,
                      int32_t* bLow, int32_t* bHigh) {
-    const int32_t low = std::max(centre - half, 0), high = std::min(centre + half, size);
+    const int64_t low = std::max<int64_t>(centre - half, 0), high = std::min(centre + half, size);
+    int64_t al, ah, bl, bh;
     if (mode == 0) {
-      *aLow = (d > 0 && d > low) ? d : low;
-      *aHigh = (d < 0 && high > size + d) ? size + d : high;
-      *bLow = *aLow - d;
-      *bHigh = *aHigh - d;
+      al = (d > 0 && d > low) ? d : low;
+      ah = (d < 0 && high > size + d) ? size + d : high;
+      bl = al - d;
+      bh = ah - d;
     } else {
-      *bLow = (d < 0 && low < -d) ? -d : low;
-      *bHigh = (d > 0 && high > size - d) ? size - d : high;
-      *aLow = *bLow + d;
-      *aHigh = *bHigh + d;
+      bl = (d < 0 && low < -d) ? -d : low;
+      bh = (d > 0 && high > size - d) ? size - d : high;
+      al = bl + d;
+      ah = bh + d;
     }
+    auto narrow = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    *aLow = narrow(al);
+    *aHigh = narrow(ah);
+    *bLow = narrow(bl);
+    *bHigh = narrow(bh);
   };
   axis(frameWidth, offset[0], centreX, boxWidth >> 1, &a->left, &a->right, &b->left, &b->right);
   axis(frameHeight, offset[1], centreY, boxHeight / 2, &a->top, &a->bottom, &b->top, &b->bottom);

@@ -27,7 +27,7 @@ OPTA_API MERR_CODE ImagePreprocess_CalOverlap(MRECT* a, MRECT* b, int32_t w, int
 /* Binary change map of the displaced pair (overlap from A's size): 0
    where |Ya - Yb| <= lumaThreshold and both chroma differences are at most
    5, else 255; the rest of the map's B-height rows is cleared. NV12/NV21
-   and 4:4:4. Returns mean(Ya) - mean(Yb) over the unchanged pixels whose
+   and 4:4:4 (other layouts: the cleared map and 0). Returns mean(Ya) - mean(Yb) over the unchanged pixels whose
    lumas both lie in 16..244 when more than 100 of them exist, else 0. */
 OPTA_API int32_t ImagePreprocess_CalColorDiffMapBW_Pt_2threshold_QAP(const QSVL_OFFSCREEN* a,
                                                                    const QSVL_OFFSCREEN* b, uint8_t* map,
