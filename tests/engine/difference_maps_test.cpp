@@ -275,6 +275,20 @@ TEST(DifferenceMaps, WorkedCasesOfTheMaps) {
   ImagePreprocess_CreateCompareRect_QAP(100, 100, shift, 5, 50, 20, 20, &a, &b, 1);
   EXPECT_EQ((std::vector<int32_t>{a.left, a.right, b.left, b.right}), (std::vector<int32_t>{10, 25, 0, 15}));
 
+  // The binary colour map with a luma delta; the half-resolution map of
+  // 2 x 2 block sums (a step of 8 stays under 51, one of 60 does not).
+  const MRECT all{0, 0, 40, 30};
+  EXPECT_EQ(ImagePreprocess_CalColorDiffMap_QAP(&base.d, &bright.d, map.data(), 40, all, MPOINT{0, 0}, 0, -8), MERR_NONE);
+  EXPECT_TRUE(AllZero(map));
+  EXPECT_EQ(ImagePreprocess_CalColorDiffMap_QAP(&tinted.d, &bright.d, map.data(), 40, all, MPOINT{0, 0}, 0, -8), MERR_NONE);
+  EXPECT_EQ(std::count(map.begin(), map.end(), 255), 4);
+  Nv21 step60(40, 30, 60);
+  Bytes half(20 * 15, 0xEE);
+  EXPECT_EQ(ImagePreprocess_CalDiffMapBWDownSample_QAP(&bright.d, &base.d, half.data(), all, MPOINT{0, 0}), MERR_NONE);
+  EXPECT_TRUE(AllZero(half));
+  EXPECT_EQ(ImagePreprocess_CalDiffMapBWDownSample_QAP(&step60.d, &base.d, half.data(), all, MPOINT{0, 0}), MERR_NONE);
+  EXPECT_EQ(std::count(half.begin(), half.end(), 255), 20 * 15);
+
   // Luma-only maps over the block; the overlap of a displaced pair.
   Bytes lumaMap(40 * 30, 0);
   EXPECT_EQ(ImagePreprocess_CalDiffMapBW_Pt_QAP(&bright.d, &base.d, lumaMap.data(), 40, none, 7), MERR_NONE);
