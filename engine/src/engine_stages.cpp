@@ -5,7 +5,7 @@
 #include "engine/alignment_driver.h"
 #include "engine/background_codebook.h"
 #include "engine/change_masks.h"
-#include "pending_stages.h"
+#include "engine/halvex_select.h"
 #include "face_analysis.h"
 #include "facedetect/qfd_face_detector.h"
 #include "smileblink/qsmbd_detectors.h"
@@ -17,6 +17,8 @@ namespace opta_engine {
 namespace {
 
 uint32_t ActionPrivateDataSize(PreprocessorContext* c) { return PREPROCESSOR_ActionPrivateDataSize(c); }
+
+uint32_t HalvexPrivateDataSize(PreprocessorContext* c) { return PREPROCESSOR_HalvexPrivateDataSize(c); }
 
 MERR_CODE ActionSelect(PreprocessorContext* c, uint8_t* priv, uint32_t* actions, uint32_t* newPositions,
                        uint32_t* count, MRECT crop, uint32_t* flags, uint32_t* manyMoving) {
@@ -70,7 +72,7 @@ constexpr EngineStages kRealStages = {
     ImagePreprocess_GetMask_I444,
     ActionPrivateDataSize,
     ActionSelect,
-    PendingHalvexPrivateDataSize,
+    HalvexPrivateDataSize,
     SetMoveObjectInfo,
     RunScorer,
     DetectFaces,

@@ -244,7 +244,7 @@ namespace {
 // Sizes of the request's buffer and of the parts it is made of.
 struct RequestLayout {
   uint32_t action;  // the action stage's private data
-  uint32_t halvex;  // the registration's private data
+  uint32_t halvex;  // the moving-object clean-up's private data
   int32_t nx, ny;   // grid nodes per row and rows
   uint64_t cells;
   uint64_t gridBytes;

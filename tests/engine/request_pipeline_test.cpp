@@ -2,6 +2,7 @@
 // split, renumbering into kept positions, the byte layout of the output
 // buffer (read back by a reader written from the record's description),
 // the entry checks, and pool accounting over repeated requests.
+#include "engine/action_selection.h"
 #include "engine/engine_images.h"
 #include "engine/preprocessor.h"
 #include "engine_context.h"
@@ -262,6 +263,23 @@ ParsedOutput Parse(const uint8_t* buf, uint32_t size) {
   return o;
 }
 
+// The directory behind the face records: words 3-5 locate the zeroed
+// 24-byte clean-up block right after it, words 6-8 the action block of
+// actionBytes behind that; the other words are 0. Returns the 15 words.
+std::vector<uint32_t> CheckDirectory(const uint8_t* buf, const ParsedOutput& o, uint32_t actionBytes) {
+  const uint32_t n = o.header[1], cells = o.header[4] * o.header[5];
+  const uint32_t dirOffset = o.R + n * cells * 8 + n * 412;
+  constexpr uint32_t kHalvexBytes = 24;
+  EXPECT_EQ(o.total, dirOffset + 60 + kHalvexBytes + actionBytes);
+  std::vector<uint32_t> d(15);
+  std::memcpy(d.data(), buf + dirOffset, 60);
+  const std::vector<uint32_t> expected = {0, 0, 0, 1, dirOffset + 60, kHalvexBytes, 1, dirOffset + 60 + kHalvexBytes,
+                                          actionBytes, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(d, expected);
+  EXPECT_TRUE(std::all_of(buf + dirOffset + 60, buf + dirOffset + 60 + kHalvexBytes, [](uint8_t b) { return b == 0; }));
+  return d;
+}
+
 struct Burst {
   Burst(int n, int w, int h, uint32_t format = 0x802) {
     for (int i = 0; i < n; ++i) {
@@ -362,17 +380,8 @@ TEST_F(RequestPipeline, StageOrderWorkerSplitAndRenumbering) {
   EXPECT_EQ(faces[103 * 5 + 10], 51);  // second face's left
   EXPECT_EQ(faces[103 * 3 + 100], 0);
   EXPECT_EQ(faces[103 * 3 + 101], 1);
-  const uint8_t* dir = out.buffer + o.R + body;
-  uint32_t d[15];
-  std::memcpy(d, dir, 60);
-  EXPECT_EQ(d[3], 1u);
-  EXPECT_EQ(d[4], o.R + body + 60);
-  EXPECT_EQ(d[5], 24u);
-  EXPECT_EQ(d[6], 1u);
-  EXPECT_EQ(d[7], o.R + body + 60 + 24);
-  EXPECT_EQ(d[8], 40u);
+  const std::vector<uint32_t> d = CheckDirectory(out.buffer, o, 40);
   EXPECT_EQ(out.buffer[d[7] + 39], 0xA0 + 39);
-  EXPECT_EQ(out.buffer[d[4]], 0);
 
   // The change masks came from the workers' masks.
   EXPECT_EQ(c->maskA[3]->ppu8Plane[0][0], 255);
@@ -494,7 +503,7 @@ TEST_F(RequestPipeline, PoorlyAlignedBurstGetsMaskOne) {
   PREPROCESSOR_UnInit(&h);
 }
 
-TEST(PreprocessorInterface, ArenaChecksVersionAndPendingStages) {
+TEST(PreprocessorInterface, ArenaChecksVersionAndRealStages) {
   std::vector<uint64_t> small(1 << 17);
   PREPROCESSOR_INIT_PARAM tooSmall{small.data(), static_cast<int64_t>(small.size() * 8), 0, 0};
   PREPROCESSOR h = reinterpret_cast<PREPROCESSOR>(0x1);
@@ -519,6 +528,8 @@ TEST(PreprocessorInterface, ArenaChecksVersionAndPendingStages) {
   PREPROCESSOR_OUTPUT out{};
   EXPECT_EQ(PREPROCESSOR_GetPreprocessorData(h, burst.ptrs.data(), 3, &out), MERR_NONE);
   EXPECT_EQ(out.u32KeptCount, 1u);  // no scorer and no motion: frame 0 alone
+  // The real stages size the private blocks: the clean-up's 24 bytes, zero.
+  CheckDirectory(out.pBuffer, Parse(out.pBuffer, out.u32Size), PREPROCESSOR_ActionPrivateDataSize(h));
   EXPECT_EQ(PREPROCESSOR_UnInit(&h), MERR_NONE);
   PREPROCESSOR_SenEnablePortait(1);
   EXPECT_EQ(PREPROCESSOR_UnInit(nullptr), MERR_INVALID_PARAM);

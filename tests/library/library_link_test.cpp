@@ -30,6 +30,14 @@ TEST(SharedLibrary, InternalsStayHidden) {
   // The Android log stand-in lives inside the library but is not exported.
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "__android_log_print"), nullptr);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "MMemAlloc"), nullptr);
+  // The moving-object clean-up's entry points and the difference maps are
+  // exported; the clean-up's working parts are not.
+  for (const char* name : {"PREPROCESSOR_HalvexSelect", "PREPROCESSOR_HalvexSelect_FixRefImg", "PREPROCESSOR_HalvexCheck",
+                           "PREPROCESSOR_HalvexPrivateDataSize", "ImagePreprocess_CalColorDiffMapBW_Pt_2threshold_QAP",
+                           "ImagePreprocess_DilateK_QAP", "ImagePreprocess_dilateInMask"})
+    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+  for (const char* name : {"ThresholdMask", "QSegRegionGrowLabel", "HalvexChooseFrames", "GetFrameDiffMap_Optimized2"})
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
   dlclose(self);
 }
 
