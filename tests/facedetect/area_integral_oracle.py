@@ -3,6 +3,7 @@
 
   grey <image> <out.pgm>                 the image as 8-bit grey
   resize <in.pgm> <width> <height> <out.pgm>   cv2.resize, INTER_AREA
+  nearest <in.pgm> <width> <height> <out.pgm>  cv2.resize, INTER_NEAREST
   integral3 <in.pgm> <out.bin>           cv2.integral3: the sums (int32),
                                          squared sums (int64) and tilted
                                          sums (int32), little-endian
@@ -27,6 +28,9 @@ def main(argv):
         return 1
     if cmd == "resize":
         out = cv2.resize(img, (int(argv[3]), int(argv[4])), interpolation=cv2.INTER_AREA)
+        return 0 if cv2.imwrite(argv[5], out) else 1
+    if cmd == "nearest":
+        out = cv2.resize(img, (int(argv[3]), int(argv[4])), interpolation=cv2.INTER_NEAREST)
         return 0 if cv2.imwrite(argv[5], out) else 1
     if cmd == "integral3":
         s, q, t = cv2.integral3(img)

@@ -1,8 +1,9 @@
-// The face detector's area resize and full integrals (plain, squared and
-// tilted sums) against OpenCV (area_integral_oracle.py: cv2.resize with
-// INTER_AREA, cv2.integral3) on real photos and on edge sizes: one pixel,
-// one row or column, odd sizes, whole-number and other ratios, and the
-// largest detection image the scanner works on (320 pixels a side).
+// The face detector's area and nearest-neighbour resizes, its full
+// integrals (plain, squared and tilted sums) and its row-sum integrals
+// against OpenCV (area_integral_oracle.py: cv2.resize with INTER_AREA and
+// INTER_NEAREST, cv2.integral3) on real photos and on edge sizes: one
+// pixel, one row or column, odd sizes, whole-number and other ratios, and
+// the largest detection image the scanner works on (320 pixels a side).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "fd_engine.h"
+#include "qf_integral.h"
 #include "qf_memory.h"
 #include "qf_resize_area.h"
 #include "qf_tilted_integral.h"
@@ -97,11 +100,11 @@ Grey Crop(const Grey& g, int x, int y, int w, int h) {
   return c;
 }
 
-Grey OpenCvResize(const Grey& g, int w, int h) {
+Grey OpenCvResize(const Grey& g, int w, int h, const char* how = "resize") {
   const std::string in = Temp("rin.pgm"), out = Temp("rout.pgm");
   SavePgm(in, g);
   Grey r;
-  if (Oracle("resize " + in + " " + std::to_string(w) + " " + std::to_string(h) + " " + out) == 0)
+  if (Oracle(std::string(how) + " " + in + " " + std::to_string(w) + " " + std::to_string(h) + " " + out) == 0)
     LoadPgm(out, &r);
   std::remove(in.c_str());
   std::remove(out.c_str());
@@ -260,6 +263,97 @@ TEST(TiltedIntegral, RefusesMismatchedImages) {
   EXPECT_EQ(fpqf_qfIntegral(&s, &vs, &sq8, nullptr, nullptr), 2) << "8-bit squared sums";
   EXPECT_EQ(fpqf_qfIntegral(&s, nullptr, nullptr, nullptr, nullptr), 2);
   EXPECT_EQ(fpqf_qfIntegral(nullptr, &vs, nullptr, nullptr, nullptr), 2);
+}
+
+// The row-sum integrals are OpenCV's sums modulo 2^16 and squared sums
+// modulo 2^32.
+TEST(RowSumIntegralOracle, VariantsMatchOpenCvModuloTheirWidths) {
+  REQUIRE_OPENCV();
+  OPTA_REQUIRE_DATA("faces/negatives/11707.jpg");
+  const Grey scene = RealPhoto("faces/negatives/11707.jpg");
+  ASSERT_GE(scene.w, 320);
+  ASSERT_GE(scene.h, 240);
+  typedef void (*Variant)(const uint8_t*, uint32_t, uint16_t*, int32_t, uint32_t*, int32_t, qfSize);
+  const Variant variants[] = {iqfIntegralImage_8u16u_32s_C1R_FD, iqfIntegralImage_8u16u_32s_C1R_FT,
+                              iqfIntegralImage_8u16u_32s_C1R_SPARSE_FT};
+  const Grey images[] = {Noise(1, 1, 5), Noise(13, 1, 6), Noise(1, 9, 7), Noise(37, 23, 8),
+                         Crop(scene, 0, 0, 320, 240)};
+  for (const Grey& g : images) {
+    const Integrals cv = OpenCvIntegral3(g);
+    ASSERT_FALSE(cv.sum.empty());
+    const int w = g.w + 1, h = g.h + 1;
+    for (Variant v : variants) {
+      std::vector<uint16_t> sum(size_t(w) * h, 1);
+      std::vector<uint32_t> sq(size_t(w) * h, 1);
+      v(g.px.data(), g.w, sum.data(), 2 * w, sq.data(), 4 * w, {g.w, g.h});
+      int wrong = 0;
+      for (size_t i = 0; i < sum.size(); ++i)
+        wrong += sum[i] != static_cast<uint16_t>(cv.sum[i]) || sq[i] != static_cast<uint32_t>(cv.sq[i]);
+      EXPECT_EQ(wrong, 0) << g.w << "x" << g.h;
+    }
+  }
+}
+
+// Whole-number zooms, where OpenCV's nearest-neighbour resize steps by
+// exactly the zoom, on a real photo and on edge sizes.
+TEST(NearestResizeOracle, FixedZoomMatchesOpenCv) {
+  REQUIRE_OPENCV();
+  OPTA_REQUIRE_DATA("faces/lfw/Aaron_Eckhart_0001.jpg");
+  const Grey face = RealPhoto("faces/lfw/Aaron_Eckhart_0001.jpg");
+  ASSERT_EQ(face.w, 250);
+  struct Case {
+    Grey src;
+    int dw, dh;
+  } cases[] = {{face, 125, 125}, {face, 50, 50}, {face, 1, 1}, {Noise(1, 1, 2), 1, 1},
+               {Noise(37, 23, 3), 37, 23}, {Noise(40, 32, 4), 10, 8}, {Noise(20, 10, 5), 40, 20}};
+  for (Case& c : cases) {
+    const double zoom = double(c.src.w) / c.dw;
+    Grey ours{c.dw, c.dh, std::vector<uint8_t>(size_t(c.dw) * c.dh, 0)};
+    NNResize_fixZoomLevel(zoom, ours.px.data(), c.dw, c.src.px.data(), c.src.w, c.src.w, c.src.h,
+                          c.dw, c.dh);
+    const Grey cv = OpenCvResize(c.src, c.dw, c.dh, "nearest");
+    EXPECT_EQ(Differences(ours, cv), 0) << c.src.w << "x" << c.src.h << " -> " << c.dw << "x" << c.dh;
+  }
+}
+
+TEST(InputStageHelpers, PackedGreyZoomReadsTheLumaSamples) {
+  constexpr int W = 9, H = 5;
+  std::vector<uint8_t> yuyv(size_t(2 * W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      yuyv[size_t(y) * 2 * W + 2 * x] = static_cast<uint8_t>(10 * x + y);
+      yuyv[size_t(y) * 2 * W + 2 * x + 1] = 200;  // chroma, never read
+    }
+  std::vector<uint8_t> out(size_t(W) * H, 0);
+  ZoomFDYUV_YUV422(1.0f, out.data(), W, yuyv.data(), 2 * W, W, H, W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) EXPECT_EQ(out[size_t(y) * W + x], 10 * x + y) << x << "," << y;
+  // Factor 2: each pixel is the mean of a 2 x 2 block (centres aligned).
+  std::vector<uint8_t> half(4 * 2, 0);
+  ZoomFDYUV_YUV422(2.0f, half.data(), 4, yuyv.data(), 2 * W, W, H, 4, 2);
+  EXPECT_EQ(half[0], (0 + 10 + 1 + 11) / 4);
+  EXPECT_EQ(half[4 + 3], (62 + 72 + 63 + 73) / 4);  // columns 6-7 of rows 2-3, truncated
+  // Rows too short for the width are refused: nothing is written.
+  std::vector<uint8_t> untouched(4, 7);
+  ZoomFDYUV_YUV422(1.0f, untouched.data(), 4, yuyv.data(), 2 * W - 1, W, H, 4, 1);
+  EXPECT_EQ(untouched, std::vector<uint8_t>(4, 7));
+}
+
+TEST(InputStageHelpers, SkinCountOfARectangle) {
+  std::vector<uint8_t> px(8 * 6, 0);
+  qfImage mask{32, 7, 6, QF_DEPTH_8U, 1, 8, px.data()};
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 7; ++x) px[size_t(y) * 8 + x] = (x + y) % 2;
+  px[7] = 1;  // row padding, never counted
+  struct Case {
+    MPOINT tl, br;
+    int32_t want;
+  } cases[] = {{{0, 0}, {7, 6}, 21}, {{0, 0}, {1, 1}, 0}, {{1, 0}, {2, 1}, 1},
+               {{2, 3}, {2, 5}, 0},  {{0, 4}, {7, 4}, 0}, {{-5, -5}, {100, 100}, 21},
+               {{3, 3}, {1, 1}, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(face_skin_num(&mask, c.tl, c.br), c.want) << c.tl.x << "," << c.tl.y;
+  EXPECT_EQ(face_skin_num(nullptr, {0, 0}, {1, 1}), 0);
 }
 
 }  // namespace
