@@ -136,13 +136,20 @@ MRECT MapMouth(qfRect g, bool turned, bool mirrored, uint32_t code, const MouthC
   return r;
 }
 
-void ResetSmileResult(SmileEngine* e, int32_t count, QSMBD_RESULT* result) {
+MERR_CODE StartSmileCall(void* engine, const QSVL_OFFSCREEN* image, const QSMBD_FACEINPUT* faces,
+                         QSMBD_RESULT* result, SmileEngine** out) {
+  const MERR_CODE check = CheckDetectionInput(engine, image, faces, result);
+  if (check != MERR_NONE) return check;
+  SmileEngine* e = static_cast<SmileEngine*>(engine);
+  const int32_t count = static_cast<int32_t>(faces->u32FaceCount);
   result->i32FaceCount = count;
   result->prtResults = e->rects;
   result->pi32Values = e->values;
   result->i32FoundCount = 0;
   std::memset(e->rects, 0, sizeof(MRECT) * count);
   std::memset(e->values, 0, sizeof(int32_t) * count);
+  *out = e;
+  return MERR_NONE;
 }
 
 }  // namespace qsmbd
@@ -225,11 +232,10 @@ MERR_CODE QSSD_UninitSmileEngine_ForTarmin(void* engine) {
 MERR_CODE QSSD_SmileDetect_STATICIMG_ForTarmin(void* engine, QSVL_OFFSCREEN* image,
                                                QSMBD_FACEINPUT* faces, QSMBD_RESULT* result,
                                                QSMBD_CancelCallback callback, void* userArg) {
-  const MERR_CODE check = CheckDetectionInput(engine, image, faces, result);
+  SmileEngine* e = nullptr;
+  const MERR_CODE check = StartSmileCall(engine, image, faces, result, &e);
   if (check != MERR_NONE) return check;
-  SmileEngine* e = static_cast<SmileEngine*>(engine);
-  const int32_t count = static_cast<int32_t>(faces->u32FaceCount);
-  ResetSmileResult(e, count, result);
+  const int32_t count = result->i32FaceCount;
 
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t code = faces->pu32Orient[i];

@@ -103,8 +103,11 @@ bool MakeMouthPatch(SmileEngine* e, const QSVL_OFFSCREEN* image, uint32_t code,
 MRECT MapMouth(qfRect g, bool turned, bool mirrored, uint32_t code, const MouthCrop& crop,
                const Coefficients& k);
 
-// Fills the result record for `count` faces with the engine's zeroed buffers.
-void ResetSmileResult(SmileEngine* e, int32_t count, QSMBD_RESULT* result);
+// The start of a detection call: checks the arguments and fills the
+// result record with the engine's buffers, zeroed for the call's faces.
+// MERR_NONE with the engine, or MERR_INVALID_PARAM with nothing written.
+MERR_CODE StartSmileCall(void* engine, const QSVL_OFFSCREEN* image, const QSMBD_FACEINPUT* faces,
+                         QSMBD_RESULT* result, SmileEngine** e);
 
 // One list of positive windows with the state-margin total and all-strong
 // flag of the windows found in this call; the carried windows, when given,

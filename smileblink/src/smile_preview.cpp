@@ -75,11 +75,10 @@ using namespace qsmbd;
 MERR_CODE QSSD_SmileDetect_ForTarmin(void* engine, QSVL_OFFSCREEN* image, QSMBD_FACEINPUT* faces,
                                      QSMBD_RESULT* result, QSMBD_CancelCallback callback,
                                      void* userArg) {
-  const MERR_CODE check = CheckDetectionInput(engine, image, faces, result);
+  SmileEngine* e = nullptr;
+  const MERR_CODE check = StartSmileCall(engine, image, faces, result, &e);
   if (check != MERR_NONE) return check;
-  SmileEngine* e = static_cast<SmileEngine*>(engine);
-  const int32_t count = static_cast<int32_t>(faces->u32FaceCount);
-  ResetSmileResult(e, count, result);
+  const int32_t count = result->i32FaceCount;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t code = faces->pu32Orient[i];
     if (code == kHalfProfileCode) continue;
