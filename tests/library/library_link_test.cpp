@@ -27,5 +27,7 @@ TEST(SharedLibrary, InternalsStayHidden) {
   // The Android log stand-in lives inside the library but is not exported.
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "__android_log_print"), nullptr);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "MMemAlloc"), nullptr);
+  // The smile detector's preview call is exported beside its still-image call.
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "QSSD_SmileDetect_ForTarmin"), nullptr);
   dlclose(self);
 }
