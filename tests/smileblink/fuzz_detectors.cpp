@@ -1,9 +1,9 @@
 // Fuzzes the smile (still-image and preview) and blink detection calls
 // with hand-made cascades of three behaviours (every window passes,
-// windows pass by the sign of a
-// feature, every window comes close but fails), arbitrary formats, image
-// sizes, face rectangles and codes: calls refuse what they must and every
-// read stays inside the exactly sized image.
+// windows pass by the sign of a feature, every window comes close but
+// fails), arbitrary formats, image sizes, face rectangles and codes: calls
+// refuse what they must and every read stays inside the exactly sized
+// image.
 #include <cstdint>
 #include <cstring>
 #include <vector>
