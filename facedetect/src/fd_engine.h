@@ -165,6 +165,21 @@ int32_t FDIsSkinYUV(int32_t y, int32_t u, int32_t v);
 void ZoomFDYUV420Y_bilinear_rect(float zoom, uint8_t* dst, int32_t dst_pitch, const uint8_t* src,
                                  int32_t src_pitch, int32_t src_width, int32_t src_height,
                                  int32_t dst_width, int32_t dst_height, int32_t cx, int32_t cy);
+// Bilinear grey zoom of the Y samples of packed 4:2:2 (Y0 U Y1 V), factor
+// source pixels per destination pixel, as the conversion samples them.
+void ZoomFDYUV_YUV422(float factor, uint8_t* dst, int32_t dst_pitch, const uint8_t* yuyv,
+                      int32_t pitch, int32_t src_width, int32_t src_height, int32_t dst_width,
+                      int32_t dst_height);
+// Nearest-neighbour resize at a fixed zoom (source pixels per destination
+// pixel), the standard definition (OpenCV's INTER_NEAREST): destination
+// (x, y) takes source (floor(x zoom), floor(y zoom)), clamped to the last
+// column and row.
+void NNResize_fixZoomLevel(double zoom, uint8_t* dst, int32_t dst_pitch, const uint8_t* src,
+                           int32_t src_pitch, int32_t src_width, int32_t src_height,
+                           int32_t dst_width, int32_t dst_height);
+// Nonzero mask bytes in rows top .. bottom - 1 and columns left .. right - 1
+// (0 when the rectangle is empty; parts outside the mask count nothing).
+int32_t face_skin_num(const qfImage* mask, MPOINT top_left, MPOINT bottom_right);
 // True when the input stage converts the pixel format.
 bool FDInputFormatSupported(uint32_t format);
 

@@ -1,8 +1,11 @@
 // Input stage of the face detector: bilinear zoom of the caller's image to
 // the grey detection image with a half-resolution skin mask, resampling of
 // the detection image to a level of the scale ladder, and the bilinear
-// cut-out of the verification image around a face.
+// cut-out of the verification image around a face; beside them the grey
+// zoom of packed 4:2:2 alone, the nearest-neighbour resize at a fixed zoom
+// and the count of skin pixels in a rectangle of a mask.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fd_engine.h"
@@ -188,6 +191,11 @@ void Resample(FDState* s) {
             std::min(lh, level->height));
 }
 
+// floor(i zoom), clamped to the last of len samples.
+inline int32_t NearestIndex(int32_t i, double zoom, int32_t len) {
+  return static_cast<int32_t>(std::min(std::floor(i * zoom), static_cast<double>(len - 1)));
+}
+
 }  // namespace
 
 bool FDInputFormatSupported(uint32_t format) {
@@ -264,6 +272,48 @@ void ZoomFDYUV420Y_bilinear_rect(float zoom, uint8_t* dst, int32_t dst_pitch, co
       out[c] = static_cast<uint8_t>(((B - A) * fy + A * 1024) >> 20);
     }
   }
+}
+
+void ZoomFDYUV_YUV422(float factor, uint8_t* dst, int32_t dst_pitch, const uint8_t* yuyv,
+                      int32_t pitch, int32_t src_width, int32_t src_height, int32_t dst_width,
+                      int32_t dst_height) {
+  if (!dst || !yuyv || src_width < 1 || src_height < 1 || dst_width < 1 || dst_height < 1 ||
+      pitch < 2 * src_width || dst_pitch < dst_width || !(factor > 0.0f))
+    return;
+  // The 16.16 positions of the last pixels must fit in 32 bits.
+  constexpr double kPositionRoom = 2147483647.0;
+  const double reach = (static_cast<double>(factor) * 65536.0 + 1.0) *
+                       std::max(dst_width, dst_height);
+  if (reach >= kPositionRoom) return;
+  const Plane y{yuyv, pitch, 2, src_width, src_height};
+  ZoomPlane(y, StepOf(factor), dst, dst_pitch, dst_width, dst_height);
+}
+
+void NNResize_fixZoomLevel(double zoom, uint8_t* dst, int32_t dst_pitch, const uint8_t* src,
+                           int32_t src_pitch, int32_t src_width, int32_t src_height,
+                           int32_t dst_width, int32_t dst_height) {
+  if (!dst || !src || src_width < 1 || src_height < 1 || dst_width < 1 || dst_height < 1 ||
+      src_pitch < src_width || dst_pitch < dst_width || !(zoom > 0.0))
+    return;
+  for (int32_t y = 0; y < dst_height; ++y) {
+    const uint8_t* row = src + static_cast<int64_t>(NearestIndex(y, zoom, src_height)) * src_pitch;
+    uint8_t* out = dst + static_cast<int64_t>(y) * dst_pitch;
+    for (int32_t x = 0; x < dst_width; ++x) out[x] = row[NearestIndex(x, zoom, src_width)];
+  }
+}
+
+int32_t face_skin_num(const qfImage* mask, MPOINT top_left, MPOINT bottom_right) {
+  if (!mask || !mask->imageData) return 0;
+  // Rows and columns outside the mask hold no skin.
+  const int32_t left = std::max(top_left.x, 0), top = std::max(top_left.y, 0);
+  const int32_t right = std::min(bottom_right.x, mask->width);
+  const int32_t bottom = std::min(bottom_right.y, mask->height);
+  int32_t count = 0;
+  for (int32_t y = top; y < bottom; ++y) {
+    const uint8_t* row = mask->imageData + static_cast<int64_t>(y) * mask->widthStep;
+    for (int32_t x = left; x < right; ++x) count += row[x] != 0;
+  }
+  return count;
 }
 
 }  // namespace facedetect

@@ -1,5 +1,5 @@
 // Integral images: the small 32-bit integral of the verification image, the
-// 16-bit integral with its squared sums for the sparse scan, and the box-mean
+// 16-bit integrals with their squared sums for the scans, and the box-mean
 // pyramid levels read from a 16-bit integral.
 #include "qf_integral.h"
 
@@ -20,7 +20,59 @@ template <typename T>
 void StoreAt(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof(T));
 }
+// The plain 16-bit integral and 32-bit squared-sum integral, both with a
+// zero first row and column.
+void RowSumIntegral(const uint8_t* src, uint32_t src_step, uint16_t* sum, int32_t sum_step,
+                    uint32_t* sqsum, int32_t sqsum_step, qfSize size) {
+  const int32_t w = size.width, h = size.height;
+  if (!src || !sum || w < 1 || h < 1 || src_step < static_cast<uint32_t>(w)) return;
+  if (sum_step < 2 * (w + 1) || (sqsum && sqsum_step < 4 * (w + 1))) return;
+  uint8_t* S = reinterpret_cast<uint8_t*>(sum);
+  uint8_t* Q = reinterpret_cast<uint8_t*>(sqsum);
+  std::memset(S, 0, static_cast<size_t>(w + 1) * 2);
+  if (Q) std::memset(Q, 0, static_cast<size_t>(w + 1) * 4);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* s = src + static_cast<int64_t>(y) * src_step;
+    const uint8_t* above = S + static_cast<int64_t>(y) * sum_step;
+    uint8_t* row = S + static_cast<int64_t>(y + 1) * sum_step;
+    StoreAt<uint16_t>(row, 0);
+    uint32_t run = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      run += s[x];
+      StoreAt<uint16_t>(row + 2 * (x + 1),
+                        static_cast<uint16_t>(LoadAt<uint16_t>(above + 2 * (x + 1)) + run));
+    }
+    if (!Q) continue;
+    const uint8_t* qabove = Q + static_cast<int64_t>(y) * sqsum_step;
+    uint8_t* qrow = Q + static_cast<int64_t>(y + 1) * sqsum_step;
+    StoreAt<uint32_t>(qrow, 0);
+    uint32_t qrun = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      qrun += fpqf_qf8x32fSqrTab[s[x]];
+      StoreAt<uint32_t>(qrow + 4 * (x + 1), LoadAt<uint32_t>(qabove + 4 * (x + 1)) + qrun);
+    }
+  }
+}
+
 }  // namespace
+
+void iqfIntegralImage_8u16u_32s_C1R_FD(const uint8_t* src, uint32_t src_step, uint16_t* sum,
+                                       int32_t sum_step, uint32_t* sqsum, int32_t sqsum_step,
+                                       qfSize size) {
+  RowSumIntegral(src, src_step, sum, sum_step, sqsum, sqsum_step, size);
+}
+
+void iqfIntegralImage_8u16u_32s_C1R_FT(const uint8_t* src, uint32_t src_step, uint16_t* sum,
+                                       int32_t sum_step, uint32_t* sqsum, int32_t sqsum_step,
+                                       qfSize size) {
+  RowSumIntegral(src, src_step, sum, sum_step, sqsum, sqsum_step, size);
+}
+
+void iqfIntegralImage_8u16u_32s_C1R_SPARSE_FT(const uint8_t* src, uint32_t src_step,
+                                              uint16_t* sum, int32_t sum_step, uint32_t* sqsum,
+                                              int32_t sqsum_step, qfSize size) {
+  RowSumIntegral(src, src_step, sum, sum_step, sqsum, sqsum_step, size);
+}
 
 void fpqf_qfIntegral_smallrect(const qfImage* src, qfImage* sum, qfImage* sqsum) {
   if (!src || !sum || !src->imageData || !sum->imageData) return;

@@ -34,4 +34,20 @@ void iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(const uint8_t* src, uint32_t 
                                                    uint32_t* sqsum, int32_t sqsum_step,
                                                    qfSize size);
 
+// The row-sum integrals of the detector's other scans, all of the standard
+// definition (the plain integral with its squared sums, as OpenCV's
+// integral gives them, kept modulo 2^16 and 2^32): sum and sqsum are
+// (width + 1) x (height + 1) with row 0 and column 0 zero; sum(x, y) adds
+// the source over columns < x and rows < y. sqsum may be null. Nothing is
+// done for a missing buffer, an empty size or rows too short.
+void iqfIntegralImage_8u16u_32s_C1R_FD(const uint8_t* src, uint32_t src_step, uint16_t* sum,
+                                       int32_t sum_step, uint32_t* sqsum, int32_t sqsum_step,
+                                       qfSize size);
+void iqfIntegralImage_8u16u_32s_C1R_FT(const uint8_t* src, uint32_t src_step, uint16_t* sum,
+                                       int32_t sum_step, uint32_t* sqsum, int32_t sqsum_step,
+                                       qfSize size);
+void iqfIntegralImage_8u16u_32s_C1R_SPARSE_FT(const uint8_t* src, uint32_t src_step,
+                                              uint16_t* sum, int32_t sum_step, uint32_t* sqsum,
+                                              int32_t sqsum_step, qfSize size);
+
 }  // namespace facedetect

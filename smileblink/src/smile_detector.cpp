@@ -1,8 +1,7 @@
-// The smile detector: engine creation and release, the mouth crop of each
-// face, the five-scale smile runner (with the children's cascade beside
-// it), the turned-face runner on a wider and then a mirrored crop, the
-// 0 / 30 / 80 decision from the smile-state margins and the mapping of the
-// found mouth back into the image.
+// The smile detector: engine creation and release, the mouth patch of each
+// face, the still-image search (the smile runner, then the turned-face
+// runner on a wider and then a mirrored crop) and the mapping of the found
+// mouth back into the image.
 #include <cstring>
 #include <initializer_list>
 
@@ -11,8 +10,7 @@
 #include "face_crop.h"
 #include "mouth_crop.h"
 #include "qf_numeric.h"
-#include "scale_ladder.h"
-#include "smile_decision.h"
+#include "smile_engine.h"
 #include "smileblink/qsmbd_detectors.h"
 
 namespace qsmbd {
@@ -20,41 +18,6 @@ namespace qsmbd {
 namespace {
 
 constexpr uint32_t kSmileProbeBytes = 408576;
-constexpr int32_t kSmileScales = 5;
-constexpr int32_t kPatchW = 48;
-constexpr int32_t kPatchH = 38;
-constexpr int32_t kWinW = 20;
-constexpr int32_t kWinH = 14;
-
-struct SmileConfig {
-  int32_t smileStageLimit;
-  int32_t kidStageLimit;
-  int32_t smileGroupMin;
-  int32_t kidGroupMin;
-  int32_t kidSwitch;
-  int32_t pass;  // 0 smile, 2 turned-face wide crop, 3 turned-face mirrored crop
-  int32_t firstScale;
-  int32_t yawSwitch;
-  int32_t yawGroupMin;
-  int32_t yawStageLimit;
-  int32_t yawFirstScale;
-};
-
-struct SmileEngine {
-  MMEM_POOL pool;
-  qfHidCascade* smile;
-  qfHidCascade* kid;
-  qfHidCascade* state;
-  qfHidCascade* yaw;
-  SmileConfig* config;
-  MRECT* rects;
-  int32_t* values;
-  qfImage* patch;
-  qfImage* resized;
-  qfImage* sum16;
-  qfImage* sq32;
-  qfMemStorage* storage;
-};
 
 struct LevelRow {
   const char* table;
@@ -83,16 +46,14 @@ void DestroyEngine(SmileEngine* e) {
   QSMBD_qfReleaseImage(&e->resized, pool);
   QSMBD_qfReleaseImage(&e->sum16, pool);
   QSMBD_qfReleaseImage(&e->sq32, pool);
+  QSMBD_qfFree(&e->track, pool);
   if (e->storage) QSMBD_qfReleaseMemStorage(&e->storage, pool);
   QSMBD_qfFree(&e, pool);
 }
 
 
-struct Coefficients {
-  int32_t c0, c1, c2, c3;
-};
+}  // namespace
 
-// Cuts the crop into the mouth patch; false when the crop routine fails.
 bool MakeMouthPatch(SmileEngine* e, const QSVL_OFFSCREEN* image, uint32_t code,
                     const MouthCrop& crop, int32_t mirror, Coefficients* k) {
   e->patch->width = kPatchW;
@@ -107,7 +68,6 @@ bool MakeMouthPatch(SmileEngine* e, const QSVL_OFFSCREEN* image, uint32_t code,
   return true;
 }
 
-// Maps a group in patch coordinates back into the image.
 MRECT MapMouth(qfRect g, bool turned, bool mirrored, uint32_t code, const MouthCrop& crop,
                const Coefficients& k) {
   if (turned) {
@@ -176,185 +136,21 @@ MRECT MapMouth(qfRect g, bool turned, bool mirrored, uint32_t code, const MouthC
   return r;
 }
 
-// ---- runners -------------------------------------------------------------------
-
-// One positive list with its state-margin total and all-strong flag.
-struct PositiveList {
-  qfSeq* list;
-  int64_t total;
-  bool allStrong;
-};
-
-int32_t Decide(const PositiveList& p) {
-  return SmileValueFromStateMargins(p.total, p.list->total, p.allStrong);
+MERR_CODE StartSmileCall(void* engine, const QSVL_OFFSCREEN* image, const QSMBD_FACEINPUT* faces,
+                         QSMBD_RESULT* result, SmileEngine** out) {
+  const MERR_CODE check = CheckDetectionInput(engine, image, faces, result);
+  if (check != MERR_NONE) return check;
+  SmileEngine* e = static_cast<SmileEngine*>(engine);
+  const int32_t count = static_cast<int32_t>(faces->u32FaceCount);
+  result->i32FaceCount = count;
+  result->prtResults = e->rects;
+  result->pi32Values = e->values;
+  result->i32FoundCount = 0;
+  std::memset(e->rects, 0, sizeof(MRECT) * count);
+  std::memset(e->values, 0, sizeof(int32_t) * count);
+  *out = e;
+  return MERR_NONE;
 }
-
-enum class Step { kGoOn, kDecided, kCancelled };
-
-class MouthRunner {
- public:
-  MouthRunner(SmileEngine* e, int32_t* value, QSMBD_CancelCallback cb, void* arg)
-      : e_(e), value_(value), cb_(cb), arg_(arg) {}
-
-  // The smile runner (with the children's cascade when kidOn).
-  MERR_CODE RunSmile(bool kidOn, qfSeq** resultOut) {
-    const SmileConfig& cfg = *e_->config;
-    e_->smile->stageCount = cfg.smileStageLimit;
-    e_->kid->stageCount = cfg.kidStageLimit;
-    if (!Begin(resultOut)) return Finish(MERR_NO_MEMORY);
-    PositiveList smile{NewList(), 0, true};
-    PositiveList kid{NewList(), 0, true};
-    if (!smile.list || !kid.list) return Finish(MERR_NO_MEMORY);
-    for (int32_t k = cfg.firstScale + kSmileScales - 1; k >= cfg.firstScale; --k) {
-      const int32_t f = static_cast<int32_t>(factorTable115[k]);
-      int32_t nx = 0, ny = 0;
-      if (!PrepareScale(k, &nx, &ny)) return Finish(MERR_USER_CANCEL);
-      for (int32_t y = 0; y < ny; ++y) {
-        bool smileSkip = false, kidSkip = false;
-        for (int32_t x = 0; x < nx;) {
-          if (!kidOn) {
-            int32_t r = 0;
-            const Step s = Try(e_->smile, x, y, f, &smile, 4, 5, &r);
-            if (s != Step::kGoOn) return Finish(s);
-            x += (r == -1 || r >= 5) ? 1 : 2;
-            continue;
-          }
-          if (smileSkip) {
-            smileSkip = false;
-          } else {
-            int32_t r = 0;
-            const Step s = Try(e_->smile, x, y, f, &smile, 4, 5, &r);
-            if (s != Step::kGoOn) return Finish(s);
-            smileSkip = r >= 0 && r <= 4;
-          }
-          if (kidSkip) {
-            kidSkip = false;
-          } else {
-            int32_t r = 0;
-            const Step s =
-                Try(e_->kid, x, y, f, &kid, cfg.kidGroupMin - 1, cfg.kidGroupMin, &r);
-            if (s != Step::kGoOn) return Finish(s);
-            kidSkip = r >= 0 && r <= 4;
-          }
-          ++x;
-        }
-      }
-      if (CancelRequested(cb_, arg_)) return Finish(MERR_USER_CANCEL);
-    }
-    FinalGrouping(smile, cfg.smileGroupMin);
-    return Finish(MERR_NONE);
-  }
-
-  // The turned-face runner.
-  MERR_CODE RunYaw(qfSeq** resultOut) {
-    const SmileConfig& cfg = *e_->config;
-    e_->yaw->stageCount = cfg.yawStageLimit;
-    if (!Begin(resultOut)) return Finish(MERR_NO_MEMORY);
-    PositiveList yaw{NewList(), 0, true};
-    if (!yaw.list) return Finish(MERR_NO_MEMORY);
-    for (int32_t k = cfg.yawFirstScale + kSmileScales - 1; k >= cfg.yawFirstScale; --k) {
-      const int32_t f = static_cast<int32_t>(factorTable115[k]);
-      int32_t nx = 0, ny = 0;
-      if (!PrepareScale(k, &nx, &ny)) return Finish(MERR_USER_CANCEL);
-      for (int32_t y = 0; y < ny; ++y) {
-        for (int32_t x = 0; x < nx;) {
-          int32_t r = 0;
-          const Step s = Try(e_->yaw, x, y, f, &yaw, 4, 5, &r);
-          if (s != Step::kGoOn) return Finish(s);
-          x += (r == -1 || r >= 6) ? 1 : 2;
-        }
-      }
-      if (CancelRequested(cb_, arg_)) return Finish(MERR_USER_CANCEL);
-    }
-    FinalGrouping(yaw, cfg.yawGroupMin);
-    return Finish(MERR_NONE);
-  }
-
- private:
-  bool Begin(qfSeq** resultOut) {
-    result_ = QSMBD_qfCreateSeq(0, sizeof(qfSeq), sizeof(qfRect), e_->storage, e_->pool);
-    *resultOut = result_;
-    child_ = QSMBD_qfCreateChildMemStorage(e_->storage, e_->pool);
-    return result_ && child_;
-  }
-
-  qfSeq* NewList() { return QSMBD_qfCreateSeq(0, sizeof(qfSeq), sizeof(qfRect), child_, e_->pool); }
-
-  MERR_CODE Finish(MERR_CODE status) {
-    if (child_) QSMBD_qfReleaseMemStorage(&child_, e_->pool);
-    return status;
-  }
-  MERR_CODE Finish(Step s) { return Finish(s == Step::kCancelled ? MERR_USER_CANCEL : MERR_NONE); }
-
-  // Resizes the patch for scale k (k > 0), builds the integrals and gives
-  // the window counts; false when the callback stops the run.
-  bool PrepareScale(int32_t k, int32_t* nx, int32_t* ny) {
-    const int32_t sw = ScaleQ24(kPatchW, negfactorTable115[k]);
-    const int32_t sh = ScaleQ24(kPatchH, negfactorTable115[k]);
-    *ny = sh - kWinH - 1;
-    *nx = sw - kWinW - 2;
-    const qfImage* src = e_->patch;
-    if (k > 0) {
-      QSMBD_Zoom_bilinear(e_->resized->data, e_->patch->widthStep, kZoomStep115[k],
-                          e_->resized->widthStep, e_->patch->data, sw, sh, kPatchW, kPatchH);
-      if (CancelRequested(cb_, arg_)) return false;
-      src = e_->resized;
-    }
-    QSMBD_IntegralImage_8u16u_32s_C1R(src->data, src->widthStep,
-                                      reinterpret_cast<uint16_t*>(e_->sum16->data),
-                                      e_->sum16->widthStep,
-                                      reinterpret_cast<int32_t*>(e_->sq32->data),
-                                      e_->sq32->widthStep, {sw, sh});
-    return true;
-  }
-
-  // Runs cascade c at (x, y); on a pass adds the window to the list, adds
-  // the state margin and groups once the list holds more than `above`
-  // entries (minimum `groupMin`). *outcome receives the classifier's result.
-  Step Try(const qfHidCascade* c, int32_t x, int32_t y, int32_t f, PositiveList* p,
-           int32_t above, int32_t groupMin, int32_t* outcome) {
-    int64_t margin = 0;
-    int32_t factor = 0;
-    const int32_t r = QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(c, {x, y}, &margin,
-                                                                                0, &factor);
-    *outcome = r;
-    if (r != -1) return Step::kGoOn;
-    const int64_t half = f >> 1, round = int64_t(1) << 23;
-    const qfRect cand{static_cast<int32_t>((half + int64_t(x) * f + round) >> 24),
-                      static_cast<int32_t>((half + int64_t(y) * f + round) >> 24),
-                      ScaleQ24(kWinW, f), ScaleQ24(kWinH, f)};
-    QSMBD_qfSeqPush(p->list, &cand, e_->pool);
-    int64_t stateMargin = 0;
-    int32_t stateFactor = 0;
-    QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(e_->state, {x, y}, &stateMargin, 0,
-                                                              &stateFactor);
-    p->total += stateMargin;
-    if (stateMargin < kStrongStateMargin) p->allStrong = false;
-    if (p->list->total > above) {
-      QSMBD_PatternRec_Mini(p->list, result_, groupMin, e_->pool);
-      if (result_->total > 0) {
-        *value_ = Decide(*p);
-        return Step::kDecided;
-      }
-    }
-    return Step::kGoOn;
-  }
-
-  void FinalGrouping(const PositiveList& p, int32_t groupMin) {
-    if (p.list->total < groupMin) return;
-    QSMBD_PatternRec_Mini(p.list, result_, groupMin, e_->pool);
-    if (result_->total > 0) *value_ = Decide(p);
-  }
-
-  SmileEngine* e_;
-  int32_t* value_;
-  QSMBD_CancelCallback cb_;
-  void* arg_;
-  qfSeq* result_ = nullptr;
-  qfMemStorage* child_ = nullptr;
-};
-
-}  // namespace
 
 }  // namespace qsmbd
 
@@ -384,6 +180,10 @@ MERR_CODE QSSD_InitSmileEngine_ForTarmin(MMEM_POOL pool, void** handle, QSSD_PAR
   const LevelRow& row = kLevels[param->u32Level];
   cfg.kidSwitch = param->u32Level == 4 ? 0 : static_cast<int32_t>(param->u32KidSmile);
   cfg.yawSwitch = 1;
+  for (int32_t pass = 0; pass < kPassCount; ++pass) {
+    cfg.scheduleLength[pass] = kScheduleLength;
+    for (int32_t i = 0; i < kScheduleLength; ++i) cfg.scaleSchedule[pass][i] = kScaleMasks[i];
+  }
 
   const int32_t smileMin = row.smileFixedLimit > 0 ? row.smileFixedLimit : 1;
   e->yaw = QSMBD_LoadNamedCascade(kTableYawMouth, kSmileScales, kWinW, kWinH, 1, pool);
@@ -408,15 +208,17 @@ MERR_CODE QSSD_InitSmileEngine_ForTarmin(MMEM_POOL pool, void** handle, QSSD_PAR
   e->sq32 = CreateClearedImage(49, 39, kDepth32S, pool);
   e->rects = static_cast<MRECT*>(QSMBD_qfAlloc(sizeof(MRECT) * kResultRoom, pool));
   e->values = static_cast<int32_t*>(QSMBD_qfAlloc(sizeof(int32_t) * kResultRoom, pool));
+  e->track = static_cast<SmileTrack*>(QSMBD_qfAlloc(sizeof(SmileTrack), pool));
   e->storage = QSMBD_qfCreateMemStorage(0, pool);
   if (!e->patch || !e->resized || !e->sum16 || !e->sq32 || !e->rects || !e->values ||
-      !e->storage) {
+      !e->track || !e->storage) {
     DestroyEngine(e);
     return MERR_NO_MEMORY;
   }
   for (qfHidCascade* c : {e->smile, e->kid, e->yaw, e->state}) BindCascade(c, e->sum16, e->sq32);
   std::memset(e->rects, 0, sizeof(MRECT) * kResultRoom);
   std::memset(e->values, 0, sizeof(int32_t) * kResultRoom);
+  std::memset(e->track, 0, sizeof(SmileTrack));
   *handle = e;
   return MERR_NONE;
 }
@@ -430,16 +232,10 @@ MERR_CODE QSSD_UninitSmileEngine_ForTarmin(void* engine) {
 MERR_CODE QSSD_SmileDetect_STATICIMG_ForTarmin(void* engine, QSVL_OFFSCREEN* image,
                                                QSMBD_FACEINPUT* faces, QSMBD_RESULT* result,
                                                QSMBD_CancelCallback callback, void* userArg) {
-  const MERR_CODE check = CheckDetectionInput(engine, image, faces, result);
+  SmileEngine* e = nullptr;
+  const MERR_CODE check = StartSmileCall(engine, image, faces, result, &e);
   if (check != MERR_NONE) return check;
-  SmileEngine* e = static_cast<SmileEngine*>(engine);
-  const int32_t count = static_cast<int32_t>(faces->u32FaceCount);
-  result->i32FaceCount = count;
-  result->prtResults = e->rects;
-  result->pi32Values = e->values;
-  result->i32FoundCount = 0;
-  std::memset(e->rects, 0, sizeof(MRECT) * count);
-  std::memset(e->values, 0, sizeof(int32_t) * count);
+  const int32_t count = result->i32FaceCount;
 
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t code = faces->pu32Orient[i];

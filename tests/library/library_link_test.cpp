@@ -38,6 +38,8 @@ TEST(SharedLibrary, InternalsStayHidden) {
     EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
   for (const char* name : {"ThresholdMask", "QSegRegionGrowLabel", "HalvexChooseFrames", "GetFrameDiffMap_Optimized2"})
     EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+  // The smile detector's preview call is exported beside its still-image call.
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "QSSD_SmileDetect_ForTarmin"), nullptr);
   dlclose(self);
 }
 

@@ -1,8 +1,9 @@
-// Fuzzes the smile and blink detection calls with hand-made cascades of
-// three behaviours (every window passes, windows pass by the sign of a
-// feature, every window comes close but fails), arbitrary formats, image
-// sizes, face rectangles and codes: calls refuse what they must and every
-// read stays inside the exactly sized image.
+// Fuzzes the smile (still-image and preview) and blink detection calls
+// with hand-made cascades of three behaviours (every window passes,
+// windows pass by the sign of a feature, every window comes close but
+// fails), arbitrary formats, image sizes, face rectangles and codes: calls
+// refuse what they must and every read stays inside the exactly sized
+// image.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -126,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QSSD_PARAM param{12, in.Take(1) % 5, in.Take(1) & 1};
     if (QSSD_InitSmileEngine_ForTarmin(nullptr, &engine, &param) == MERR_NONE) {
       QSSD_SmileDetect_STATICIMG_ForTarmin(engine, &image, &input, &out, cb, &polls);
+      // The preview call on two consecutive frames: the second matches the
+      // faces the first tracked.
+      for (int frame = 0; frame < 2; ++frame)
+        QSSD_SmileDetect_ForTarmin(engine, &image, &input, &out, cb, &polls);
       QSSD_UninitSmileEngine_ForTarmin(engine);
     }
   } else if (QSBD_InitBlinkEngine_ForTarmin(nullptr, &engine) == MERR_NONE) {

@@ -21,6 +21,12 @@ OPTA_API MERR_CODE QSSD_SmileDetect_STATICIMG_ForTarmin(void* engine, QSVL_OFFSC
                                                         QSMBD_RESULT* result,
                                                         QSMBD_CancelCallback callback,
                                                         void* userArg);
+/* Preview form for consecutive frames of a stream on one engine: faces
+   are followed from frame to frame and each frame searches part of a
+   face's scales, with the windows of earlier frames carried over. */
+OPTA_API MERR_CODE QSSD_SmileDetect_ForTarmin(void* engine, QSVL_OFFSCREEN* image,
+                                              QSMBD_FACEINPUT* faces, QSMBD_RESULT* result,
+                                              QSMBD_CancelCallback callback, void* userArg);
 OPTA_API MERR_CODE QSSD_UninitSmileEngine_ForTarmin(void* engine);
 OPTA_API const QSMBD_VERSION* Kelvora_Smile_Detection_GetVersion_ForTarmin(void);
 
