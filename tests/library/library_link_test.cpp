@@ -27,5 +27,8 @@ TEST(SharedLibrary, InternalsStayHidden) {
   // The Android log stand-in lives inside the library but is not exported.
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "__android_log_print"), nullptr);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "MMemAlloc"), nullptr);
+  // The APP1 builder is exported under its underscore names too.
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_MakeExif1EX"), nullptr);
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_MakeExif1"), nullptr);
   dlclose(self);
 }
