@@ -21,8 +21,8 @@ enum class PadFill : uint8_t { kZero = 0x00, kSpace = 0x20 };
 
 // Puts bytes (whole segments) in place of the oldSize bytes at offset of
 // the stream. Longer bytes move the tail towards the end; shorter ones
-// are padded, by stretching the last new segment when `stretchLast` and
-// its length allows, else by a comment segment of their own, so that no
+// are padded, by stretching the last new segment when `stretchLast`, it
+// is the APP1 and its length allows, else by a comment segment of their own, so that no
 // segment ever spans another. The stream position is not restored.
 MERR_CODE ReplaceBlock(MStream* stream, uint64_t offset, uint64_t oldSize, const uint8_t* bytes, uint32_t size,
                        bool stretchLast, PadFill fill);

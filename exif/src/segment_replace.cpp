@@ -109,7 +109,7 @@ MERR_CODE ReplaceBlock(MStream* stream, uint64_t offset, uint64_t oldSize, const
   if (size < oldSize) {
     const uint64_t gap = oldSize - size;
     const Segment& last = segments.back();
-    if (stretchLast && last.size + gap <= kMaxSegmentSize) {
+    if (stretchLast && last.marker == kMarkerApp1 && last.size + gap <= kMaxSegmentSize) {
       PutBe16(block.data() + last.offset + 2, static_cast<uint32_t>(last.size + gap - 2));
       block.insert(block.end(), gap, static_cast<uint8_t>(fill));
     } else {
