@@ -55,6 +55,7 @@ struct IfdEntry {
   uint32_t count;
   std::vector<uint8_t> value;  // little-endian value bytes
   uint32_t slack;              // zero bytes reserved after an out-of-line value
+  uint32_t pinnedAt;           // TIFF offset the value must keep, 0 for none
 };
 
 uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
@@ -63,7 +64,7 @@ uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
 class IfdBuilder {
  public:
   void Add(uint16_t tag, uint16_t type, uint32_t count, std::vector<uint8_t> value, uint32_t slack = 0) {
-    entries_.push_back(IfdEntry{tag, type, count, std::move(value), slack});
+    entries_.push_back(IfdEntry{tag, type, count, std::move(value), slack, 0});
   }
   void Short(uint16_t tag, uint32_t v) {
     std::vector<uint8_t> b(2);
@@ -109,40 +110,78 @@ class IfdBuilder {
   }
 
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
-  uint32_t DataSize() const {
-    uint32_t d = 0;
-    for (const IfdEntry& e : entries_) {
-      if (e.value.size() > kInlineBytes) d += Even(static_cast<uint32_t>(e.value.size()) + e.slack);
+  // Pins the value of a tag's entry to a TIFF offset.
+  void Pin(uint16_t tag, uint32_t at) {
+    for (IfdEntry& e : entries_) {
+      if (e.tag == tag) e.pinnedAt = at;
     }
-    return d;
   }
-  uint32_t Size() const { return kIfdFrameSize + kEntrySize * Count() + DataSize(); }
+
+  // The directory's size when written at TIFF offset `at`; false when a
+  // pinned value cannot keep its offset (the entries reach past it).
+  // Pinned values come first in the data area, the others after them.
+  bool Size(uint32_t at, uint64_t* size) {
+    uint64_t data = uint64_t{at} + kIfdFrameSize + kEntrySize * Count();
+    for (const IfdEntry* e : DataOrder()) {
+      if (e->pinnedAt != 0) {
+        if (data > e->pinnedAt) return false;
+        data = e->pinnedAt;
+      }
+      data = Even(static_cast<uint32_t>(data + e->value.size() + e->slack));
+    }
+    *size = data - at;
+    return true;
+  }
+  uint32_t Size() {
+    uint64_t size = 0;
+    Size(0, &size);
+    return static_cast<uint32_t>(size);
+  }
 
   // Writes the directory at TIFF offset `at` with its data after it.
   void Write(uint8_t* tiff, uint32_t at, uint32_t next) {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const IfdEntry& a, const IfdEntry& b) { return a.tag < b.tag; });
+    Sort();
     PutLe16(tiff + at, Count());
+    PutLe32(tiff + at + 2 + kEntrySize * Count(), next);
     uint32_t data = at + kIfdFrameSize + kEntrySize * Count();
-    uint8_t* e = tiff + at + 2;
-    for (const IfdEntry& entry : entries_) {
+    for (const IfdEntry* entry : DataOrder()) {
+      if (entry->pinnedAt != 0) data = entry->pinnedAt;
+      const uint32_t n = static_cast<uint32_t>(entry->value.size());
+      std::memcpy(tiff + data, entry->value.data(), n);
+      PutLe32(tiff + at + 2 + kEntrySize * IndexOf(entry) + 8, data);
+      data = Even(data + n + entry->slack);
+    }
+    for (uint32_t i = 0; i < Count(); ++i) {
+      const IfdEntry& entry = entries_[i];
+      uint8_t* e = tiff + at + 2 + kEntrySize * i;
       PutLe16(e, entry.tag);
       PutLe16(e + 2, entry.type);
       PutLe32(e + 4, entry.count);
-      const uint32_t n = static_cast<uint32_t>(entry.value.size());
-      if (n <= kInlineBytes) {
-        if (n > 0) std::memcpy(e + 8, entry.value.data(), n);
-      } else {
-        PutLe32(e + 8, data);
-        std::memcpy(tiff + data, entry.value.data(), n);
-        data += Even(n + entry.slack);
+      if (entry.value.size() <= kInlineBytes && !entry.value.empty()) {
+        std::memcpy(e + 8, entry.value.data(), entry.value.size());
       }
-      e += kEntrySize;
     }
-    PutLe32(tiff + at + 2 + kEntrySize * Count(), next);
   }
 
  private:
+  void Sort() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const IfdEntry& a, const IfdEntry& b) { return a.tag < b.tag; });
+  }
+  // The out-of-line values in the order they are laid out: pinned ones
+  // first, then the others in entry order.
+  std::vector<const IfdEntry*> DataOrder() {
+    Sort();
+    std::vector<const IfdEntry*> order;
+    for (const IfdEntry& e : entries_) {
+      if (e.value.size() > kInlineBytes && e.pinnedAt != 0) order.push_back(&e);
+    }
+    for (const IfdEntry& e : entries_) {
+      if (e.value.size() > kInlineBytes && e.pinnedAt == 0) order.push_back(&e);
+    }
+    return order;
+  }
+  uint32_t IndexOf(const IfdEntry* e) const { return static_cast<uint32_t>(e - entries_.data()); }
   std::vector<IfdEntry> entries_;
 };
 
@@ -318,7 +357,15 @@ void LayOut(const MEXIF_INFO* r, uint32_t thumbnailSize, bool withThumb, App1Lay
   if (l->hasGps) l->ifd0.Long(kTagGPSInfoIFDPointer, 0);
   if (l->hasInterop) l->exif.Long(kTagInteroperabilityIFDPointer, 0);
   l->x1 = kTiffHeaderSize + l->ifd0.Size();
-  l->xi = l->x1 + l->exif.Size();
+  // The MakerNote keeps its offset from the file it came from, where the
+  // layout leaves room for that.
+  if (r->MakerNoteOffset != 0 && r->MakerNote != nullptr) l->exif.Pin(kTagMakerNote, r->MakerNoteOffset);
+  uint64_t exifSize = 0;
+  if (!l->exif.Size(l->x1, &exifSize)) {
+    l->exif.Pin(kTagMakerNote, 0);
+    l->exif.Size(l->x1, &exifSize);
+  }
+  l->xi = l->x1 + static_cast<uint32_t>(exifSize);
   l->xg = l->xi + l->interop.Size();
   l->x2 = l->xg + l->gps.Size();
   l->tiffSize = l->x2;

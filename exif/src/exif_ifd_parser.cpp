@@ -247,7 +247,11 @@ IfdParser::Step IfdParser::StoreExif(const Entry& e) {
     case kTagLightSource: return PlainU16(e, kSlotLightSource);
     case kTagFlash: return PlainU16(e, kSlotFlash);
     case kTagFocalLength: return Rationals(e, kSlotFocalLength);
-    case kTagMakerNote: return OwnedCopy(e, kSlotMakerNote);
+    case kTagMakerNote: {
+      const Step s = OwnedCopy(e, kSlotMakerNote);
+      if (s == Step::kGo) record_->MakerNoteOffset = static_cast<uint32_t>(e.location);
+      return s;
+    }
     case kTagUserComment: return CodedText(e, kSlotUserComment, false);
     case kTagFlashpixVersion: case BytesExchanged(kTagFlashpixVersion): return Bytes4(e, kSlotFlashpixVersion, 1);
     case kTagColorSpace: case BytesExchanged(kTagColorSpace): return PlainU16(e, kSlotColorSpace);

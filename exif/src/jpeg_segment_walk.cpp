@@ -88,10 +88,12 @@ int FindExifSegment(const std::vector<Segment>& segments) {
 }
 
 uint64_t ExifInsertionOffset(const std::vector<Segment>& segments) {
-  if (!segments.empty() && segments[0].marker == kMarkerApp0 && segments[0].offset == 2) {
-    return segments[0].offset + segments[0].size;
+  uint64_t at = 2;
+  for (const Segment& s : segments) {
+    if (s.marker != kMarkerApp0 || s.offset != at) break;
+    at += s.size;
   }
-  return 2;
+  return at;
 }
 
 }  // namespace opta_exif

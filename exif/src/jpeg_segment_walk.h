@@ -53,8 +53,8 @@ bool WalkMemorySegments(const uint8_t* bytes, uint64_t size, std::vector<Segment
 // Index of the first EXIF APP1, or -1.
 int FindExifSegment(const std::vector<Segment>& segments);
 
-// Where new EXIF goes in a file without any: after SOI, and after the
-// file's APP0 when that is the first segment.
+// Where new EXIF goes in a file without any: after SOI and the APP0
+// segments that follow it (JFIF and its extensions).
 uint64_t ExifInsertionOffset(const std::vector<Segment>& segments);
 
 // Restores a stream's position on scope exit (unless it was unknown).

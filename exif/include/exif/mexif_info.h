@@ -115,6 +115,10 @@ typedef struct _tag_MEXIF_INFO {
   uint32_t ThumbImageLength; /* IFD1 0x0101 */
   uint16_t ThumbOrientation; /* IFD1 0x0112 */
   char ImageUniqueID[33];
+  /* Offset of the MakerNote from the TIFF header in the file it was read
+     from, 0 when it was set or is absent. Many maker notes hold offsets
+     of that frame, so the APP1 writer keeps the MakerNote there. */
+  uint32_t MakerNoteOffset;
 } MEXIF_INFO;
 
 OPTA_EXTERN_C_BEGIN
