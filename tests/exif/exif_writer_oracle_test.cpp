@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "exif/mexif.h"
+#include "exif/mexif_jpeg_segments.h"
 #include "exif/mexif_private_blocks.h"
 #include "exif_oracle_support.h"
 #include "exif_write_support.h"
@@ -274,3 +275,110 @@ TEST_F(WriterRoundTrip, EveryPhotoReadsBackItsTagsAndKeepsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real JPEG just under the setter's thumbnail limit, made with cjpeg.
+Bytes NearLimitThumbnail(const std::string& dir) {
+  const std::string src = opta_test::DataPath("jpeg/reference/rgb.jpg");
+  for (int q = 84; q >= 60; q -= 2) {
+    const std::string out = dir + "/thumb.jpg";
+    Shell("djpeg '" + src + "' | cjpeg -quality " + std::to_string(q) + " > '" + out + "'");
+    const Bytes b = exif_test::ReadFile(out);
+    if (!b.empty() && b.size() <= MEXIF_MAX_THUMBNAIL_SIZE) return b;
+  }
+  return {};
+}
+
+Bytes DefaultTrailer() {
+  MEXIF_EXTINFO* rec = nullptr;
+  MeCreateExtExifInfo(&rec);
+  const Bytes data(64, 0x42);
+  MeSetExtExifFieldData(rec, QME_EXIF_EXT_DATA, data.data(), static_cast<int32_t>(data.size()));
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  MeMakeExtExifData(rec, &bytes, &size);
+  Bytes out(bytes, bytes + size);
+  MeFreeExifData(bytes);
+  MeFreeExtExifInfo(rec);
+  return out;
+}
+
+Bytes DefaultKlvm() {
+  MEKLVM_INFO* rec = nullptr;
+  MeCreateKLVMInfo(&rec, nullptr, 0);
+  const Bytes f(40, 0x17);
+  MeSetKLVMFieldData(rec, MEKLVM_FIELD_2, f.data(), static_cast<int32_t>(f.size()));
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+  MeMakeKLVMData(rec, &block, &size);
+  Bytes out(block, block + size);
+  MeFreeExifData(block);
+  MeDestoryKLVMInfo(rec);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(WriterRoundTrip, ThumbnailNearTheLimitFitsOrIsRefusedUntouched) {
+  const Bytes thumb = NearLimitThumbnail(dir_);
+  ASSERT_GT(thumb.size(), 50000u);
+  int written = 0, refused = 0;
+  for (const char* photo : {"jpeg/reference/rgb.jpg", "exif/Canon_40D.jpg", "exif/xmp/no_exif.jpg"}) {
+    SCOPED_TRACE(photo);
+    const Bytes before = exif_test::ReadFile(opta_test::DataPath(photo));
+    const std::string orig = dir_ + "/thumb_orig.jpg", out = dir_ + "/thumb_out.jpg";
+    WriteFile(orig, before);
+    WriteFile(out, before);
+    const MERR_CODE r = WriteTags(out, &thumb);
+    const Bytes after = exif_test::ReadFile(out);
+    if (r != 0) {
+      EXPECT_EQ(r, 2u) << "the APP1 would outgrow its length field";
+      EXPECT_EQ(after, before);
+      ++refused;
+      continue;
+    }
+    ++written;
+    EXPECT_EQ(Shell("exiftool -b -ThumbnailImage '" + out + "' | md5sum"), Shell("md5sum < '" + dir_ + "/thumb.jpg'"));
+    EXPECT_EQ(Shell("exiv2 -q -K Exif.Thumbnail.JPEGInterchangeFormatLength -Pv '" + out + "'"),
+              std::to_string(thumb.size()) + "\n");
+    EXPECT_EQ(Shell("djpeg -ppm '" + orig + "' | md5sum"), Shell("djpeg -ppm '" + out + "' | md5sum"));
+    const auto w0 = Warnings({orig}), w1 = Warnings({out});
+    for (const auto& kv : w1) {
+      for (const std::string& w : kv.second) {
+        const auto o = w0.find(orig);
+        EXPECT_TRUE(o != w0.end() && o->second.count(w)) << "new warning: " << w;
+      }
+    }
+  }
+  std::printf("thumbnail of %zu bytes: %d written, %d refused\n", thumb.size(), written, refused);
+  EXPECT_GE(written, 1);
+}
+
+TEST_F(WriterRoundTrip, TrailerAndKlvmBlockNeverHideEachOther) {
+  const Bytes photo = exif_test::ReadFile(opta_test::DataPath("exif/Canon_40D.jpg"));
+  const Bytes trailer = DefaultTrailer(), klvm = DefaultKlvm();
+  for (bool trailerFirst : {true, false}) {
+    const std::string path = dir_ + "/ends.jpg";
+    WriteFile(path, photo);
+    MStream* s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ_PLUS);
+    ASSERT_NE(s, nullptr);
+    const Bytes& first = trailerFirst ? trailer : klvm;
+    const Bytes& second = trailerFirst ? klvm : trailer;
+    auto add = [&](const Bytes& b, bool isTrailer) {
+      return isTrailer ? MExif_AddExtExifToJpegFile(s, b.data(), static_cast<uint32_t>(b.size()))
+                       : MeAddedKLVMTOStream(s, b.data(), static_cast<uint32_t>(b.size()));
+    };
+    ASSERT_EQ(add(first, trailerFirst), 0u);
+    MStreamClose(s);
+    const Bytes withOne = exif_test::ReadFile(path);
+    s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ_PLUS);
+    EXPECT_EQ(add(second, !trailerFirst), MERR_UNSUPPORTED);
+    MStreamClose(s);
+    EXPECT_EQ(exif_test::ReadFile(path), withOne) << "refused without a byte changed";
+    EXPECT_EQ(Shell("exiftool -T -n -Orientation -Model '" + path + "'"),
+              Shell("exiftool -T -n -Orientation -Model '" + opta_test::DataPath("exif/Canon_40D.jpg") + "'"));
+    EXPECT_EQ(Shell("djpeg -ppm '" + path + "' | md5sum"),
+              Shell("djpeg -ppm '" + opta_test::DataPath("exif/Canon_40D.jpg") + "' | md5sum"));
+  }
+}
