@@ -23,16 +23,6 @@
 namespace opta_exif {
 namespace {
 
-enum TiffType : uint16_t {
-  kByte = 1,
-  kAscii = 2,
-  kShort = 3,
-  kLong = 4,
-  kRational = 5,
-  kUndefined = 7,
-  kSRational = 10,
-};
-
 constexpr uint32_t kTiffHeaderSize = 8;
 constexpr uint32_t kApp1HeadSize = 10;        // marker, length, "Exif\0\0"
 constexpr uint32_t kIfdFrameSize = 6;         // entry count and next-IFD offset
@@ -69,12 +59,12 @@ class IfdBuilder {
   void Short(uint16_t tag, uint32_t v) {
     std::vector<uint8_t> b(2);
     PutLe16(b.data(), v);
-    Add(tag, kShort, 1, std::move(b));
+    Add(tag, kTiffShort, 1, std::move(b));
   }
   void Long(uint16_t tag, uint32_t v) {
     std::vector<uint8_t> b(4);
     PutLe32(b.data(), v);
-    Add(tag, kLong, 1, std::move(b));
+    Add(tag, kTiffLong, 1, std::move(b));
   }
   void Rationals(uint16_t tag, uint16_t type, const MEXIF_RATIONAL* r, uint32_t n) {
     std::vector<uint8_t> b(8 * n);
@@ -91,7 +81,7 @@ class IfdBuilder {
   // A zero-terminated text; count includes the terminator.
   void Ascii(uint16_t tag, const char* text) {
     const uint32_t n = static_cast<uint32_t>(std::strlen(text)) + 1;
-    Bytes(tag, kAscii, text, n);
+    Bytes(tag, kTiffAscii, text, n);
   }
   // UserComment and GPSAreaInformation: the ASCII code, then the text.
   void CodedText(uint16_t tag, const char* text) {
@@ -99,7 +89,7 @@ class IfdBuilder {
     std::memcpy(b.data(), "ASCII", 5);
     b.insert(b.end(), text, text + std::strlen(text));
     const uint32_t n = static_cast<uint32_t>(b.size());
-    Add(tag, kUndefined, n, std::move(b));
+    Add(tag, kTiffUndefined, n, std::move(b));
   }
 
   // Overwrites the value of the LONG entry of a tag.
@@ -197,7 +187,7 @@ void AddRational(IfdBuilder& ifd, const MEXIF_INFO* r, int slot, bool deletable)
   if (v->Denominator == 0 || (deletable && Flagged(r, slot))) return;
   const bool isSigned = slot == kSlotShutterSpeedValue || slot == kSlotBrightnessValue ||
                         slot == kSlotExposureBiasValue;
-  ifd.Rationals(static_cast<uint16_t>(kTagSlots[slot].id), isSigned ? kSRational : kRational, v, 1);
+  ifd.Rationals(static_cast<uint16_t>(kTagSlots[slot].id), isSigned ? kTiffSRational : kTiffRational, v, 1);
 }
 
 uint16_t U16Of(const MEXIF_INFO* r, int slot) {
@@ -227,7 +217,7 @@ IfdBuilder BuildIfd0(const MEXIF_INFO* r) {
   if (r->ResolutionUnit != 0) ifd.Short(kTagResolutionUnit, r->ResolutionUnit);
   if (HasText(r->Software)) ifd.Ascii(kTagSoftware, r->Software);
   if (r->ImageDescription != nullptr) ifd.Ascii(kTagImageDescription, r->ImageDescription);
-  if (r->DateTime[0] != 0) ifd.Bytes(kTagDateTime, kAscii, r->DateTime, sizeof r->DateTime);
+  if (r->DateTime[0] != 0) ifd.Bytes(kTagDateTime, kTiffAscii, r->DateTime, sizeof r->DateTime);
   if (r->YCbCrPositioning != 0) ifd.Short(kTagYCbCrPositioning, r->YCbCrPositioning);
   if (r->Copyright != nullptr) ifd.Ascii(kTagCopyright, r->Copyright);
   return ifd;
@@ -241,13 +231,13 @@ IfdBuilder BuildExifIfd(const MEXIF_INFO* r) {
     const uint32_t n = r->TagLength[kSlotISOSpeedRatings];
     std::vector<uint8_t> b(2 * n);
     for (uint32_t i = 0; i < n; ++i) PutLe16(&b[2 * i], r->ISOSpeedRatings[i]);
-    ifd.Add(kTagISOSpeedRatings, kShort, n, std::move(b));
+    ifd.Add(kTagISOSpeedRatings, kTiffShort, n, std::move(b));
   }
-  if (r->ExifVersion[0] != 0) ifd.Bytes(kTagExifVersion, kUndefined, r->ExifVersion, 4);
-  if (r->DateTimeOriginal[0] != 0) ifd.Bytes(kTagDateTimeOriginal, kAscii, r->DateTimeOriginal, 20);
-  if (r->DateTimeDigitized[0] != 0) ifd.Bytes(kTagDateTimeDigitized, kAscii, r->DateTimeDigitized, 20);
-  if (r->ImageUniqueID[0] != 0) ifd.Bytes(kTagImageUniqueID, kAscii, r->ImageUniqueID, 33);
-  ifd.Bytes(kTagComponentsConfiguration, kUndefined, r->ComponentsConfiguration, 4);
+  if (r->ExifVersion[0] != 0) ifd.Bytes(kTagExifVersion, kTiffUndefined, r->ExifVersion, 4);
+  if (r->DateTimeOriginal[0] != 0) ifd.Bytes(kTagDateTimeOriginal, kTiffAscii, r->DateTimeOriginal, 20);
+  if (r->DateTimeDigitized[0] != 0) ifd.Bytes(kTagDateTimeDigitized, kTiffAscii, r->DateTimeDigitized, 20);
+  if (r->ImageUniqueID[0] != 0) ifd.Bytes(kTagImageUniqueID, kTiffAscii, r->ImageUniqueID, 33);
+  ifd.Bytes(kTagComponentsConfiguration, kTiffUndefined, r->ComponentsConfiguration, 4);
   AddRational(ifd, r, kSlotCompressedBitsPerPixel, false);
   AddRational(ifd, r, kSlotShutterSpeedValue, true);
   AddRational(ifd, r, kSlotApertureValue, true);
@@ -259,24 +249,24 @@ IfdBuilder BuildExifIfd(const MEXIF_INFO* r) {
     std::vector<uint8_t> b(4);
     PutLe16(&b[0], r->SubjectLocation[0]);
     PutLe16(&b[2], r->SubjectLocation[1]);
-    ifd.Add(kTagSubjectLocation, kShort, 2, std::move(b));
+    ifd.Add(kTagSubjectLocation, kTiffShort, 2, std::move(b));
   }
   AddRational(ifd, r, kSlotFlashEnergy, false);
   if (r->MeteringMode != 0) ifd.Short(kTagMeteringMode, r->MeteringMode);
   AddShort(ifd, r, kSlotLightSource, true, false);
-  if (r->FileSource != 0) ifd.Bytes(kTagFileSource, kUndefined, &r->FileSource, 1);
-  if (r->SceneType != 0) ifd.Bytes(kTagSceneType, kUndefined, &r->SceneType, 1);
+  if (r->FileSource != 0) ifd.Bytes(kTagFileSource, kTiffUndefined, &r->FileSource, 1);
+  if (r->SceneType != 0) ifd.Bytes(kTagSceneType, kTiffUndefined, &r->SceneType, 1);
   AddShort(ifd, r, kSlotFlash, true, true);
   AddRational(ifd, r, kSlotExposureIndex, true);
   AddRational(ifd, r, kSlotFocalLength, true);
   if (r->MakerNote != nullptr) {
     // The byte count is taken whole from the length word, never narrowed.
     const uint32_t n = r->TagLength[kSlotMakerNote];
-    ifd.Bytes(kTagMakerNote, kUndefined, r->MakerNote, n, kMakerNoteSlack);
+    ifd.Bytes(kTagMakerNote, kTiffUndefined, r->MakerNote, n, kMakerNoteSlack);
   }
   if (r->UserComment != nullptr && !Flagged(r, kSlotUserComment)) ifd.CodedText(kTagUserComment, r->UserComment);
   if (r->FlashpixVersion[0] != 0 || r->FlashpixVersion[1] != 0) {
-    ifd.Bytes(kTagFlashpixVersion, kUndefined, r->FlashpixVersion, 4);
+    ifd.Bytes(kTagFlashpixVersion, kTiffUndefined, r->FlashpixVersion, 4);
   }
   AddShort(ifd, r, kSlotExposureProgram, false, true);
   AddShort(ifd, r, kSlotColorSpace, false, false);
@@ -285,7 +275,7 @@ IfdBuilder BuildExifIfd(const MEXIF_INFO* r) {
   AddShort(ifd, r, kSlotPixelYDimension, false, false);
   AddShort(ifd, r, kSlotWhiteBalance, true, false);
   if (r->DigitalZoomRatio.Denominator != 0 || Present(r, kSlotDigitalZoomRatio)) {
-    ifd.Rationals(kTagDigitalZoomRatio, kRational, &r->DigitalZoomRatio, 1);
+    ifd.Rationals(kTagDigitalZoomRatio, kTiffRational, &r->DigitalZoomRatio, 1);
   }
   AddShort(ifd, r, kSlotContrast, true, false);
   AddShort(ifd, r, kSlotSaturation, true, false);
@@ -301,21 +291,21 @@ IfdBuilder BuildExifIfd(const MEXIF_INFO* r) {
 IfdBuilder BuildInteropIfd(const MEXIF_INFO* r) {
   IfdBuilder ifd;
   if (r->InteroperabilityIndex != nullptr) ifd.Ascii(kInteropIfdIndexTag, r->InteroperabilityIndex);
-  ifd.Bytes(kInteropIfdVersionTag, kUndefined, r->InteroperabilityVersion, 4);
+  ifd.Bytes(kInteropIfdVersionTag, kTiffUndefined, r->InteroperabilityVersion, 4);
   return ifd;
 }
 
 IfdBuilder BuildGpsIfd(const MEXIF_INFO* r) {
   IfdBuilder ifd;
-  if (Present(r, kSlotGPSVersionID)) ifd.Bytes(kTagGPSVersionID, kByte, r->GPSVersionID, 4);
+  if (Present(r, kSlotGPSVersionID)) ifd.Bytes(kTagGPSVersionID, kTiffByte, r->GPSVersionID, 4);
   const char latRef[2] = {r->GPSLatitudeRef, 0};
   const char lonRef[2] = {r->GPSLongitudeRef, 0};
-  if (Present(r, kSlotGPSLatitudeRef)) ifd.Bytes(kTagGPSLatitudeRef, kAscii, latRef, 2);
-  if (Present(r, kSlotGPSLatitude)) ifd.Rationals(kTagGPSLatitude, kRational, r->GPSLatitude, 3);
-  if (Present(r, kSlotGPSLongitudeRef)) ifd.Bytes(kTagGPSLongitudeRef, kAscii, lonRef, 2);
-  if (Present(r, kSlotGPSLongitude)) ifd.Rationals(kTagGPSLongitude, kRational, r->GPSLongitude, 3);
-  if (Present(r, kSlotGPSAltitudeRef)) ifd.Bytes(kTagGPSAltitudeRef, kByte, &r->GPSAltitudeRef, 1);
-  if (Present(r, kSlotGPSAltitude)) ifd.Rationals(kTagGPSAltitude, kRational, &r->GPSAltitude, 1);
+  if (Present(r, kSlotGPSLatitudeRef)) ifd.Bytes(kTagGPSLatitudeRef, kTiffAscii, latRef, 2);
+  if (Present(r, kSlotGPSLatitude)) ifd.Rationals(kTagGPSLatitude, kTiffRational, r->GPSLatitude, 3);
+  if (Present(r, kSlotGPSLongitudeRef)) ifd.Bytes(kTagGPSLongitudeRef, kTiffAscii, lonRef, 2);
+  if (Present(r, kSlotGPSLongitude)) ifd.Rationals(kTagGPSLongitude, kTiffRational, r->GPSLongitude, 3);
+  if (Present(r, kSlotGPSAltitudeRef)) ifd.Bytes(kTagGPSAltitudeRef, kTiffByte, &r->GPSAltitudeRef, 1);
+  if (Present(r, kSlotGPSAltitude)) ifd.Rationals(kTagGPSAltitude, kTiffRational, &r->GPSAltitude, 1);
   if (r->GPSAreaInformation != nullptr) ifd.CodedText(kTagGPSAreaInformation, r->GPSAreaInformation);
   return ifd;
 }
@@ -327,8 +317,8 @@ IfdBuilder BuildIfd1(const MEXIF_INFO* r, uint32_t thumbnailOffset, uint32_t thu
   ifd.Long(kTagImageLength, r->ThumbImageLength);
   ifd.Short(kTagCompression, kThumbnailCompressionJpeg);
   ifd.Short(kTagOrientation, r->ThumbOrientation);
-  ifd.Rationals(kTagXResolution, kRational, &res, 1);
-  ifd.Rationals(kTagYResolution, kRational, &res, 1);
+  ifd.Rationals(kTagXResolution, kTiffRational, &res, 1);
+  ifd.Rationals(kTagYResolution, kTiffRational, &res, 1);
   ifd.Short(kTagResolutionUnit, kResolutionUnitInch);
   ifd.Long(kTagJPEGInterchangeFormat, thumbnailOffset);
   ifd.Long(kTagJPEGInterchangeFormatLength, thumbnailSize);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kTiffBaseInApp1 = 10;  // marker, length, "Exif\0\0"
 constexpr uint32_t kEntrySize = 12;
-constexpr uint16_t kTiffShort = 3;
 
 // Offset of the first segment with the marker, walking while a whole
 // head is there and each length stays inside the bytes; -1 when none.

@@ -15,18 +15,6 @@ namespace {
 
 enum class Ifd { kIfd0, kExif, kInterop, kGps, kIfd1 };
 
-// The TIFF value types the parser reads.
-enum TiffType : uint16_t {
-  kTiffByte = 1,
-  kTiffAscii = 2,
-  kTiffShort = 3,
-  kTiffLong = 4,
-  kTiffRational = 5,
-  kTiffUndefined = 7,
-  kTiffSLong = 9,
-  kTiffSRational = 10,
-};
-
 // TIFF type sizes; 0 for the types the parser skips.
 uint32_t TypeSize(uint16_t type) {
   switch (type) {

@@ -27,6 +27,10 @@ enum class PadFill : uint8_t { kZero = 0x00, kSpace = 0x20 };
 MERR_CODE ReplaceBlock(MStream* stream, uint64_t offset, uint64_t oldSize, const uint8_t* bytes, uint32_t size,
                        bool stretchLast, PadFill fill);
 
+// Writes n bytes of one value at the stream's position, through a work
+// buffer: 0, 4, 0x1007.
+MERR_CODE WriteFill(MStream* stream, uint64_t n, uint8_t value);
+
 // Copies count bytes of a stream from one offset to another, last chunk
 // first, through a work buffer of its own.
 MERR_CODE MoveTail(MStream* stream, uint64_t from, uint64_t count, uint64_t to);

@@ -2,13 +2,13 @@
 // JPEG's EOI that ends with its big-endian length and FF EA, its reader,
 // its serialiser, its writer and its field access. The length read from
 // a file is checked against the stream before anything is allocated.
-#include <algorithm>
 #include <cstring>
 
 #include "exif/mexif.h"
 #include "exif/mexif_jpeg_segments.h"
 #include "exif/mexif_private_blocks.h"
 #include "exif_byte_order.h"
+#include "exif_writers.h"
 #include "platform/mmem.h"
 
 namespace opta_exif {
@@ -20,7 +20,6 @@ constexpr uint32_t kTrailerFixedLength = 10;  // length of a trailer without dat
 constexpr uint32_t kTrailerTailSize = 12;     // the fields after the data
 constexpr uint32_t kLengthFromEnd = 6;
 constexpr uint8_t kEoi[2] = {0xFF, 0xD9};
-constexpr uint32_t kPadChunk = 32768;
 // Keeps length + 2 inside 32 bits and a trailer buffer reasonable.
 constexpr uint32_t kMaxTrailerData = 0x7FFFFFF0u;
 
@@ -46,22 +45,6 @@ void WriteTail(const MEXIF_EXTINFO* rec, uint8_t* p) {
   PutBe32(p + 6, rec->Length);
   p[10] = rec->Marker1;
   p[11] = rec->Marker2;
-}
-
-MERR_CODE WritePadding(MStream* s, uint64_t n) {
-  if (n == 0) return MERR_NONE;
-  uint32_t size = kPadChunk;
-  uint8_t* pad = MeAllocHalving(&size);
-  if (pad == nullptr) return MERR_NO_MEMORY;
-  std::memset(pad, 0xFF, size);
-  MERR_CODE r = MERR_NONE;
-  while (n > 0 && r == MERR_NONE) {
-    const uint64_t take = std::min<uint64_t>(n, size);
-    if (MStreamWrite(s, pad, take) != take) r = MERR_STREAM_WRITE;
-    n -= take;
-  }
-  MeFreeWork(pad);
-  return r;
 }
 
 // The length field of a well-formed trailer at the end of the stream:
@@ -177,7 +160,7 @@ MERR_CODE MeAddExtExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t
   // A shorter new trailer still ends exactly at the old end of the file.
   const uint64_t oldTotal = end - start;
   if (oldTotal > size) {
-    r = WritePadding(stream, oldTotal - size);
+    r = WriteFill(stream, oldTotal - size, 0xFF);
     if (r != MERR_NONE) return r;
   }
   return MStreamWrite(stream, bytes, size) == size ? MERR_NONE : MERR_STREAM_WRITE;

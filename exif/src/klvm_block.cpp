@@ -4,11 +4,11 @@
 // byte to the end of the file). Its parser, serialiser, field access,
 // footer locator, writer and reader. Every count, offset and length read
 // from a block or a footer is checked against the bytes that are there.
-#include <algorithm>
 #include <cstring>
 
 #include "exif/mexif_private_blocks.h"
 #include "exif_byte_order.h"
+#include "exif_writers.h"
 #include "platform/mmem.h"
 
 namespace opta_exif {
@@ -18,7 +18,6 @@ constexpr uint32_t kHeaderSize = 16;
 constexpr uint32_t kEntrySize = 12;
 constexpr uint32_t kFooterSize = 20;
 constexpr uint32_t kVersion = 0x0101;
-constexpr uint32_t kPadChunk = 16384;
 constexpr uint8_t kEoi[2] = {0xFF, 0xD9};
 
 bool HasKlvmHeader(const uint8_t* p) { return std::memcmp(p, "KLVM", 4) == 0 && GetLe16(p + 4) == kHeaderSize; }
@@ -59,21 +58,6 @@ MERR_CODE ReplaceField(uint8_t** data, uint32_t* size, const void* buffer, int32
 
 bool ReadAt(MStream* s, uint64_t at, void* buffer, uint64_t n) {
   return MStreamSeek(s, MSTREAM_SEEK_BEGIN, static_cast<int64_t>(at)) == 0 && MStreamRead(s, buffer, n) == n;
-}
-
-MERR_CODE WriteZeros(MStream* s, uint64_t n) {
-  if (n == 0) return MERR_NONE;
-  auto* zeros = static_cast<uint8_t*>(MMemAlloc(nullptr, kPadChunk));
-  if (zeros == nullptr) return MERR_NO_MEMORY;
-  std::memset(zeros, 0, kPadChunk);
-  MERR_CODE r = MERR_NONE;
-  while (n > 0 && r == MERR_NONE) {
-    const uint64_t take = std::min<uint64_t>(n, kPadChunk);
-    if (MStreamWrite(s, zeros, take) != take) r = MERR_STREAM_WRITE;
-    n -= take;
-  }
-  MMemFree(nullptr, zeros);
-  return r;
 }
 
 // Footer check: a KLVM header, a distance that leaves room for the
@@ -223,7 +207,7 @@ MERR_CODE MeAddedKLVMTOStream(MStream* stream, const uint8_t* block, uint32_t si
   if (uint64_t{size} + rest > 0xFFFFFFFFu) return MERR_INVALID_PARAM;
   if (MStreamSeek(stream, MSTREAM_SEEK_BEGIN, static_cast<int64_t>(offset)) != 0) return MERR_STREAM_SEEK;
   if (MStreamWrite(stream, block, size) != size) return MERR_STREAM_WRITE;
-  MERR_CODE r = WriteZeros(stream, rest - kFooterSize);
+  MERR_CODE r = WriteFill(stream, rest - kFooterSize, 0);
   if (r != MERR_NONE) return r;
   uint8_t footer[kFooterSize];
   std::memcpy(footer, block, kHeaderSize);

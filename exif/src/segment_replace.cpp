@@ -70,16 +70,23 @@ MERR_CODE WriteAt(MStream* s, uint64_t offset, const uint8_t* bytes, uint64_t n)
 // Lengthens the stream by n zero bytes at its end.
 MERR_CODE Extend(MStream* s, uint64_t fileSize, uint64_t n) {
   if (MStreamSeek(s, MSTREAM_SEEK_BEGIN, static_cast<int64_t>(fileSize)) != 0) return MERR_STREAM_SEEK;
-  const uint8_t zeros[256] = {};
+  return WriteFill(s, n, 0);
+}
+
+}  // namespace
+
+MERR_CODE WriteFill(MStream* stream, uint64_t n, uint8_t value) {
+  if (n == 0) return MERR_NONE;
+  WorkBuffer work;
+  if (work.data == nullptr) return MERR_NO_MEMORY;
+  std::memset(work.data, value, work.size);
   while (n > 0) {
-    const uint64_t take = std::min<uint64_t>(n, sizeof zeros);
-    if (MStreamWrite(s, zeros, take) != take) return MERR_STREAM_WRITE;
+    const uint64_t take = std::min<uint64_t>(n, work.size);
+    if (MStreamWrite(stream, work.data, take) != take) return MERR_STREAM_WRITE;
     n -= take;
   }
   return MERR_NONE;
 }
-
-}  // namespace
 
 MERR_CODE MoveTail(MStream* stream, uint64_t from, uint64_t count, uint64_t to) {
   if (count == 0 || from == to) return MERR_NONE;

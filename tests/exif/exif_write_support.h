@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "exif/mexif.h"
+#include "exif/mexif_jpeg_segments.h"
+#include "exif/mexif_private_blocks.h"
 #include "exif_fixture_builder.h"
 #include "platform/mstream.h"
 
@@ -83,6 +86,36 @@ inline int CountExif(const std::vector<ListedSegment>& all) {
   int n = 0;
   for (const ListedSegment& s : all) n += s.IsExif() ? 1 : 0;
   return n;
+}
+
+// The bytes of an ext-EXIF trailer carrying dataSize bytes of fill.
+inline Bytes TrailerBytes(uint32_t dataSize, uint8_t fill) {
+  MEXIF_EXTINFO* rec = nullptr;
+  if (MeCreateExtExifInfo(&rec) != 0) return {};
+  const Bytes data(dataSize, fill);
+  if (dataSize > 0) MeSetExtExifFieldData(rec, QME_EXIF_EXT_DATA, data.data(), static_cast<int32_t>(dataSize));
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  Bytes out;
+  if (MeMakeExtExifData(rec, &bytes, &size) == 0) out.assign(bytes, bytes + size);
+  MeFreeExifData(bytes);
+  MeFreeExtExifInfo(rec);
+  return out;
+}
+
+// A KLVM block with the two fields (an empty one is left out).
+inline Bytes KlvmBytes(const Bytes& field1, const Bytes& field2) {
+  MEKLVM_INFO* rec = nullptr;
+  if (MeCreateKLVMInfo(&rec, nullptr, 0) != 0) return {};
+  MeSetKLVMFieldData(rec, MEKLVM_FIELD_1, field1.data(), static_cast<int32_t>(field1.size()));
+  MeSetKLVMFieldData(rec, MEKLVM_FIELD_2, field2.data(), static_cast<int32_t>(field2.size()));
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+  Bytes out;
+  if (MeMakeKLVMData(rec, &block, &size) == 0) out.assign(block, block + size);
+  MeFreeExifData(block);
+  MeDestoryKLVMInfo(rec);
+  return out;
 }
 
 }  // namespace exif_test

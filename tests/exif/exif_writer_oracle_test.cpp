@@ -290,34 +290,6 @@ Bytes NearLimitThumbnail(const std::string& dir) {
   return {};
 }
 
-Bytes DefaultTrailer() {
-  MEXIF_EXTINFO* rec = nullptr;
-  MeCreateExtExifInfo(&rec);
-  const Bytes data(64, 0x42);
-  MeSetExtExifFieldData(rec, QME_EXIF_EXT_DATA, data.data(), static_cast<int32_t>(data.size()));
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  MeMakeExtExifData(rec, &bytes, &size);
-  Bytes out(bytes, bytes + size);
-  MeFreeExifData(bytes);
-  MeFreeExtExifInfo(rec);
-  return out;
-}
-
-Bytes DefaultKlvm() {
-  MEKLVM_INFO* rec = nullptr;
-  MeCreateKLVMInfo(&rec, nullptr, 0);
-  const Bytes f(40, 0x17);
-  MeSetKLVMFieldData(rec, MEKLVM_FIELD_2, f.data(), static_cast<int32_t>(f.size()));
-  uint8_t* block = nullptr;
-  uint32_t size = 0;
-  MeMakeKLVMData(rec, &block, &size);
-  Bytes out(block, block + size);
-  MeFreeExifData(block);
-  MeDestoryKLVMInfo(rec);
-  return out;
-}
-
 }  // namespace
 
 TEST_F(WriterRoundTrip, ThumbnailNearTheLimitFitsOrIsRefusedUntouched) {
@@ -357,7 +329,7 @@ TEST_F(WriterRoundTrip, ThumbnailNearTheLimitFitsOrIsRefusedUntouched) {
 
 TEST_F(WriterRoundTrip, TrailerAndKlvmBlockNeverHideEachOther) {
   const Bytes photo = exif_test::ReadFile(opta_test::DataPath("exif/Canon_40D.jpg"));
-  const Bytes trailer = DefaultTrailer(), klvm = DefaultKlvm();
+  const Bytes trailer = exif_test::TrailerBytes(64, 0x42), klvm = exif_test::KlvmBytes({}, Bytes(40, 0x17));
   for (bool trailerFirst : {true, false}) {
     const std::string path = dir_ + "/ends.jpg";
     WriteFile(path, photo);

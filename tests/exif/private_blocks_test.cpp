@@ -16,35 +16,8 @@ using exif_test::Bytes;
 using exif_test::GrowingStream;
 using exif_test::TinyJpeg;
 
-Bytes Trailer(uint32_t dataSize, uint8_t fill) {
-  MEXIF_EXTINFO* rec = nullptr;
-  EXPECT_EQ(MeCreateExtExifInfo(&rec), 0u);
-  const Bytes data(dataSize, fill);
-  if (dataSize > 0) {
-    EXPECT_EQ(MeSetExtExifFieldData(rec, QME_EXIF_EXT_DATA, data.data(), dataSize), 0u);
-  }
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  EXPECT_EQ(MeMakeExtExifData(rec, &bytes, &size), 0u);
-  Bytes out(bytes, bytes + size);
-  MeFreeExifData(bytes);
-  MeFreeExtExifInfo(rec);
-  return out;
-}
-
-Bytes Klvm(const Bytes& f1, const Bytes& f2) {
-  MEKLVM_INFO* rec = nullptr;
-  EXPECT_EQ(MeCreateKLVMInfo(&rec, nullptr, 0), 0u);
-  MeSetKLVMFieldData(rec, MEKLVM_FIELD_1, f1.data(), static_cast<int32_t>(f1.size()));
-  MeSetKLVMFieldData(rec, MEKLVM_FIELD_2, f2.data(), static_cast<int32_t>(f2.size()));
-  uint8_t* block = nullptr;
-  uint32_t size = 0;
-  EXPECT_EQ(MeMakeKLVMData(rec, &block, &size), 0u);
-  Bytes out(block, block + size);
-  MeFreeExifData(block);
-  MeDestoryKLVMInfo(rec);
-  return out;
-}
+Bytes Trailer(uint32_t dataSize, uint8_t fill) { return exif_test::TrailerBytes(dataSize, fill); }
+Bytes Klvm(const Bytes& f1, const Bytes& f2) { return exif_test::KlvmBytes(f1, f2); }
 
 TEST(ExtExifTrailer, LayoutReplaceAndRefusals) {
   const Bytes fresh = Trailer(0, 0);
