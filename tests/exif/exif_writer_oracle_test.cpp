@@ -165,7 +165,8 @@ class WriterRoundTrip : public ::testing::Test {
   void SetUp() override {
     if (!HasTool("exiftool") || !HasTool("exiv2") || !HasTool("djpeg")) GTEST_SKIP() << "exiftool, exiv2 or djpeg missing";
     OPTA_REQUIRE_DATA("exif");
-    dir_ = ::testing::TempDir() + "exif_writer_round_trip";
+    // One folder per test: ctest runs the tests of this suite side by side.
+    dir_ = ::testing::TempDir() + "exif_writer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 // run over the copy too, and the input itself is offered as EXIF bytes,
 // a segment list and a KLVM block. A refused write must leave the stream
 // as it was; a completed one must keep every non-EXIF segment.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,9 +26,21 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+bool IsXmp(const Bytes& segment) {
+  static const char kId[] = "http://ns.adobe.com/xap/1.0/";
+  return segment[1] == 0xE1 && segment.size() >= 4 + sizeof kId && std::memcmp(&segment[4], kId, sizeof kId) == 0;
+}
+
+std::vector<Bytes> Kept(const std::vector<exif_test::ListedSegment>& all, bool withoutXmp) {
+  std::vector<Bytes> kept = exif_test::OtherSegments(all);
+  if (withoutXmp) kept.erase(std::remove_if(kept.begin(), kept.end(), IsXmp), kept.end());
+  return kept;
+}
+
 // Either the stream is unchanged, or the header still walks and keeps
-// every segment the original had besides its EXIF.
-void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after) {
+// every segment the original had besides its EXIF (and its XMP, when
+// that is what was written).
+void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after, bool xmpWritten = false) {
   if (r != 0) {
     Check(after == before);
     return;
@@ -36,7 +49,7 @@ void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after) {
   size_t restA = 0, restB = 0;
   if (!exif_test::ListSegments(before, &a, &restA)) return;
   Check(exif_test::ListSegments(after, &b, &restB));
-  Check(exif_test::OtherSegments(a) == exif_test::OtherSegments(b));
+  Check(Kept(a, xmpWritten) == Kept(b, xmpWritten));
   Check(Bytes(before.begin() + restA, before.end()) == Bytes(after.begin() + restB, after.end()));
 }
 
@@ -77,7 +90,8 @@ void EndBlocks(const Bytes& input) {
   Bytes xmp = {0xFF, 0xE1, 0, static_cast<uint8_t>(sizeof kXmp + 1)};
   xmp.insert(xmp.end(), kXmp, kXmp + sizeof kXmp - 1);
   GrowingStream s(input);
-  CheckWrite(MeAddLumbrixInfoToJpegFile(s.get(), xmp.data(), static_cast<uint32_t>(xmp.size())), input, s.Contents());
+  CheckWrite(MeAddLumbrixInfoToJpegFile(s.get(), xmp.data(), static_cast<uint32_t>(xmp.size())), input, s.Contents(),
+             true);
   uint8_t* packet = nullptr;
   int32_t n = 0;
   if (MeGetLumbrixInfoFromExif(s.get(), &packet, &n) == 0) MeFreeExifData(packet);
