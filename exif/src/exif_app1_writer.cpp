@@ -1,13 +1,14 @@
 // The EXIF APP1 writer: turns an MEXIF_INFO record into the bytes of an
 // EXIF APP1 segment (a little-endian TIFF structure with IFD0, the Exif
 // IFD, the Interoperability and GPS IFDs and, with a thumbnail, IFD1),
-// followed by the extern data in APP2 "FPXR" chunks; and the rewrite of
-// a whole JPEG stream with a new APP1 into another stream.
+// followed by the extern data in APP2 "FPXR" chunks.
 //
 // Each directory is gathered as a list of entries first, so that the
 // layout is computed from exactly what is written. Entries are written
 // in ascending tag order and every out-of-line value starts on an even
-// offset, as TIFF asks.
+// offset, as TIFF asks. A MakerNote read from a file keeps its offset
+// from the TIFF header where the layout leaves room for it, since many
+// maker notes hold offsets of that frame.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -100,6 +101,7 @@ class IfdBuilder {
   }
 
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
+
   // Pins the value of a tag's entry to a TIFF offset.
   void Pin(uint16_t tag, uint32_t at) {
     for (IfdEntry& e : entries_) {
@@ -122,6 +124,7 @@ class IfdBuilder {
     *size = data - at;
     return true;
   }
+  // The size of a directory without pinned values.
   uint32_t Size() {
     uint64_t size = 0;
     Size(0, &size);
@@ -365,10 +368,6 @@ void LayOut(const MEXIF_INFO* r, uint32_t thumbnailSize, bool withThumb, App1Lay
     l->tiffSize = uint64_t{l->thumbAt} + thumbnailSize + kThumbnailTailZeros;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Gives the pointer entries their values once the offsets are known.
 void FillPointers(App1Layout* l) {

@@ -142,6 +142,26 @@ TEST(App1Builder, ValuesSurviveTheParser) {
   FreeParsed(back);
 }
 
+TEST(App1Builder, MakerNoteKeepsItsOffsetFromTheTiffHeader) {
+  exif_test::TiffBuilder b;
+  b.Short(exif_test::kIfd0, 0x0112, {1});
+  for (uint16_t tag = 0x9000; tag < 0x9010; ++tag) b.Text(exif_test::kExif, tag, std::string(30, 'x'), 7);
+  b.Text(exif_test::kExif, 0x927C, std::string(200, 'M'), 7);
+  const Bytes app1 = ExifApp1(b.Build());
+  MEXIF_INFO* parsed = Parse(app1);
+  ASSERT_GT(parsed->MakerNoteOffset, 0u);
+  const Bytes rebuilt = Build(parsed);
+  const auto ifd0 = Ifd(rebuilt, 8);
+  const auto pointer = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag == 0x8769; });
+  ASSERT_NE(pointer, ifd0.end());
+  const auto exif = Ifd(rebuilt, pointer->value);
+  const auto note = std::find_if(exif.begin(), exif.end(), [](const Entry& e) { return e.tag == 0x927C; });
+  ASSERT_NE(note, exif.end());
+  EXPECT_EQ(note->value, parsed->MakerNoteOffset);
+  EXPECT_EQ(Bytes(rebuilt.begin() + 10 + note->value, rebuilt.begin() + 10 + note->value + 200), Bytes(200, 'M'));
+  FreeParsed(parsed);
+}
+
 TEST(App1Builder, DeleteFlagsAndExternChunks) {
   Record rec;
   const uint32_t r[2] = {1, 100};
