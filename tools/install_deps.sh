@@ -2,8 +2,9 @@
 # Installs what a fresh machine lacks for the build and every test lane:
 # the AArch64 cross compiler and qemu, clang with its sanitizer and fuzzer
 # runtimes, the JDK, GoogleTest and Google Benchmark, and the test-only
-# oracles (libjpeg-turbo tools, exiftool, exiv2, OpenCV, libyuv, ffmpeg,
-# ImageMagick). Nothing here links into the product.
+# oracles (libjpeg-turbo tools, exiftool, exiv2 with its library for the
+# benchmarks, OpenCV, libyuv, ffmpeg, ImageMagick). Nothing here links
+# into the product.
 # Usage: install_deps.sh [--only PACKAGE...]  (--only: just these packages,
 # as tools/demo.sh asks for the host build's own)
 set -euo pipefail
@@ -17,7 +18,7 @@ packages=(
   cmake g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-aarch64-linux-gnu qemu-user clang-14 libclang-rt-14-dev
   openjdk-17-jdk-headless
-  libjpeg-turbo-progs libjpeg62-turbo-dev libturbojpeg0-dev libimage-exiftool-perl exiv2
+  libjpeg-turbo-progs libjpeg62-turbo-dev libturbojpeg0-dev libimage-exiftool-perl exiv2 libexiv2-dev
   python3-opencv opencv-data python3-numpy libyuv-dev ffmpeg imagemagick
 )
 [ ${#only[@]} -eq 0 ] || packages=("${only[@]}")

@@ -1,5 +1,5 @@
-// Finds the EXIF APP1 segment of a JPEG source (only the first APP1
-// counts, and a DQT ends the search) and parses its payload into a new
+// Finds the EXIF APP1 segment of a JPEG source (other APP1 segments,
+// such as XMP, are stepped over, and a DQT ends the search) and parses its payload into a new
 // MEXIF_INFO record.
 #include <cstring>
 
@@ -19,8 +19,8 @@ bool ReadLength(ByteSource& src, uint32_t* length) {
 }
 
 // Positions the source just after the APP1's length and its six
-// identifier bytes and stores the segment length; kExifNotFound when the
-// first APP1 is missing or not an EXIF APP1.
+// identifier bytes and stores the segment length; kExifNotFound when no
+// EXIF APP1 comes before the first DQT.
 MERR_CODE FindExifApp1(ByteSource& src, uint32_t* segmentLength) {
   for (;;) {
     uint8_t b = 0;
@@ -39,9 +39,14 @@ MERR_CODE FindExifApp1(ByteSource& src, uint32_t* segmentLength) {
     if (marker == 0xE1) {
       uint8_t id[6];
       if (src.Read(id, 6) != 6) return MERR_STREAM_READ;
-      if (std::memcmp(id, "Exif\0\0", 6) != 0) return kExifNotFound;
-      *segmentLength = length;
-      return MERR_NONE;
+      if (std::memcmp(id, "Exif\0\0", 6) == 0) {
+        *segmentLength = length;
+        return MERR_NONE;
+      }
+      // Another APP1 (XMP) is stepped over by its length.
+      if (length < 8) return kExifNotFound;
+      if (src.Seek(kSeekCurrent, int64_t{length} - 8) != 0) return MERR_STREAM_SEEK;
+      continue;
     }
     // A length below 2 would step backwards: no valid segment follows.
     if (length < 2) return kExifNotFound;

@@ -15,18 +15,6 @@ namespace {
 
 enum class Ifd { kIfd0, kExif, kInterop, kGps, kIfd1 };
 
-// The TIFF value types the parser reads.
-enum TiffType : uint16_t {
-  kTiffByte = 1,
-  kTiffAscii = 2,
-  kTiffShort = 3,
-  kTiffLong = 4,
-  kTiffRational = 5,
-  kTiffUndefined = 7,
-  kTiffSLong = 9,
-  kTiffSRational = 10,
-};
-
 // TIFF type sizes; 0 for the types the parser skips.
 uint32_t TypeSize(uint16_t type) {
   switch (type) {
@@ -247,7 +235,11 @@ IfdParser::Step IfdParser::StoreExif(const Entry& e) {
     case kTagLightSource: return PlainU16(e, kSlotLightSource);
     case kTagFlash: return PlainU16(e, kSlotFlash);
     case kTagFocalLength: return Rationals(e, kSlotFocalLength);
-    case kTagMakerNote: return OwnedCopy(e, kSlotMakerNote);
+    case kTagMakerNote: {
+      const Step s = OwnedCopy(e, kSlotMakerNote);
+      if (s == Step::kGo) record_->MakerNoteOffset = static_cast<uint32_t>(e.location);
+      return s;
+    }
     case kTagUserComment: return CodedText(e, kSlotUserComment, false);
     case kTagFlashpixVersion: case BytesExchanged(kTagFlashpixVersion): return Bytes4(e, kSlotFlashpixVersion, 1);
     case kTagColorSpace: case BytesExchanged(kTagColorSpace): return PlainU16(e, kSlotColorSpace);

@@ -17,7 +17,7 @@ constexpr MERR_CODE kExifNotFound = 0xFFFFFFFFu;
 // Result when a thumbnail lies outside the data.
 constexpr MERR_CODE kThumbnailOutside = MEXIF_ERR_THUMBNAIL_OUTSIDE;
 
-// Finds the first APP1 of a JPEG source and parses it when it is an
+// Finds the EXIF APP1 of a JPEG source (stepping over XMP) and parses it when it is an
 // EXIF APP1; *out is null on every non-zero result.
 MERR_CODE GetExifInfo(ByteSource& src, MEXIF_INFO** out, uint32_t kind);
 
@@ -26,7 +26,7 @@ MERR_CODE GetExifInfo(ByteSource& src, MEXIF_INFO** out, uint32_t kind);
 // list pointer asks only for the size.
 MERR_CODE GetExifData(ByteSource& src, uint8_t** list, uint32_t* size);
 
-// Heap copy of the IFD1 JPEG thumbnail of the first APP1.
+// Heap copy of the IFD1 JPEG thumbnail of the EXIF APP1.
 MERR_CODE GetThumbnailData(ByteSource& src, uint8_t** thumbnail, int32_t* size);
 MERR_CODE ThumbnailFromList(const uint8_t* list, uint32_t listSize, uint8_t** thumbnail, int32_t* size);
 

@@ -3,7 +3,11 @@
 // stream. Also the stream-taking MExif entry points and the version.
 #include "exif/mexif.h"
 #include "exif/mexif_info.h"
+#include <vector>
+
 #include "exif/mexif_jpeg_segments.h"
+#include "exif/mexif_private_blocks.h"
+#include "exif/mexif_writer.h"
 #include "exif_readers.h"
 #include "exif_stream_source.h"
 #include "mexif_handle.h"
@@ -84,28 +88,36 @@ MERR_CODE MExif_InitExtExifFromStream(MEXIF_HANDLE handle, MStream* stream) {
   auto* h = static_cast<MExifHandle*>(handle);
   MExif_UnInit(h);
   h->stream = stream;
-  return MERR_UNSUPPORTED;  // the ext-EXIF trailer reader is not part of this build
+  MEXIF_EXTINFO* ext = nullptr;
+  const MERR_CODE r = MeGetExtExifInfo(stream, &ext);
+  h->extInfo = ext;
+  return r;
 }
 
 namespace {
 
-MERR_CODE WriterNotBuilt(MStream* stream, const uint8_t* bytes, uint32_t size) {
+// The in-place writers patch the bytes they are given; the caller's stay
+// as they are.
+template <typename Writer>
+MERR_CODE WithOwnCopy(MStream* stream, const uint8_t* bytes, uint32_t size, Writer write) {
   if (stream == nullptr || bytes == nullptr || size == 0) return MERR_INVALID_PARAM;
-  return MERR_UNSUPPORTED;
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  return write(stream, copy.data(), size);
 }
 
 }  // namespace
 
 MERR_CODE MExif_AddExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size) {
-  return WriterNotBuilt(stream, bytes, size);
+  return WithOwnCopy(stream, bytes, size, MeAddExifToJpegFile);
 }
 
 MERR_CODE MExif_AddExtExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size) {
-  return WriterNotBuilt(stream, bytes, size);
+  if (stream == nullptr || bytes == nullptr || size == 0) return MERR_INVALID_PARAM;
+  return MeAddExtExifToJpegFile(stream, bytes, size);
 }
 
 MERR_CODE MExif_AddExifToReservedSpaceInJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size) {
-  return WriterNotBuilt(stream, bytes, size);
+  return WithOwnCopy(stream, bytes, size, MeAddExifToReservedSpaceInJpegFile);
 }
 
 MERR_CODE MdEXIFGetVersionInfo(uint32_t* major, uint32_t* minor, uint32_t* build, char* text, uint32_t textSize) {

@@ -128,7 +128,10 @@ MERR_CODE MeSetExifFieldData(MEXIF_INFO* record, uint32_t id, const void* buffer
       std::memcpy(record->InteroperabilityVersion, "0100", 4);
       record->TagLength[kSlotInteroperabilityVersion] = 1;
     }
-    if (form == SlotForm::kMakerNote) record->TagLength[slot] = static_cast<uint16_t>(size);
+    if (form == SlotForm::kMakerNote) {
+      record->TagLength[slot] = static_cast<uint16_t>(size);
+      record->MakerNoteOffset = 0;  // a new MakerNote goes wherever it fits
+    }
     if (form == SlotForm::kIsoSpeed) record->TagLength[slot] = static_cast<uint16_t>(size / 2);
   } else {
     MMemFree(nullptr, LoadBuffer(record, slot));

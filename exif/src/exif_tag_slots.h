@@ -12,6 +12,18 @@
 
 namespace opta_exif {
 
+// The TIFF value types the parser reads and the writer writes.
+enum TiffType : uint16_t {
+  kTiffByte = 1,
+  kTiffAscii = 2,
+  kTiffShort = 3,
+  kTiffLong = 4,
+  kTiffRational = 5,
+  kTiffUndefined = 7,
+  kTiffSLong = 9,
+  kTiffSRational = 10,
+};
+
 enum class SlotForm : uint8_t {
   kU16,              // 2-byte number
   kU32,              // 4-byte number

@@ -125,13 +125,15 @@ MERR_CODE GetExifData(ByteSource& src, uint8_t** list, uint32_t* size) {
 }
 
 MERR_CODE ThumbnailFromList(const uint8_t* list, uint32_t listSize, uint8_t** thumbnail, int32_t* size) {
-  // The first APP1 of the list; the list was built from whole segments,
+  // The EXIF APP1 of the list; the list was built from whole segments,
   // and every step is still checked against its end.
   uint64_t p = 0;
   bool found = false;
   while (p + 4 <= listSize) {
     const uint32_t length = Be16(list + p + 2);
-    if (list[p + 1] == 0xE1) {
+    const bool exif = list[p + 1] == 0xE1 && length >= 6 && p + 10 <= listSize &&
+                      std::memcmp(list + p + 4, "Exif\0\0", 6) == 0;
+    if (exif) {
       found = true;
       break;
     }

@@ -3,7 +3,10 @@
 // identifier with the pseudo identifiers, and release.
 #include <cstring>
 
+#include "exif/mexif_private_blocks.h"
+#include "exif/mexif_writer.h"
 #include "exif_readers.h"
+#include "exif_writers.h"
 #include "mexif_handle.h"
 
 namespace opta_exif {
@@ -35,18 +38,57 @@ MERR_CODE GetBytes(const uint8_t* bytes, uint32_t held, void* buffer, uint32_t* 
   return MERR_NONE;
 }
 
-// The lock calls build APP1 or trailer bytes, which this build does not
-// carry: they answer 3 with no bytes.
-MERR_CODE NotBuiltHere(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
-  if (handle == nullptr || size == nullptr) return MERR_INVALID_PARAM;
-  if (bytes != nullptr) *bytes = nullptr;
-  *size = 0;
-  return MERR_UNSUPPORTED;
-}
-
 void ReleaseLocked(uint8_t** bytes) {
   MMemFree(nullptr, *bytes);
   *bytes = nullptr;
+}
+
+// A thumbnail set: the bytes must be a JPEG whose frame can be read,
+// and small enough to fit an APP1 beside a blank record.
+MERR_CODE SetThumbnail(MExifHandle* h, const uint8_t* bytes, int32_t size) {
+  if (size < 0) return MERR_INVALID_PARAM;
+  if (bytes != nullptr && static_cast<uint32_t>(size) > MEXIF_MAX_THUMBNAIL_SIZE) return MERR_INVALID_PARAM;
+  MMemFree(nullptr, h->thumbnail);
+  h->thumbnail = nullptr;
+  h->thumbnailSize = h->thumbnailWidth = h->thumbnailHeight = 0;
+  h->thumbnailSet = 0;
+  if (bytes == nullptr || size == 0) {
+    h->exifChanged = 0;
+    return MERR_NONE;
+  }
+  MemoryByteSource src(bytes, static_cast<uint64_t>(size));
+  uint32_t width = 0, height = 0;
+  const MERR_CODE r = GetInfoFromJpeg(src, &width, &height, nullptr, nullptr);
+  if (r != MERR_NONE) return r;
+  auto* copy = static_cast<uint8_t*>(MMemAlloc(nullptr, static_cast<uint64_t>(size)));
+  if (copy == nullptr) return MERR_NO_MEMORY;
+  std::memcpy(copy, bytes, static_cast<size_t>(size));
+  h->thumbnail = copy;
+  h->thumbnailSize = static_cast<uint32_t>(size);
+  h->thumbnailWidth = width;
+  h->thumbnailHeight = height;
+  h->thumbnailSet = 1;
+  h->exifChanged = 1;
+  return MERR_NONE;
+}
+
+MERR_CODE SetExternData(MExifHandle* h, const uint8_t* bytes, int32_t size) {
+  if (size < 0) return MERR_INVALID_PARAM;
+  if (bytes == nullptr || size == 0) {
+    MMemFree(nullptr, h->externData);
+    h->externData = nullptr;
+    h->externSize = 0;
+    h->exifChanged = 0;
+    return MERR_NONE;
+  }
+  auto* copy = static_cast<uint8_t*>(MMemAlloc(nullptr, static_cast<uint64_t>(size)));
+  if (copy == nullptr) return MERR_NO_MEMORY;
+  std::memcpy(copy, bytes, static_cast<size_t>(size));
+  MMemFree(nullptr, h->externData);
+  h->externData = copy;
+  h->externSize = static_cast<uint32_t>(size);
+  h->exifChanged = 1;
+  return MERR_NONE;
 }
 
 }  // namespace
@@ -96,8 +138,7 @@ MERR_CODE MExif_UnInit(MEXIF_HANDLE handle) {
   MeFreeExifInfo(h->info);
   MMemFree(nullptr, h->thumbnail);
   MMemFree(nullptr, h->externData);
-  // The trailer record is only ever made by the trailer reader and the
-  // field writes, which this build does not carry: extInfo stays null.
+  MeFreeExtExifInfo(static_cast<MEXIF_EXTINFO*>(h->extInfo));
   MExifHandle cleared{};
   cleared.pool = h->pool;
   cleared.lockedApp1 = h->lockedApp1;  // released by unlock only
@@ -145,7 +186,8 @@ MERR_CODE MExif_GetFieldData(MEXIF_HANDLE handle, uint32_t id, void* buffer, uin
       return GetBytes(h->externData, h->externSize, buffer, size);
     case QME_EXIF_EXT_DATA:
     case QME_EXIF_EXT_DATA_SIZE:
-      return MERR_INVALID_PARAM;  // no trailer record is ever loaded here
+      if (h->extInfo == nullptr) return MERR_INVALID_PARAM;
+      return MeGetExtExifFieldData(static_cast<MEXIF_EXTINFO*>(h->extInfo), id, buffer, size);
     default:
       if (h->info == nullptr) return MERR_BAD_STATE;
       return MeGetExifFieldData(h->info, id, buffer, size);
@@ -158,12 +200,60 @@ MERR_CODE MExif_DeleteFieldData(MEXIF_HANDLE handle, uint32_t id) {
   return MeSetDeleteTagFlag(h->info, id, 1);
 }
 
-MERR_CODE MExif_SetFieldData(MEXIF_HANDLE handle, uint32_t, const void*, int32_t) {
-  return handle == nullptr ? MERR_INVALID_PARAM : MERR_UNSUPPORTED;
+MERR_CODE MExif_SetFieldData(MEXIF_HANDLE handle, uint32_t id, const void* buffer, int32_t size) {
+  MExifHandle* h = AsHandle(handle);
+  if (h == nullptr) return MERR_INVALID_PARAM;
+  MERR_CODE r = MExif_InitBlank(h);
+  if (r == MERR_NONE && h->extInfo == nullptr) {
+    MEXIF_EXTINFO* ext = nullptr;
+    r = MeCreateExtExifInfo(&ext);
+    h->extInfo = ext;
+  }
+  if (r != MERR_NONE) return r;
+  switch (id) {
+    case QME_EXIF_HAS_EXIF:
+    case QME_EXIF_THUMBNAIL_SIZE:
+    case QME_EXIF_APP2_BLOCK1:
+      return MERR_UNSUPPORTED;
+    case QME_EXIF_COMPRESSED_THUMBNAIL:
+      r = SetThumbnail(h, static_cast<const uint8_t*>(buffer), size);
+      break;
+    case QME_EXIF_EXTERN_DATA:
+      r = SetExternData(h, static_cast<const uint8_t*>(buffer), size);
+      break;
+    case QME_EXIF_EXT_DATA:
+    case QME_EXIF_EXT_DATA_SIZE:
+      r = MeSetExtExifFieldData(static_cast<MEXIF_EXTINFO*>(h->extInfo), id, buffer, size);
+      if (r == MERR_NONE) h->extChanged = 1;
+      break;
+    default:
+      if (size < 0) return MERR_INVALID_PARAM;
+      r = MeSetExifFieldData(h->info, id, buffer, static_cast<uint32_t>(size));
+      if (r == MERR_NONE) h->exifChanged = 1;
+      break;
+  }
+  if (r != MERR_NONE) return r;
+  return MeSetDeleteTagFlag(h->info, id, 0);
 }
 
 MERR_CODE MExif_LockExifData(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
-  return NotBuiltHere(handle, bytes, size);
+  MExifHandle* h = AsHandle(handle);
+  if (h == nullptr || size == nullptr || bytes == nullptr) return MERR_INVALID_PARAM;
+  *bytes = nullptr;
+  *size = 0;
+  if (h->lockedApp1 != nullptr) return MERR_BAD_STATE;  // one lock at a time
+  if (h->info == nullptr) return MERR_NONE;
+  uint8_t* built = nullptr;
+  int32_t builtSize = 0;
+  const uint8_t* externData = h->externData;
+  const int32_t externSize = externData != nullptr ? static_cast<int32_t>(h->externSize) : 0;
+  const MERR_CODE r = BuildExifApp1(h->info, h->thumbnail, h->thumbnailSize, externData, externSize, &built,
+                                    &builtSize);
+  if (r != MERR_NONE) return r;
+  h->lockedApp1 = built;
+  *bytes = built;
+  *size = static_cast<uint32_t>(builtSize);
+  return MERR_NONE;
 }
 
 MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE handle) {
@@ -172,7 +262,20 @@ MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE handle) {
 }
 
 MERR_CODE MExif_LockExtExifData(MEXIF_HANDLE handle, uint8_t** bytes, uint32_t* size) {
-  return NotBuiltHere(handle, bytes, size);
+  MExifHandle* h = AsHandle(handle);
+  if (h == nullptr || size == nullptr || bytes == nullptr) return MERR_INVALID_PARAM;
+  *bytes = nullptr;
+  *size = 0;
+  if (h->lockedTrailer != nullptr) return MERR_BAD_STATE;
+  if (h->extInfo == nullptr) return MERR_NONE;
+  uint8_t* built = nullptr;
+  uint32_t builtSize = 0;
+  const MERR_CODE r = MeMakeExtExifData(static_cast<MEXIF_EXTINFO*>(h->extInfo), &built, &builtSize);
+  if (r != MERR_NONE) return r;
+  h->lockedTrailer = built;
+  *bytes = built;
+  *size = builtSize;
+  return MERR_NONE;
 }
 
 MERR_CODE MExif_UnLockExtExifData(MEXIF_HANDLE handle) {

@@ -161,13 +161,13 @@ TEST(ExifOracle, EveryCameraFileAgreesWithExiftool) {
     ASSERT_EQ(MExif_Create(nullptr, &h), 0u);
     ASSERT_EQ(exif_test::InitFromFile(h, path), 0u);
 
-    const bool exif = row.at("first_app1") == "1";
+    const bool exif = row.at("exif_app1") == "1";
     uint64_t has = 2;
     ASSERT_TRUE(GetFixed(h, QME_EXIF_HAS_EXIF, &has));
     EXPECT_EQ(has, exif ? 1u : 0u);
 
-    // Only the first APP1 is examined: a file whose EXIF comes after
-    // another APP1 has neither record nor thumbnail.
+    // A file without an EXIF APP1 before its DQT has neither record nor
+    // thumbnail; an XMP APP1 before the EXIF one is stepped over.
     uint32_t size = 1;
     ASSERT_EQ(MExif_GetFieldData(h, QME_EXIF_COMPRESSED_THUMBNAIL, nullptr, &size), 0u);
     std::vector<uint8_t> thumb(size);
@@ -179,7 +179,7 @@ TEST(ExifOracle, EveryCameraFileAgreesWithExiftool) {
     Row expected = row;
     if (!exif) {
       for (auto& kv : expected) {
-        if (kv.first != "file" && kv.first != "first_app1") kv.second = "-";
+        if (kv.first != "file" && kv.first != "exif_app1") kv.second = "-";
       }
     }
     char hash[32];

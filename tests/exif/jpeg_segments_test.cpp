@@ -55,7 +55,7 @@ TiffBuilder WithThumbnail(bool little, const Bytes& thumb, bool withLength = tru
 
 }  // namespace
 
-TEST(ExifApp1Search, OnlyTheFirstApp1BeforeDqtCounts) {
+TEST(ExifApp1Search, TheExifApp1BeforeDqtCountsPastAnXmpApp1) {
   TiffBuilder b;
   b.Short(kIfd0, 0x0112, {6});
   const Bytes exif = ExifApp1(b.Build());
@@ -66,8 +66,10 @@ TEST(ExifApp1Search, OnlyTheFirstApp1BeforeDqtCounts) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->Orientation, 6);
   MeFreeExifInfo(info);
-  EXPECT_EQ(FindInfo(JpegWith({xmp, exif}), &info), kExifNotFound);
-  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(FindInfo(JpegWith({xmp, exif}), &info), 0u);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Orientation, 6);
+  MeFreeExifInfo(info);
   // DQT before the APP1.
   Bytes dqtFirst = {0xFF, 0xD8};
   const Bytes dqt = Segment(0xDB, Bytes(65, 1));
@@ -185,7 +187,7 @@ TEST(Thumbnail, AbsentCases) {
   noOffset.Short(kIfd1, 0x0100, {8});
   EXPECT_EQ(ThumbnailOf(ExifJpeg(noOffset)).result, 3u);
   const Bytes xmp = Segment(0xE1, Bytes{'h', 't', 't', 'p', ':', '/', '/', 0});
-  EXPECT_EQ(ThumbnailOf(JpegWith({xmp, ExifApp1(WithThumbnail(true, TinyJpeg(8, 8)).Build())})).result, 3u);
+  EXPECT_EQ(ThumbnailOf(JpegWith({xmp, ExifApp1(WithThumbnail(true, TinyJpeg(8, 8)).Build())})).result, 0u);
   EXPECT_EQ(ThumbnailOf(JpegWith({Segment(0xE0, Bytes(14, 0))})).result, 3u);
   EXPECT_EQ(ThumbnailOf(TinyJpeg(8, 8)).result, 3u);
   TiffBuilder far;

@@ -4,8 +4,8 @@ JPEG below ../shared/data/exif, for the EXIF reader's oracle test.
 
 Columns (tab-separated, '-' for absent):
   file            path below the exif data folder
-  first_app1      1 when the file's first APP1 before any DQT is an EXIF
-                  APP1 (the only one the reader examines), else 0
+  exif_app1       1 when an EXIF APP1 comes before any DQT (the reader
+                  steps over other APP1 segments such as XMP), else 0
   order           EXIF byte order, II or MM
   orientation     IFD0 Orientation, numeric
   thumb_len       length of `exiftool -b -ThumbnailImage`
@@ -40,7 +40,7 @@ TAGS = {
     "gps_lat": "GPS:GPSLatitude",
     "gps_lon": "GPS:GPSLongitude",
 }
-COLUMNS = ["file", "first_app1", "order", "orientation", "thumb_len", "thumb_fnv", "thumb_w", "thumb_h",
+COLUMNS = ["file", "exif_app1", "order", "orientation", "thumb_len", "thumb_fnv", "thumb_w", "thumb_h",
            "make", "model", "modify_date", "date_original", "exposure", "fnumber", "focal", "iso", "flash",
            "pixel_x", "pixel_y", "gps_lat", "gps_lon"]
 
@@ -52,8 +52,8 @@ def fnv1a64(data):
     return "%016x" % h
 
 
-def first_app1_is_exif(data):
-    """Marker walk of the header: is the first APP1 (before DQT) EXIF?"""
+def has_exif_app1(data):
+    """Marker walk of the header: is there an EXIF APP1 before DQT?"""
     if data[:2] != b"\xff\xd8":
         return 0
     p = 2
@@ -64,8 +64,8 @@ def first_app1_is_exif(data):
         if m == 0xDB or m == 0xDA:
             return 0
         length = (data[p + 2] << 8) | data[p + 3]
-        if m == 0xE1:
-            return 1 if data[p + 4:p + 10] == b"Exif\0\0" else 0
+        if m == 0xE1 and data[p + 4:p + 10] == b"Exif\0\0":
+            return 1
         p += 2 + length
     return 0
 
@@ -92,7 +92,7 @@ def main():
             row = {c: "-" for c in COLUMNS}
             row["file"] = name
             with open(path, "rb") as jpeg:
-                row["first_app1"] = str(first_app1_is_exif(jpeg.read(1 << 20)))
+                row["exif_app1"] = str(has_exif_app1(jpeg.read(1 << 20)))
             row["order"] = clean(r.get("File:ExifByteOrder", "-"))
             for col, tag in TAGS.items():
                 if tag in r:

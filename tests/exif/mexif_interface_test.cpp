@@ -154,7 +154,7 @@ TEST_F(Handle, DeleteFlags) {
   EXPECT_EQ(static_cast<opta_exif::MExifHandle*>(h_)->info->TagDeleteFlag[36], 1u);
 }
 
-TEST(HandleArguments, NullsAndUnavailableWriters) {
+TEST(HandleArguments, NullsAndAnEmptyHandle) {
   EXPECT_EQ(MExif_Create(nullptr, nullptr), 2u);
   EXPECT_EQ(MExif_Destroy(nullptr), 0u);
   EXPECT_EQ(MExif_UnInit(nullptr), 2u);
@@ -169,11 +169,13 @@ TEST(HandleArguments, NullsAndUnavailableWriters) {
   ASSERT_EQ(MExif_Create(nullptr, &h), 0u);
   EXPECT_EQ(MExif_GetFieldData(h, QME_EXIF_HAS_EXIF, nullptr, nullptr), 2u);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(1);
-  EXPECT_EQ(MExif_LockExifData(h, &bytes, &size), MERR_UNSUPPORTED);
+  size = 7;
+  EXPECT_EQ(MExif_LockExifData(h, &bytes, &size), 0u);
   EXPECT_EQ(bytes, nullptr);
-  EXPECT_EQ(MExif_LockExtExifData(h, &bytes, &size), MERR_UNSUPPORTED);
-  const uint16_t o = 1;
-  EXPECT_EQ(MExif_SetFieldData(h, QME_TAGID_ORIENTATION, &o, 2), MERR_UNSUPPORTED);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(MExif_LockExtExifData(h, &bytes, &size), 0u);
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(MExif_SetFieldData(nullptr, QME_TAGID_ORIENTATION, nullptr, 0), 2u);
   EXPECT_EQ(MExif_UnLockExifData(h), 0u);
   EXPECT_EQ(MExif_Destroy(h), 0u);
 }

@@ -107,9 +107,9 @@ TEST(StreamEntries, NullArguments) {
   EXPECT_EQ(MExif_AddExifToJpegFile(s, nullptr, 4), 2u);
   EXPECT_EQ(MExif_AddExtExifToJpegFile(s, block, 0), 2u);
   EXPECT_EQ(MExif_AddExifToReservedSpaceInJpegFile(s, block, 4), MERR_UNSUPPORTED);
-  EXPECT_EQ(MExif_AddExifToJpegFile(s, block, 4), MERR_UNSUPPORTED);
+  EXPECT_EQ(MExif_AddExifToJpegFile(s, block, 4), 2u);  // not EXIF segments
   EXPECT_EQ(MExif_InitExtExifFromStream(h, nullptr), 2u);
-  EXPECT_EQ(MExif_InitExtExifFromStream(h, s), MERR_UNSUPPORTED);
+  EXPECT_EQ(MExif_InitExtExifFromStream(h, s), MERR_STREAM_READ);  // no trailer
   MStreamClose(s);
   EXPECT_EQ(MExif_Destroy(h), 0u);
 }

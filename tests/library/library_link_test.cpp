@@ -40,6 +40,9 @@ TEST(SharedLibrary, InternalsStayHidden) {
     EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
   // The smile detector's preview call is exported beside its still-image call.
   EXPECT_NE(dlsym(RTLD_DEFAULT, "QSSD_SmileDetect_ForTarmin"), nullptr);
+  // The APP1 builder is exported under its underscore names too.
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_MakeExif1EX"), nullptr);
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_MakeExif1"), nullptr);
   dlclose(self);
 }
 

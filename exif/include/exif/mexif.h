@@ -23,6 +23,11 @@ typedef void* MEXIF_HANDLE;
 #define QME_EXIF_EXT_DATA             0xFFFF00F9u
 #define QME_EXIF_EXT_DATA_SIZE        0xFFFF00FAu
 #define QME_EXIF_APP2_BLOCK2          0xFFFF00FBu
+/* The largest thumbnail a set accepts: the APP1 of a blank record with
+   IFD1 takes 288 bytes beside it, and its length field ends at 65535. A
+   fuller record leaves less room, and the lock then refuses (2). */
+#define MEXIF_MAX_THUMBNAIL_SIZE 65249u
+
 /* QME_EXIF_INTEROP_INDEX, QME_EXIF_INTEROP_VERSION and
    QME_EXIF_THUMB_ORIENTATION: see exif/mexif_info.h. */
 
@@ -32,7 +37,7 @@ OPTA_EXTERN_C_BEGIN
 OPTA_API MERR_CODE MExif_Create(MMEM_POOL pool, MEXIF_HANDLE* out);
 /* Uninitialises and releases the handle; 0, also for null. */
 OPTA_API MERR_CODE MExif_Destroy(MEXIF_HANDLE h);
-/* Replaces the handle's content by the stream's first EXIF APP1 record,
+/* Replaces the handle's content by the stream's EXIF APP1 record,
    a copy of its thumbnail and the thumbnail's pixel size. A JPEG without
    EXIF or thumbnail initialises without error: 0, or 2 for a null
    argument. The stream stays the caller's. */
@@ -46,17 +51,21 @@ OPTA_API MERR_CODE MExif_GetFieldData(MEXIF_HANDLE h, uint32_t id, void* buffer,
 /* Marks a tag to be left out when APP1 bytes are next built. */
 OPTA_API MERR_CODE MExif_DeleteFieldData(MEXIF_HANDLE h, uint32_t id);
 
-/* Not available yet: field writes, the building of APP1 and trailer
-   bytes, the trailer reader and the in-place writers answer
-   MERR_UNSUPPORTED after their argument checks; the unlock calls
-   answer 0. */
+/* Writes one field (a blank record and trailer record are made first
+   when the handle holds none); a null buffer or size 0 clears it. */
 OPTA_API MERR_CODE MExif_SetFieldData(MEXIF_HANDLE h, uint32_t id, const void* buffer, int32_t size);
+/* Builds APP1 bytes (with thumbnail and extern data) from what the handle
+   holds and keeps them until the unlock: 0 (null bytes and size 0 when
+   no record is loaded), 2, 4, 5 while bytes are already locked. */
 OPTA_API MERR_CODE MExif_LockExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);
 OPTA_API MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE h);
 OPTA_API MERR_CODE MExif_LockExtExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);
 OPTA_API MERR_CODE MExif_UnLockExtExifData(MEXIF_HANDLE h);
+/* The trailer record of the stream: the result of MeGetExtExifInfo. */
 OPTA_API MERR_CODE MExif_InitExtExifFromStream(MEXIF_HANDLE h, MStream* stream);
-/* 2 when the stream or bytes are null or size is 0. */
+/* 2 when the stream or bytes are null or size is 0, else the result of
+   MeAddExifToJpegFile (on a copy of the bytes), MeAddExtExifToJpegFile
+   or MeAddExifToReservedSpaceInJpegFile. */
 OPTA_API MERR_CODE MExif_AddExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);
 OPTA_API MERR_CODE MExif_AddExtExifToJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);
 OPTA_API MERR_CODE MExif_AddExifToReservedSpaceInJpegFile(MStream* stream, const uint8_t* bytes, uint32_t size);

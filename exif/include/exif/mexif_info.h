@@ -115,12 +115,16 @@ typedef struct _tag_MEXIF_INFO {
   uint32_t ThumbImageLength; /* IFD1 0x0101 */
   uint16_t ThumbOrientation; /* IFD1 0x0112 */
   char ImageUniqueID[33];
+  /* Offset of the MakerNote from the TIFF header in the file it was read
+     from, 0 when it was set or is absent. Many maker notes hold offsets
+     of that frame, so the APP1 writer keeps the MakerNote there. */
+  uint32_t MakerNoteOffset;
 } MEXIF_INFO;
 
 OPTA_EXTERN_C_BEGIN
 
-/* Finds the first APP1 of a JPEG stream (before any DQT) and, when it is
-   an EXIF APP1, parses it into a new record (kind 1 only). 0; 4 when the
+/* Finds the EXIF APP1 of a JPEG stream (before any DQT; other APP1
+   segments such as XMP are stepped over) and parses it into a new record (kind 1 only). 0; 4 when the
    record cannot be allocated; 0x1005 or 0x1006 for stream failures; -1
    (all bits set) when there is no EXIF to parse. *out is null on every
    failure; release the record with MeFreeExifInfo. */

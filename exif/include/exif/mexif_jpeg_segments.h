@@ -21,7 +21,7 @@ OPTA_EXTERN_C_BEGIN
    that cannot be walked), 4, 0x1005, 0x1006. */
 OPTA_API MERR_CODE MeGetExifData(MStream* stream, uint8_t** list, uint32_t* size);
 
-/* A heap copy of the IFD1 JPEG thumbnail of the first APP1: 0; 3 when
+/* A heap copy of the IFD1 JPEG thumbnail of the EXIF APP1: 0; 3 when
    there is no EXIF APP1, IFD1 or thumbnail offset; 12 when the thumbnail
    reaches outside the APP1; 4; or the error of MeGetExifData. */
 OPTA_API MERR_CODE MeGetThumbnailData(MStream* stream, uint8_t** thumbnail, int32_t* size);
