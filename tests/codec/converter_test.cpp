@@ -144,11 +144,8 @@ TEST(ColorConverter, PostProcessEngineRefusesLineSettings) {
 
 TEST(ColorConverter, PairsWithoutAnyEngine) {
   // 3 (6:6:6 RGB) to 5 takes the line engine, which has no converter for
-  // it: the post-process library converts the pair instead.
-  MCC_HANDLE* h = Init(3, 5);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(MCC_SetFillMode(h, 1), MERR_UNSUPPORTED);
-  MCC_Release(h);
+  // it; the post-process engine is not tried as well.
+  EXPECT_EQ(Init(3, 5), nullptr);
   // ID 16 has no layout at all.
   EXPECT_EQ(Init(16, 0x70000002u), nullptr);
   MDCONVERTER* r = reinterpret_cast<MDCONVERTER*>(8);
@@ -164,7 +161,7 @@ TEST(ConverterRecord, SettingsAndFillMode) {
   EXPECT_EQ(r->srcBits, 8u);
   EXPECT_EQ(r->dstBits, 32u);
   EXPECT_EQ(MdSetFillMode(r, 0), MERR_INVALID_PARAM);
-  EXPECT_EQ(MdSetFillMode(r, 1), MERR_UNSUPPORTED);  // no fill-mode twin built
+  EXPECT_EQ(MdSetFillMode(r, 1), MERR_NONE);
   MdSetbTransColorGif(r, 1);
   MdSetbTransColorPng(r, 0);
   EXPECT_EQ(r->transparency, 0u);  // the later call wins
