@@ -25,7 +25,7 @@ TEST(PPWrapper, FixedOptionsAndPalette) {
   EXPECT_NE(mpp, nullptr);
   EXPECT_EQ(param.dwBandRows, 0u);
   EXPECT_EQ(param.dwBlockMode, MPP_BLOCK_AUTO);
-  EXPECT_EQ(param.dwAlpha, 255u);
+  EXPECT_EQ(param.dwAlpha, 0u);  // the caller's alpha is kept
   ASSERT_NE(yuv.pPalette, nullptr);  // bit 30 of the source code is set
   const uint8_t expected[8] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(yuv.pPalette, expected, 8), 0);
@@ -80,7 +80,7 @@ TEST(PPWrapper, PlusWorksOnCopiesAndImposesTheRange) {
     EXPECT_EQ(MdPPWrapperCreateEx_Plus(m, &w, &dst, &src, &param, &mpp), 0u);
     EXPECT_EQ(src.dwPixelArrayFormat, srcCode);  // the caller's record is untouched
     EXPECT_EQ(src.pPalette, nullptr);
-    EXPECT_EQ(param.dwAlpha, 255u);
+    EXPECT_EQ(param.dwAlpha, 0u);
     uint8_t y[4] = {30, 30, 30, 30}, u[1] = {200}, v[1] = {60}, out[2 * 6] = {};
     uint8_t* sp[3] = {y, u, v};
     int32_t spp[3] = {2, 1, 1};
