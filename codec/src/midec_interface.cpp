@@ -5,6 +5,7 @@
 #include "codec/mbitmap_source.h"
 #include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
+#include "mcodec_context.h"
 #include "midec_context.h"
 #include "platform/mmem.h"
 
@@ -18,6 +19,12 @@ constexpr uint32_t kDefaultYuvRange = 0x1000;
 constexpr uint32_t kYuvRangeMask = 0x3000;
 constexpr uint32_t kFrameRecordBytes = 48;
 constexpr int32_t kCanvasBytes = 32;
+// Frame facts read fresh from the frame record: the u16 at byte 10 and
+// the u32 at byte 12.
+constexpr uint32_t kFrameDelayProp = 0x4001u;
+constexpr uint32_t kFrameFlagsProp = 0x4002u;
+constexpr uint32_t kFrameDelayOffset = 10;
+constexpr uint32_t kFrameFlagsOffset = 12;
 
 bool Direct(uint32_t fileType) { return fileType == MD_FILETYPE_JPEG || fileType == MD_FILETYPE_MBITMAP; }
 
@@ -121,6 +128,7 @@ MERR_CODE CreateCore(QMCM_HANDLE manager, const CreateArgs& a, MIDEC_HANDLE* out
     h->wrapped = true;
     res = MCodec_CreateDecoderExWithFileName(manager, static_cast<MStream*>(a.source), a.fileName, a.fileType,
                                              a.extra, a.excludeIDs, a.excludeCount, &h->codec);
+    if (res == MERR_NONE) h->componentId = h->codec->componentId;
   }
   if (res != MERR_NONE) {
     MIDec_Destroy(h);
@@ -232,7 +240,8 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
       return MERR_NONE;
     }
     case MCODEC_PROP_SOURCE_COLOR: case MCODEC_PROP_PALETTE:
-    case 0x1301u: case 0x1302u: case 0x1304u: case 0x1305u: case 0x1306u: case 0x4001u: case 0x4002u:
+    case 0x1301u: case 0x1302u: case 0x1304u: case MCODEC_PROP_FRAME_INFO: case MIDEC_PROP_CANVAS:
+    case kFrameDelayProp: case kFrameFlagsProp:
       return MERR_UNSUPPORTED;
     case MCODEC_PROP_ALPHA:
       if (!four) return MERR_INVALID_PARAM;
@@ -295,6 +304,21 @@ MERR_CODE WrappedGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
     if (res != MERR_NONE) return res;
     const MCODEC_RECT r{0, 0, static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
     return Put(buffer, size, &r, 16);
+  }
+  if ((id == kFrameDelayProp || id == kFrameFlagsProp) && h->componentId != MCODEC_COMPID_EXTENDED) {
+    if (buffer == nullptr || size != 4) return MERR_INVALID_PARAM;
+    MERR_CODE res = MCodec_GetProp(h->codec, MCODEC_PROP_FRAME_INFO, h->frameRecord, kFrameRecordBytes);
+    if (res != MERR_NONE) return res;
+    uint32_t value = 0;
+    if (id == kFrameDelayProp) {
+      uint16_t v16;
+      std::memcpy(&v16, h->frameRecord + kFrameDelayOffset, 2);
+      value = v16;
+    } else {
+      std::memcpy(&value, h->frameRecord + kFrameFlagsOffset, 4);
+    }
+    std::memcpy(buffer, &value, 4);
+    return MERR_NONE;
   }
   if (id == MCODEC_PROP_FRAME_INFO) {
     MERR_CODE res = MCodec_GetProp(h->codec, id, buffer, size);

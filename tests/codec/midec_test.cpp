@@ -11,7 +11,9 @@
 
 #include "codec/mbitmap_source.h"
 #include "codec/midec.h"
+#include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
+#include "fake_planar_decoder.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "postprocess/mpp_process.h"
 #include "test_data.h"
@@ -381,6 +383,30 @@ TEST(MIDecDirect, CreationFailuresAndErrors) {
   EXPECT_EQ(out.Crop(0, 0, 8, 8), want);
   MIDec_Destroy(h);  // the caller's plug-in stays
   EXPECT_EQ(p->pVtbl->Destroy(p), 0u);
+}
+
+TEST(MIDecWrapped, OtherTypesGoThroughMCodecWithCodes) {
+  fake::Shared() = fake::Stats();
+  QMCM_HANDLE mgr = nullptr;
+  ASSERT_EQ(QMCM_Create(nullptr, &mgr), 0u);
+  ASSERT_EQ(QMCM_RegisterEx(mgr, 0x81001103u, MCODEC_CLASS_DECODER, MCodec_FileTypeToSubtype(MD_FILETYPE_BMP),
+                            MCODEC_PRIORITY_DEFAULT, fake::CreatePlanar),
+            0u);
+  Bytes bytes = fake::StreamBytes();
+  MStream* s = MStreamOpenFromMemoryBlock(bytes.data(), static_cast<int64_t>(bytes.size()));
+  MIDEC_HANDLE h = nullptr;
+  ASSERT_EQ(MIDec_Create(mgr, s, MD_FILETYPE_BMP, &h), 0u);
+  uint32_t code = 0;
+  ASSERT_EQ(MIDec_GetProp(h, MCODEC_PROP_SOURCE_COLOR, &code, 4), 0u);
+  EXPECT_EQ(code, MdUtilsOldColorID2New(15));  // old ID 15 as its pixel-format code
+  uint32_t nv21 = kNv21;
+  EXPECT_EQ(MIDec_SetProp(h, MCODEC_PROP_COLOR, &nv21, 4), 0u);
+  ASSERT_EQ(MIDec_GetProp(h, MCODEC_PROP_COLOR, &code, 4), 0u);
+  EXPECT_EQ(code, kNv21);
+  EXPECT_EQ(MIDec_Destroy(h), 0u);
+  EXPECT_EQ(fake::Shared().destroys, fake::Shared().creations);
+  MStreamClose(s);
+  QMCM_Destroy(mgr);
 }
 
 }  // namespace
