@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "codec/mcc_converter.h"
+#include "codec/mcodec.h"
+#include "codec/mimg_info.h"
 #include "converter_record.h"
 
 namespace {
@@ -64,26 +67,29 @@ void Put32(Bytes* b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// One-row palette BMP of 1, 4 or 8 bits; the row is packed most
-// significant first, as the converters read it.
-Bytes PaletteBmp(const Bytes& row, uint32_t width, uint32_t bits, const Bytes& palette) {
+// Palette BMP of 1, 4 or 8 bits from rows packed most significant first
+// (as the converters read them), top row first.
+Bytes PaletteBmp(const Bytes& rows, uint32_t width, uint32_t height, uint32_t bits, const Bytes& palette) {
   const uint32_t colours = 1u << bits;
+  const uint32_t rowBytes = (width * bits + 7) / 8;
   const uint32_t stride = (width * bits + 31) / 32 * 4;
   const uint32_t offset = 14 + 40 + colours * 4;
   Bytes b = {'B', 'M'};
-  Put32(&b, offset + stride);
+  Put32(&b, offset + stride * height);
   Put32(&b, 0);
   Put32(&b, offset);
-  for (uint32_t v : {40u, width, 1u}) Put32(&b, v);
+  for (uint32_t v : {40u, width, height}) Put32(&b, v);
   b.push_back(1), b.push_back(0), b.push_back(static_cast<uint8_t>(bits)), b.push_back(0);
-  for (uint32_t v : {0u, stride, 2835u, 2835u, colours, 0u}) Put32(&b, v);
+  for (uint32_t v : {0u, stride * height, 2835u, 2835u, colours, 0u}) Put32(&b, v);
   for (uint32_t i = 0; i < colours; ++i) {
     b.insert(b.end(), palette.begin() + i * 4, palette.begin() + i * 4 + 3);
     b.push_back(0);
   }
-  Bytes padded = row;
-  padded.resize(stride, 0);
-  b.insert(b.end(), padded.begin(), padded.end());
+  for (uint32_t y = height; y-- > 0;) {
+    Bytes padded(rows.begin() + y * rowBytes, rows.begin() + (y + 1) * rowBytes);
+    padded.resize(stride, 0);
+    b.insert(b.end(), padded.begin(), padded.end());
+  }
   return b;
 }
 
@@ -164,7 +170,7 @@ TEST(LineConverters, PaletteRowsMatchImageMagick) {
     Bytes palette = RandomBytes((1u << bits) * 4, c.src);
     for (size_t i = 3; i < palette.size(); i += 4) palette[i] = 255;
     const Bytes row = RandomBytes(InBytes(c.src, kWidth), c.src + 100);
-    const Bytes rgb = MagickRgb(PaletteBmp(row, kWidth, bits, palette), "bmp");
+    const Bytes rgb = MagickRgb(PaletteBmp(row, kWidth, 1, bits, palette), "bmp");
     if (rgb.empty()) GTEST_SKIP() << "ImageMagick is not available";
     ASSERT_EQ(rgb.size(), kWidth * 3u);
     for (uint32_t d : c.dsts) {
@@ -172,6 +178,106 @@ TEST(LineConverters, PaletteRowsMatchImageMagick) {
       ASSERT_NE(r, nullptr) << c.src << " to " << d;
       EXPECT_EQ(Convert(r, row, kWidth, d), EncodeRow(d, rgb, true)) << c.src << " to " << d;
       MdUninitConvert(r);
+    }
+  }
+}
+
+// A line-based decoder plug-in that serves palette rows: the decoding
+// pipeline converts them with the line converters.
+struct PaletteImage {
+  uint32_t id = 0;  // old colour ID 22, 24 or 25
+  uint32_t width = 0, height = 0;
+  Bytes palette;    // blue, green, red, alpha entries
+  Bytes rows;       // packed, top row first
+};
+PaletteImage g_image;
+
+struct PalettePlugin {
+  MCODEC_PLUGIN base;
+  MCODEC_PLUGIN_VTBL vtbl;
+  uint32_t row;
+};
+
+MERR_CODE CreatePalettePlugin(QMCM_HANDLE, void** out) {
+  PalettePlugin* p = new PalettePlugin{};
+  p->vtbl.Open = [](MCODEC_PLUGIN*, void*) { return MERR_NONE; };
+  p->vtbl.Destroy = [](MCODEC_PLUGIN* obj) {
+    delete reinterpret_cast<PalettePlugin*>(obj);
+    return MERR_NONE;
+  };
+  p->vtbl.GetComponentID = [](MCODEC_PLUGIN*, uint32_t* id) {
+    *id = 0x81001101u;
+    return MERR_NONE;
+  };
+  p->vtbl.GetVersion = [](MCODEC_PLUGIN*, uint32_t*, uint32_t*, uint32_t*, char*, uint32_t) { return MERR_NONE; };
+  p->vtbl.GetProp = [](MCODEC_PLUGIN*, uint32_t id, void* buf, int32_t size) -> MERR_CODE {
+    const uint32_t count = 1u << MdUtilsGetColorDepth(g_image.id);
+    const uint32_t wh[2] = {g_image.width, g_image.height};
+    switch (id) {
+      case MCODEC_PROP_IMAGE_SIZE: std::memcpy(buf, wh, 8); return MERR_NONE;
+      case MCODEC_PROP_SOURCE_COLOR: std::memcpy(buf, &g_image.id, 4); return MERR_NONE;
+      case MCODEC_PROP_PALETTE_COUNT: std::memcpy(buf, &count, 4); return MERR_NONE;
+      case MCODEC_PROP_PALETTE:
+        std::memcpy(buf, g_image.palette.data(), std::min<size_t>(static_cast<size_t>(size), g_image.palette.size()));
+        return MERR_NONE;
+      default: return MERR_UNSUPPORTED;
+    }
+  };
+  // Rows come in the palette's own layout only.
+  p->vtbl.SetProp = [](MCODEC_PLUGIN*, uint32_t id, void*, int32_t) {
+    return id == MCODEC_PROP_COLOR ? MERR_UNSUPPORTED : MERR_NONE;
+  };
+  p->vtbl.Process = [](MCODEC_PLUGIN* obj, uint8_t* planes[3], int32_t*, uint32_t* first, int32_t* lines) {
+    PalettePlugin* self = reinterpret_cast<PalettePlugin*>(obj);
+    const uint32_t rowBytes = InBytes(g_image.id, g_image.width);
+    if (self->row >= g_image.height) return MERR_FAILED;
+    std::memcpy(planes[0], g_image.rows.data() + self->row * rowBytes, rowBytes);
+    *first = self->row++;
+    *lines = 1;
+    return MERR_NONE;
+  };
+  p->base.pVtbl = &p->vtbl;
+  *out = p;
+  return MERR_NONE;
+}
+
+TEST(LineConverters, PaletteDecoderThroughTheFrameworkMatchesImageMagick) {
+  constexpr uint32_t kRows = 5;
+  for (uint32_t src : {22u, 24u, 25u}) {
+    g_image.id = src;
+    g_image.width = kWidth;
+    g_image.height = kRows;
+    const uint32_t bits = MdUtilsGetColorDepth(src);
+    g_image.palette = RandomBytes(256 * 4, src + 7);
+    g_image.rows = RandomBytes(InBytes(src, kWidth) * kRows, src + 8);
+    const Bytes bmp = PaletteBmp(g_image.rows, kWidth, kRows, bits, g_image.palette);
+    const Bytes rgb = MagickRgb(bmp, "bmp");
+    if (rgb.empty()) GTEST_SKIP() << "ImageMagick is not available";
+    ASSERT_EQ(rgb.size(), kWidth * kRows * 3u);
+    for (uint32_t d : {1u, 2u, 5u, 6u, 36u, 37u}) {
+      SCOPED_TRACE(::testing::Message() << src << " to " << d);
+      QMCM_HANDLE mgr = nullptr;
+      ASSERT_EQ(QMCM_Create(nullptr, &mgr), 0u);
+      ASSERT_EQ(QMCM_RegisterEx(mgr, 0x81001101u, MCODEC_CLASS_DECODER, MCodec_FileTypeToSubtype(MD_FILETYPE_BMP),
+                                MCODEC_PRIORITY_DEFAULT, CreatePalettePlugin),
+                0u);
+      Bytes file = bmp;  // the stream only has to look like a BMP
+      MStream* stream = MStreamOpenFromMemoryBlock(file.data(), static_cast<int64_t>(file.size()));
+      MCODEC_HANDLE h = nullptr;
+      ASSERT_EQ(MCodec_DecodeCreate(mgr, stream, 0, &h), 0u);
+      uint32_t colour = d;
+      ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_COLOR, &colour, 4), 0u);
+      Bytes out(kWidth * kRows * OutBytes(d), 0xA5);
+      uint8_t* planes[3] = {out.data(), nullptr, nullptr};
+      int32_t pitches[3] = {static_cast<int32_t>(kWidth * OutBytes(d)), 0, 0};
+      uint32_t first = 0;
+      int32_t lines = kRows;
+      ASSERT_EQ(MCodec_DecodeScanlines(h, planes, pitches, &first, &lines), 0u);
+      EXPECT_EQ(lines, static_cast<int32_t>(kRows));
+      EXPECT_EQ(out, EncodeRow(d, rgb, true));
+      MCodec_Destroy(h);
+      MStreamClose(stream);
+      QMCM_Destroy(mgr);
     }
   }
 }
