@@ -8,8 +8,12 @@
 #include "mcodec_context.h"
 #include "midec_context.h"
 #include "platform/mmem.h"
+#include "prop_buffers.h"
 
 namespace {
+
+using opta_codec::PutProp;
+using opta_codec::ReadU32;
 
 using opta_codec::DescribeCode;
 
@@ -139,18 +143,6 @@ MERR_CODE CreateCore(QMCM_HANDLE manager, const CreateArgs& a, MIDEC_HANDLE* out
   return MERR_NONE;
 }
 
-MERR_CODE Put(void* buffer, int32_t size, const void* value, int32_t n) {
-  if (buffer == nullptr || size != n) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, value, static_cast<size_t>(n));
-  return MERR_NONE;
-}
-
-uint32_t U32(const void* buffer) {
-  uint32_t v;
-  std::memcpy(&v, buffer, 4);
-  return v;
-}
-
 MERR_CODE PluginGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
   return h->plugin->pVtbl->GetProp(h->plugin, id, buffer, size);
 }
@@ -181,8 +173,8 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
     case MCODEC_PROP_COLOR: {
       if (!four) return MERR_INVALID_PARAM;
       MIDecLayout l{};
-      if (!DescribeCode(U32(buffer), &l)) return MERR_UNSUPPORTED;
-      h->outputColor = U32(buffer);
+      if (!DescribeCode(ReadU32(buffer), &l)) return MERR_UNSUPPORTED;
+      h->outputColor = ReadU32(buffer);
       h->outputLayout = l;
       if (h->componentId == MCODEC_COMPID_EXTENDED) return PluginSet(h, MCODEC_PROP_COLOR, buffer, 4);
       uint32_t old = MdUtilsNewColorID2Old(h->outputColor);
@@ -194,7 +186,7 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
       h->transIndex = *static_cast<uint8_t*>(buffer);
       return MERR_NONE;
     case MCODEC_PROP_YUV_RANGE: {
-      const uint32_t range = four ? U32(buffer) : 1;
+      const uint32_t range = four ? ReadU32(buffer) : 1;
       if ((range & ~kYuvRangeMask) != 0) return MERR_INVALID_PARAM;
       h->yuvRange = range;
       if (IsYuv(h->sourceColor)) h->sourceColor = (h->sourceColor & ~kYuvRangeMask) | range;
@@ -222,10 +214,10 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
     }
     case MIDEC_PROP_RESAMPLE:
       if (!four) return MERR_INVALID_PARAM;
-      h->resample = U32(buffer);
+      h->resample = ReadU32(buffer);
       return MERR_NONE;
     case MIDEC_PROP_ROTATION: {
-      const uint32_t a = four ? U32(buffer) : 1;
+      const uint32_t a = four ? ReadU32(buffer) : 1;
       if (a != 0 && a != 90 && a != 180 && a != 270) return MERR_INVALID_PARAM;
       TurnRegion(h, a);
       h->angle = a;
@@ -233,7 +225,7 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
       return MERR_NONE;
     }
     case MIDEC_PROP_FLIP: {
-      const uint32_t f = four ? U32(buffer) : 3;
+      const uint32_t f = four ? ReadU32(buffer) : 3;
       if (f > 2) return MERR_INVALID_PARAM;
       h->flip = f;
       h->rotationMode = MIDec_RotateFlipToMode(h->angle, h->flip);
@@ -245,7 +237,7 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
       return MERR_UNSUPPORTED;
     case MCODEC_PROP_ALPHA:
       if (!four) return MERR_INVALID_PARAM;
-      h->alpha = U32(buffer);
+      h->alpha = ReadU32(buffer);
       h->alphaSet = true;
       return MERR_NONE;
     default:
@@ -255,14 +247,14 @@ MERR_CODE DirectSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
 
 MERR_CODE DirectGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
   switch (id) {
-    case MCODEC_PROP_COLOR: return Put(buffer, size, &h->outputColor, 4);
-    case MCODEC_PROP_TRANS_INDEX: return Put(buffer, size, &h->transIndex, 1);
-    case MCODEC_PROP_YUV_RANGE: return Put(buffer, size, &h->yuvRange, 4);
-    case MCODEC_PROP_OUTPUT_SIZE: return Put(buffer, size, &h->outputSize, 8);
-    case MCODEC_PROP_SOURCE_COLOR: return Put(buffer, size, &h->sourceColor, 4);
-    case MIDEC_PROP_OUTPUT_REGION: return Put(buffer, size, &h->region, 16);
-    case MIDEC_PROP_RESAMPLE: return Put(buffer, size, &h->resample, 4);
-    case MIDEC_PROP_ROTATION: return Put(buffer, size, &h->angle, 4);
+    case MCODEC_PROP_COLOR: return PutProp(buffer, size, &h->outputColor, 4);
+    case MCODEC_PROP_TRANS_INDEX: return PutProp(buffer, size, &h->transIndex, 1);
+    case MCODEC_PROP_YUV_RANGE: return PutProp(buffer, size, &h->yuvRange, 4);
+    case MCODEC_PROP_OUTPUT_SIZE: return PutProp(buffer, size, &h->outputSize, 8);
+    case MCODEC_PROP_SOURCE_COLOR: return PutProp(buffer, size, &h->sourceColor, 4);
+    case MIDEC_PROP_OUTPUT_REGION: return PutProp(buffer, size, &h->region, 16);
+    case MIDEC_PROP_RESAMPLE: return PutProp(buffer, size, &h->resample, 4);
+    case MIDEC_PROP_ROTATION: return PutProp(buffer, size, &h->angle, 4);
     case MIDEC_PROP_FLIP: return MERR_UNSUPPORTED;
     case MCODEC_PROP_JPEG_QUALITY: case MCODEC_PROP_EXTRA_APP_DATA: return MERR_UNSUPPORTED;
     default: return PluginGet(h, id, buffer, size);
@@ -274,7 +266,7 @@ bool NoOldId(uint32_t fileType) { return fileType == 256 || fileType == 128; }
 MERR_CODE WrappedSet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
   if (h->codec == nullptr) return MERR_BAD_STATE;
   if (id == MCODEC_PROP_COLOR && buffer != nullptr && size == 4) {
-    uint32_t color = U32(buffer);
+    uint32_t color = ReadU32(buffer);
     if (h->componentId != MCODEC_COMPID_EXTENDED && !NoOldId(h->fileType)) color = MdUtilsNewColorID2Old(color);
     return MCodec_SetProp(h->codec, MCODEC_PROP_COLOR, &color, 4);
   }
@@ -293,7 +285,7 @@ MERR_CODE WrappedGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
   if ((id == MCODEC_PROP_COLOR || id == MCODEC_PROP_SOURCE_COLOR) && !NoOldId(h->fileType)) {
     MERR_CODE res = MCodec_GetProp(h->codec, id, buffer, size);
     if (res == MERR_NONE && size == 4) {
-      const uint32_t code = MdUtilsOldColorID2New(U32(buffer));
+      const uint32_t code = MdUtilsOldColorID2New(ReadU32(buffer));
       std::memcpy(buffer, &code, 4);
     }
     return res;
@@ -303,7 +295,7 @@ MERR_CODE WrappedGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
     MERR_CODE res = MCodec_GetProp(h->codec, MCODEC_PROP_OUTPUT_SIZE, &s, 8);
     if (res != MERR_NONE) return res;
     const MCODEC_RECT r{0, 0, static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
-    return Put(buffer, size, &r, 16);
+    return PutProp(buffer, size, &r, 16);
   }
   if ((id == kFrameDelayProp || id == kFrameFlagsProp) && h->componentId != MCODEC_COMPID_EXTENDED) {
     if (buffer == nullptr || size != 4) return MERR_INVALID_PARAM;

@@ -7,8 +7,12 @@
 #include "codec/mcolor_ids.h"
 #include "mcodec_context.h"
 #include "platform/mmem.h"
+#include "prop_buffers.h"
 
 namespace {
+
+using opta_codec::PutProp;
+using opta_codec::ReadU32;
 
 constexpr uint32_t kEncodeInfoReserved = 100;
 constexpr uint32_t kYuvRangeMask = 0x3000;
@@ -33,18 +37,6 @@ struct _tag_MIENC_CONTEXT {
 };
 
 namespace {
-
-MERR_CODE Put(void* buffer, int32_t size, const void* value, int32_t n) {
-  if (buffer == nullptr || size != n) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, value, static_cast<size_t>(n));
-  return MERR_NONE;
-}
-
-uint32_t U32(const void* buffer) {
-  uint32_t v;
-  std::memcpy(&v, buffer, 4);
-  return v;
-}
 
 }  // namespace
 
@@ -79,11 +71,11 @@ MERR_CODE MIEnc_GetProp(MIENC_HANDLE h, uint32_t id, void* buffer, int32_t size)
   switch (id) {
     case MCODEC_PROP_IMAGE_SIZE: {
       const uint32_t wh[2] = {h->width, h->height};
-      return Put(buffer, size, wh, 8);
+      return PutProp(buffer, size, wh, 8);
     }
-    case MCODEC_PROP_COLOR: return Put(buffer, size, &h->requestedColor, 4);
-    case MCODEC_PROP_SOURCE_COLOR: return Put(buffer, size, &h->inputColor, 4);
-    case MCODEC_PROP_JPEG_QUALITY: return Put(buffer, size, &h->quality, 4);
+    case MCODEC_PROP_COLOR: return PutProp(buffer, size, &h->requestedColor, 4);
+    case MCODEC_PROP_SOURCE_COLOR: return PutProp(buffer, size, &h->inputColor, 4);
+    case MCODEC_PROP_JPEG_QUALITY: return PutProp(buffer, size, &h->quality, 4);
     default: return MCodec_GetProp(h->codec, id, buffer, size);
   }
 }
@@ -103,7 +95,7 @@ MERR_CODE MIEnc_SetProp(MIENC_HANDLE h, uint32_t id, void* buffer, int32_t size)
     }
     case MCODEC_PROP_COLOR: {
       if (!four) return MERR_INVALID_PARAM;
-      h->requestedColor = U32(buffer);
+      h->requestedColor = ReadU32(buffer);
       uint32_t old = MdUtilsNewColorID2Old(h->requestedColor);
       const MERR_CODE res = MCodec_SetProp(h->codec, MCODEC_PROP_ENCODE_COLOR, &old, 4);
       const uint32_t accepted = MdUtilsOldColorID2New(old);
@@ -111,7 +103,7 @@ MERR_CODE MIEnc_SetProp(MIENC_HANDLE h, uint32_t id, void* buffer, int32_t size)
       return res;
     }
     case MCODEC_PROP_YUV_RANGE: {
-      const uint32_t range = four ? U32(buffer) : 1;
+      const uint32_t range = four ? ReadU32(buffer) : 1;
       if ((range & ~kYuvRangeMask) != 0) return MERR_INVALID_PARAM;
       h->yuvRange = range;
       if ((h->inputColor >> 28) == 5) {
@@ -122,11 +114,11 @@ MERR_CODE MIEnc_SetProp(MIENC_HANDLE h, uint32_t id, void* buffer, int32_t size)
     }
     case MCODEC_PROP_SOURCE_COLOR:
       if (!four) return MERR_INVALID_PARAM;
-      h->inputColor = U32(buffer);
+      h->inputColor = ReadU32(buffer);
       return MERR_NONE;
     case MCODEC_PROP_JPEG_QUALITY:
       if (!four) return MERR_INVALID_PARAM;
-      h->quality = U32(buffer);
+      h->quality = ReadU32(buffer);
       return MCodec_SetProp(h->codec, MCODEC_PROP_JPEG_QUALITY, buffer, 4);
     case MCODEC_PROP_EXTRA_APP_DATA:
       if (size < 1 || size > kMaxExtraBytes) return MERR_INVALID_PARAM;

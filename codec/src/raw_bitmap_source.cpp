@@ -226,6 +226,9 @@ MERR_CODE Process(MCODEC_PLUGIN* obj, uint8_t* planes[3], int32_t pitches[3], ui
   return MERR_NONE;
 }
 
+constexpr MCODEC_PLUGIN_VTBL kMethods = {Open, Destroy, GetComponentID, GetVersion, GetProp, SetProp, Process,
+                                         nullptr, nullptr};
+
 }  // namespace
 
 MERR_CODE MDecoder_MBitmapCreate(QMCM_HANDLE manager, void** out) {
@@ -237,16 +240,11 @@ MERR_CODE MDecoder_MBitmapCreate(QMCM_HANDLE manager, void** out) {
   BitmapSource* s = static_cast<BitmapSource*>(MMemAlloc(pool, sizeof(BitmapSource)));
   if (s == nullptr) return MERR_NO_MEMORY;
   MMemSet(s, 0, sizeof(BitmapSource));
-  s->vtbl.Open = Open;
-  s->vtbl.Destroy = Destroy;
-  s->vtbl.GetComponentID = GetComponentID;
-  s->vtbl.GetVersion = GetVersion;
-  s->vtbl.GetProp = GetProp;
-  s->vtbl.SetProp = SetProp;
-  s->vtbl.Process = Process;
+  s->vtbl = kMethods;
   s->base.pVtbl = &s->vtbl;
   s->manager = manager;
-  if (MMgrInit(pool, &s->mgr) != MERR_NONE) {
+  const bool ready = MMgrInit(pool, &s->mgr) == MERR_NONE;
+  if (!ready) {
     MMemFree(pool, s);
     return MERR_NO_MEMORY;
   }
