@@ -321,6 +321,52 @@ MERR_CODE WrappedGet(MIDEC_HANDLE h, uint32_t id, void* buffer, int32_t size) {
   return MCodec_GetProp(h->codec, id, buffer, size);
 }
 
+constexpr uint32_t kIndexColour = 25;  // 8-bit palette indices
+
+// One canvas pixel from palette entry p0..p3, by the canvas's layout.
+void PutCanvasPixel(uint32_t code, uint32_t bytes, const uint8_t* p, uint8_t* d) {
+  if (bytes == 4) {
+    switch (code) {
+      case 0x17001777u: case 0x37001777u: d[0] = p[2], d[1] = p[1], d[2] = p[0], d[3] = 0xFF; break;
+      case 0x37004777u: d[0] = p[3], d[1] = p[0], d[2] = p[1], d[3] = p[2]; break;
+      case 0x37005777u: d[0] = p[3], d[1] = p[2], d[2] = p[1], d[3] = p[0]; break;
+      default: std::memcpy(d, p, 4); break;
+    }
+  } else if (bytes == 3) {
+    std::memcpy(d, p, 3);
+  } else if (bytes == 2) {
+    const uint32_t w = (static_cast<uint32_t>(p[2] >> 3) << 11) | (static_cast<uint32_t>(p[1] >> 2) << 5) | (p[0] >> 3);
+    d[0] = static_cast<uint8_t>(w);
+    d[1] = static_cast<uint8_t>(w >> 8);
+  }
+}
+
+// Composes decoded rows of palette indices into the canvas: the frame's
+// transparent index leaves the canvas pixel alone.
+void ComposeRows(MIDEC_HANDLE h, const uint8_t* rows, int32_t pitch, uint32_t firstRow, int32_t lines) {
+  const MCODEC_HANDLE c = h->codec;
+  const uint8_t* palette = c->framePalette != nullptr ? c->framePalette : c->globalPalette;
+  const MIDEC_CANVAS& canvas = h->canvas;
+  uint32_t bits = 0;
+  if (palette == nullptr || canvas.pPixels == nullptr || c->outputColor != kIndexColour ||
+      MdUtilsFormatColorID(canvas.dwPixelArrayFormat, nullptr, nullptr, &bits, nullptr) != MERR_NONE)
+    return;
+  const uint32_t bytes = bits / 8;
+  const uint32_t frameWidth = c->workSize.width;
+  const uint32_t n = frameWidth < canvas.dwWidth ? frameWidth : canvas.dwWidth;
+  if (static_cast<uint64_t>(n) * bytes > canvas.dwPitch) return;
+  for (int32_t r = 0; r < lines; ++r) {
+    const uint64_t row = static_cast<uint64_t>(firstRow) + static_cast<uint32_t>(r);
+    if (row >= canvas.dwHeight) continue;
+    const uint8_t* line = rows + static_cast<int64_t>(r) * pitch;
+    uint8_t* out = canvas.pPixels + row * canvas.dwPitch;
+    for (uint32_t x = 0; x < n; ++x) {
+      if (c->supportTransparency && line[x] == c->frameTransIndex) continue;
+      PutCanvasPixel(canvas.dwPixelArrayFormat, bytes, palette + line[x] * 4u, out + x * bytes);
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t MIDec_RotateFlipToMode(uint32_t angle, uint32_t flip) {
@@ -374,7 +420,12 @@ MERR_CODE MIDec_Scanlines(MIDEC_HANDLE h, uint8_t* planes[3], int32_t pitches[3]
   if (h == nullptr) return MERR_INVALID_PARAM;
   if (h->wrapped) {
     if (h->codec == nullptr) return MERR_BAD_STATE;
-    return MCodec_DecodeScanlines(h->codec, planes, pitches, firstRow, lines);
+    uint32_t first = 0;
+    uint32_t* row = firstRow != nullptr ? firstRow : &first;
+    const MERR_CODE res = MCodec_DecodeScanlines(h->codec, planes, pitches, row, lines);
+    if (res == MERR_NONE && h->compose && planes != nullptr && pitches != nullptr && lines != nullptr)
+      ComposeRows(h, planes[0], pitches[0], *row, *lines);
+    return res;
   }
   if (h->initialised == 0) return MIDEC_ERR_NOT_INITIALISED;
   return opta_codec::ScanlinesRegion(h, planes, pitches, firstRow != nullptr ? *firstRow : 0, lines);

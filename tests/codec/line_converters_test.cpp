@@ -18,6 +18,7 @@
 #include "codec/mcodec.h"
 #include "codec/mimg_info.h"
 #include "converter_record.h"
+#include "fake_palette_decoder.h"
 
 namespace {
 
@@ -182,75 +183,16 @@ TEST(LineConverters, PaletteRowsMatchImageMagick) {
   }
 }
 
-// A line-based decoder plug-in that serves palette rows: the decoding
-// pipeline converts them with the line converters.
-struct PaletteImage {
-  uint32_t id = 0;  // old colour ID 22, 24 or 25
-  uint32_t width = 0, height = 0;
-  Bytes palette;    // blue, green, red, alpha entries
-  Bytes rows;       // packed, top row first
-};
-PaletteImage g_image;
-
-struct PalettePlugin {
-  MCODEC_PLUGIN base;
-  MCODEC_PLUGIN_VTBL vtbl;
-  uint32_t row;
-};
-
-MERR_CODE CreatePalettePlugin(QMCM_HANDLE, void** out) {
-  PalettePlugin* p = new PalettePlugin{};
-  p->vtbl.Open = [](MCODEC_PLUGIN*, void*) { return MERR_NONE; };
-  p->vtbl.Destroy = [](MCODEC_PLUGIN* obj) {
-    delete reinterpret_cast<PalettePlugin*>(obj);
-    return MERR_NONE;
-  };
-  p->vtbl.GetComponentID = [](MCODEC_PLUGIN*, uint32_t* id) {
-    *id = 0x81001101u;
-    return MERR_NONE;
-  };
-  p->vtbl.GetVersion = [](MCODEC_PLUGIN*, uint32_t*, uint32_t*, uint32_t*, char*, uint32_t) { return MERR_NONE; };
-  p->vtbl.GetProp = [](MCODEC_PLUGIN*, uint32_t id, void* buf, int32_t size) -> MERR_CODE {
-    const uint32_t count = 1u << MdUtilsGetColorDepth(g_image.id);
-    const uint32_t wh[2] = {g_image.width, g_image.height};
-    switch (id) {
-      case MCODEC_PROP_IMAGE_SIZE: std::memcpy(buf, wh, 8); return MERR_NONE;
-      case MCODEC_PROP_SOURCE_COLOR: std::memcpy(buf, &g_image.id, 4); return MERR_NONE;
-      case MCODEC_PROP_PALETTE_COUNT: std::memcpy(buf, &count, 4); return MERR_NONE;
-      case MCODEC_PROP_PALETTE:
-        std::memcpy(buf, g_image.palette.data(), std::min<size_t>(static_cast<size_t>(size), g_image.palette.size()));
-        return MERR_NONE;
-      default: return MERR_UNSUPPORTED;
-    }
-  };
-  // Rows come in the palette's own layout only.
-  p->vtbl.SetProp = [](MCODEC_PLUGIN*, uint32_t id, void*, int32_t) {
-    return id == MCODEC_PROP_COLOR ? MERR_UNSUPPORTED : MERR_NONE;
-  };
-  p->vtbl.Process = [](MCODEC_PLUGIN* obj, uint8_t* planes[3], int32_t*, uint32_t* first, int32_t* lines) {
-    PalettePlugin* self = reinterpret_cast<PalettePlugin*>(obj);
-    const uint32_t rowBytes = InBytes(g_image.id, g_image.width);
-    if (self->row >= g_image.height) return MERR_FAILED;
-    std::memcpy(planes[0], g_image.rows.data() + self->row * rowBytes, rowBytes);
-    *first = self->row++;
-    *lines = 1;
-    return MERR_NONE;
-  };
-  p->base.pVtbl = &p->vtbl;
-  *out = p;
-  return MERR_NONE;
-}
-
 TEST(LineConverters, PaletteDecoderThroughTheFrameworkMatchesImageMagick) {
   constexpr uint32_t kRows = 5;
   for (uint32_t src : {22u, 24u, 25u}) {
-    g_image.id = src;
-    g_image.width = kWidth;
-    g_image.height = kRows;
+    fake::PaletteShared().id = src;
+    fake::PaletteShared().width = kWidth;
+    fake::PaletteShared().height = kRows;
     const uint32_t bits = MdUtilsGetColorDepth(src);
-    g_image.palette = RandomBytes(256 * 4, src + 7);
-    g_image.rows = RandomBytes(InBytes(src, kWidth) * kRows, src + 8);
-    const Bytes bmp = PaletteBmp(g_image.rows, kWidth, kRows, bits, g_image.palette);
+    fake::PaletteShared().palette = RandomBytes(256 * 4, src + 7);
+    fake::PaletteShared().rows = RandomBytes(InBytes(src, kWidth) * kRows, src + 8);
+    const Bytes bmp = PaletteBmp(fake::PaletteShared().rows, kWidth, kRows, bits, fake::PaletteShared().palette);
     const Bytes rgb = MagickRgb(bmp, "bmp");
     if (rgb.empty()) GTEST_SKIP() << "ImageMagick is not available";
     ASSERT_EQ(rgb.size(), kWidth * kRows * 3u);
@@ -258,8 +200,8 @@ TEST(LineConverters, PaletteDecoderThroughTheFrameworkMatchesImageMagick) {
       SCOPED_TRACE(::testing::Message() << src << " to " << d);
       QMCM_HANDLE mgr = nullptr;
       ASSERT_EQ(QMCM_Create(nullptr, &mgr), 0u);
-      ASSERT_EQ(QMCM_RegisterEx(mgr, 0x81001101u, MCODEC_CLASS_DECODER, MCodec_FileTypeToSubtype(MD_FILETYPE_BMP),
-                                MCODEC_PRIORITY_DEFAULT, CreatePalettePlugin),
+      ASSERT_EQ(QMCM_RegisterEx(mgr, fake::kPaletteDecoderId, MCODEC_CLASS_DECODER, MCodec_FileTypeToSubtype(MD_FILETYPE_BMP),
+                                MCODEC_PRIORITY_DEFAULT, fake::CreatePalette),
                 0u);
       Bytes file = bmp;  // the stream only has to look like a BMP
       MStream* stream = MStreamOpenFromMemoryBlock(file.data(), static_cast<int64_t>(file.size()));

@@ -13,6 +13,7 @@
 #include "codec/midec.h"
 #include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
+#include "fake_palette_decoder.h"
 #include "fake_planar_decoder.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "postprocess/mpp_process.h"
@@ -407,6 +408,64 @@ TEST(MIDecWrapped, OtherTypesGoThroughMCodecWithCodes) {
   EXPECT_EQ(fake::Shared().destroys, fake::Shared().creations);
   MStreamClose(s);
   QMCM_Destroy(mgr);
+}
+
+TEST(MIDecWrapped, PaletteRowsAreComposedIntoTheCanvas) {
+  fake::PaletteImage& im = fake::PaletteShared();
+  im.id = 25;
+  im.width = 6;
+  im.height = 3;
+  im.palette.assign(256 * 4, 0);
+  for (size_t i = 0; i < im.palette.size(); ++i) im.palette[i] = static_cast<uint8_t>(i * 3 + 1);
+  im.rows = {5, 0, 7, 9, 2, 2,  // index 0 is the transparent one
+             1, 3, 0, 4, 8, 8,
+             6, 6, 6, 6, 6, 6};
+  struct Case {
+    uint32_t code, bytes;
+    std::vector<int> order;  // palette entry bytes per canvas byte; -1 = 0xFF
+  };
+  const std::vector<Case> cases = {{0x37000777u, 4, {0, 1, 2, 3}}, {0x37005777u, 4, {3, 2, 1, 0}},
+                                   {0x37001777u, 4, {2, 1, 0, -1}}, {0x16000777u, 3, {0, 1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Manager m;
+    ASSERT_EQ(QMCM_RegisterEx(m.h, fake::kPaletteDecoderId, MCODEC_CLASS_DECODER, MCodec_FileTypeToSubtype(MD_FILETYPE_BMP),
+                              MCODEC_PRIORITY_DEFAULT, fake::CreatePalette),
+              0u);
+    Bytes any(16, 0);
+    MStream* s = MStreamOpenFromMemoryBlock(any.data(), 16);
+    MIDEC_HANDLE h = nullptr;
+    ASSERT_EQ(MIDec_Create(m.h, s, MD_FILETYPE_BMP, &h), 0u);
+    uint32_t indices = MdUtilsOldColorID2New(25);
+    ASSERT_EQ(MIDec_SetProp(h, MCODEC_PROP_COLOR, &indices, 4), 0u);
+    const uint32_t cw = 4, chh = 2, pitch = 4 * c.bytes;  // narrower and lower than the frame
+    Bytes pixels(pitch * chh, 0xEE);
+    MIDEC_CANVAS canvas{c.code, cw, chh, pitch, {}, pixels.data()};
+    ASSERT_EQ(MIDec_SetProp(h, MIDEC_PROP_CANVAS, &canvas, sizeof canvas), 0u);
+    for (int r = 0; r < 3; ++r) {
+      Bytes line(6);
+      uint8_t* planes[3] = {line.data(), nullptr, nullptr};
+      int32_t pitches[3] = {6, 0, 0};
+      uint32_t first = 0;
+      int32_t lines = 1;
+      ASSERT_EQ(MIDec_Scanlines(h, planes, pitches, &first, &lines), 0u);
+      EXPECT_EQ(first, static_cast<uint32_t>(r));
+    }
+    Bytes want(pitch * chh, 0xEE);
+    for (uint32_t y = 0; y < chh; ++y) {
+      for (uint32_t x = 0; x < cw; ++x) {
+        const uint8_t index = im.rows[y * 6 + x];
+        if (index == 0) continue;
+        for (uint32_t k = 0; k < c.bytes; ++k) {
+          const int from = c.order[k];
+          want[y * pitch + x * c.bytes + k] = from < 0 ? 0xFF : im.palette[index * 4 + static_cast<uint32_t>(from)];
+        }
+      }
+    }
+    EXPECT_EQ(pixels, want);
+    MIDec_Destroy(h);
+    MStreamClose(s);
+  }
 }
 
 }  // namespace
