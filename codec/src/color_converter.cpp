@@ -68,11 +68,6 @@ MCC_HANDLE* MCC_Init(QMCM_HANDLE manager, const MCC_SETTINGS* settings,
       h->converter = conv;
       h->useLine = 1;
       ok = true;
-    } else if (res == MERR_UNSUPPORTED) {
-      // No line converter for the pair: the post-process library converts
-      // what it supports of it.
-      ok = SetUpPostProcess(h, manager, settings, dstGeometry, d, srcGeometry, s, applyColorSpace,
-                            colorSpace);
     }
   } else {
     ok = SetUpPostProcess(h, manager, settings, dstGeometry, d, srcGeometry, s, applyColorSpace,
@@ -98,7 +93,9 @@ MERR_CODE MCC_Process(MCC_HANDLE* handle, uint8_t* dstPlanes[3], const MCC_RECT*
   const uint8_t* src = srcPlanes[0];
   uint8_t* dst = dstPlanes[0];
   for (int32_t y = rect->top; y < rect->bottom && width > 0; ++y) {
-    MdConvertLine(src, dst, static_cast<uint32_t>(width), handle->converter);
+    // A palette pair without its palette is refused before any row.
+    const MERR_CODE res = MdConvertLine(src, dst, static_cast<uint32_t>(width), handle->converter);
+    if (res != MERR_NONE) return res;
     src += srcPitches[0];
     dst += dstPitches[0];
   }
@@ -116,7 +113,9 @@ MERR_CODE MCC_Process_ICO(MCC_HANDLE* handle, uint8_t* dstPlanes[3], const MCC_R
   const uint8_t* mask = maskPlanes[0];
   uint8_t* dst = dstPlanes[0];
   for (int32_t y = rect->top; y < rect->bottom && width > 0; ++y) {
-    MdConvertLine_ICO(src, mask, dst, static_cast<uint32_t>(width), handle->converter);
+    const MERR_CODE res =
+        MdConvertLine_ICO(src, mask, dst, static_cast<uint32_t>(width), handle->converter);
+    if (res != MERR_NONE) return res;
     src += srcPitches[0];
     mask += maskPitches[0];
     dst += dstPitches[0];

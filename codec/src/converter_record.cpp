@@ -2,23 +2,8 @@
 // background settings, and the palettes it converts through.
 #include "converter_record.h"
 
+#include "line_converters.h"
 #include "platform/mmem.h"
-
-namespace {
-
-struct PairConverters {
-  MD_LINE_FN line;
-  MD_LINE_FN fill;
-  MD_ICO_FN ico;
-  bool swap;
-};
-
-// Pair converters of the line engine. None is built yet: every pair is
-// answered with "no converter", and the front end hands such pairs to the
-// post-process engine.
-bool FindPairConverters(uint32_t /*key*/, PairConverters* /*out*/) { return false; }
-
-}  // namespace
 
 namespace opta_codec {
 
@@ -39,8 +24,8 @@ MERR_CODE MdInitConvert(uint32_t key, MDCONVERTER** out) {
   *out = nullptr;
   MDCONVERTER* r = opta_codec::NewConverterRecord(key);
   if (r == nullptr) return MERR_NO_MEMORY;
-  PairConverters pc{};
-  if (!FindPairConverters(key, &pc)) {
+  opta_codec::PairConverters pc{};
+  if (!opta_codec::FindLineConverters(key, &pc)) {
     MdUninitConvert(r);
     return MERR_UNSUPPORTED;
   }
@@ -70,8 +55,8 @@ MERR_CODE MdConvertLine_ICO(const uint8_t* src, const uint8_t* mask, uint8_t* ds
 
 MERR_CODE MdSetFillMode(MDCONVERTER* record, int32_t mode) {
   if (record == nullptr || mode != 1 || record->key == 0) return MERR_INVALID_PARAM;
-  PairConverters pc{};
-  if (!FindPairConverters(record->key, &pc) || pc.fill == nullptr) return MERR_UNSUPPORTED;
+  opta_codec::PairConverters pc{};
+  if (!opta_codec::FindLineConverters(record->key, &pc) || pc.fill == nullptr) return MERR_UNSUPPORTED;
   record->lineFn = pc.fill;
   if (pc.swap) record->swap = 1;
   return MERR_NONE;
@@ -80,8 +65,8 @@ MERR_CODE MdSetFillMode(MDCONVERTER* record, int32_t mode) {
 void MdSetbICOTransColor(MDCONVERTER* record, uint64_t flag) {
   if (record == nullptr) return;
   record->bTransColorICO = flag;
-  PairConverters pc{};
-  if (FindPairConverters(record->key, &pc) && pc.ico != nullptr) record->icoFn = pc.ico;
+  opta_codec::PairConverters pc{};
+  if (opta_codec::FindLineConverters(record->key, &pc) && pc.ico != nullptr) record->icoFn = pc.ico;
 }
 
 void MdSetTransColor(MDCONVERTER* record, uint8_t value) {
@@ -208,7 +193,7 @@ MERR_CODE MdConvertRGB(const uint8_t* src, uint8_t* dst, uint32_t srcID, uint32_
   MDCONVERTER* r = nullptr;
   const MERR_CODE res = MdInitConvert(srcID << 16 | dstID, &r);
   if (res != MERR_NONE) return res;
-  MdConvertLine(src, dst, width, r);
+  const MERR_CODE converted = MdConvertLine(src, dst, width, r);
   MdUninitConvert(r);
-  return MERR_NONE;
+  return converted;
 }

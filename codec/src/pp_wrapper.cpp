@@ -43,7 +43,6 @@ MERR_CODE MdPPWrapperCreateEx(QMCM_HANDLE manager, MDPPWRAPPER** out, MPP_IMAGEI
     MMemCpy(w->palette, entries, 8);
     source->pPalette = reinterpret_cast<uint32_t*>(w->palette);
   }
-  param->dwAlpha = 255;
   res = MPPCreate(destination, source, param, w->slot);
   if (res == MERR_NONE && w->handle == nullptr) res = MERR_FAILED;
   if (res != MERR_NONE) {
@@ -73,7 +72,6 @@ MERR_CODE MdPPWrapperCreateEx_Plus(QMCM_HANDLE manager, MDPPWRAPPER** out,
       }
     }
   }
-  param->dwAlpha = 255;
   return MdPPWrapperCreateEx(manager, out, &dst, &src, param, mppOut);
 }
 

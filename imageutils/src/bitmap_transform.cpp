@@ -11,6 +11,9 @@
 
 namespace {
 
+// Destinations with alpha come out opaque.
+constexpr uint32_t kOpaqueAlpha = 255;
+
 bool IsSemiPlanar(uint32_t code) {
   const uint32_t c = code & ~0x3000u;
   return c == 0x70000002u || c == 0x70000003u;
@@ -86,6 +89,7 @@ MERR_CODE CropRotFlip(QMCM_HANDLE manager, MBITMAP* src, MBITMAP* dst, const MRE
   res = MdUtilInitPPPara(src, dst, srcRect, dstRect, &param, &srcInfo, &dstInfo);
   if (res != MERR_NONE) return res;
   param.dwBandRows = 0;
+  param.dwAlpha = kOpaqueAlpha;
   param.dwOrientation = OrientationWord(angle, flip);
   if (dither != 0) param.dwDither = static_cast<uint32_t>(dither);
 

@@ -15,6 +15,8 @@ namespace {
 // close to 2^21, so a percentage needs no division per pixel.
 constexpr int64_t kPlainWeight = 20736;
 constexpr int64_t kMaskWeight = 81;
+// Destinations with alpha come out opaque.
+constexpr uint32_t kOpaqueAlpha = 255;
 
 inline uint8_t Blend(uint8_t c, uint8_t t, int64_t w) {
   return static_cast<uint8_t>(c + (((static_cast<int64_t>(t) - c) * w) >> 21));
@@ -29,6 +31,7 @@ MERR_CODE RGB2YUVAs(QMCM_HANDLE manager, uint32_t yuvCode, uint32_t red, uint32_
   MPP_IMAGEINFO dstInfo{yuvCode, 1, 1, nullptr};
   MPP_PARAM param{};
   param.dwBlockMode = MPP_BLOCK_AUTO;
+  param.dwAlpha = kOpaqueAlpha;
   MPP_HANDLE handle = nullptr;
   MDPPWRAPPER* wrapper = nullptr;
   MERR_CODE res = MdPPWrapperCreateEx(manager, &wrapper, &dstInfo, &srcInfo, &param, &handle);

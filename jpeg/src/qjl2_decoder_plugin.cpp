@@ -131,6 +131,20 @@ void ReadGlobal(QMCM_HANDLE m, uint32_t id, uint32_t* value) {
     std::memcpy(value, p, 4);
 }
 
+constexpr uint32_t kStreamCallbackItem = 0x92000007u;
+
+// A pointer-sized item under 0x92000007 is the caller's stream callback,
+// called with the source stream as its handle; the 4-byte zoom cap the
+// framework reads under the same ID is not one.
+qjlJpgStreamFn ReadStreamCallback(QMCM_HANDLE m) {
+  qjlJpgStreamFn fn = nullptr;
+  uint8_t probe[sizeof fn - 1];
+  if (m != nullptr &&
+      QMCM_GetGlobalData(m, kStreamCallbackItem, probe, sizeof probe) == MERR_BUFFER_TOO_SMALL)
+    QMCM_GetGlobalData(m, kStreamCallbackItem, &fn, sizeof fn);
+  return fn;
+}
+
 MERR_CODE Open(MCODEC_PLUGIN* obj, void* source) {
   Qjl2Decoder* d = Self(obj);
   MStream* stream = static_cast<MStream*>(source);
@@ -147,8 +161,7 @@ MERR_CODE Open(MCODEC_PLUGIN* obj, void* source) {
   ReadGlobal(d->manager, QMCM_GD_JPEG_INDEX_INTERVAL, &param.indexInterval);
   ReadGlobal(d->manager, QMCM_GD_JPEG_BUFFER_SIZE, &bufferSize);
   param.bufferSize = bufferSize;
-  // The 4-byte item under 0x92000007 cannot hold a stream callback: decoders
-  // are always created on MStream calls.
+  param.streamFn = ReadStreamCallback(d->manager);
   qjlJpgResult r = qjlJpgDecoderCreate(&d->decoder, &param);
   uint32_t fh = 1, fv = 1;
   if (r == JPG_OK) r = qjlJpgDecoderGetProp(d->decoder, QJL_PROP_COLOR_FORMAT, &d->format, 4);

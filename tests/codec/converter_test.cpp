@@ -25,7 +25,7 @@ TEST(PPWrapper, FixedOptionsAndPalette) {
   EXPECT_NE(mpp, nullptr);
   EXPECT_EQ(param.dwBandRows, 0u);
   EXPECT_EQ(param.dwBlockMode, MPP_BLOCK_AUTO);
-  EXPECT_EQ(param.dwAlpha, 255u);
+  EXPECT_EQ(param.dwAlpha, 0u);  // the caller's alpha is kept
   ASSERT_NE(yuv.pPalette, nullptr);  // bit 30 of the source code is set
   const uint8_t expected[8] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(yuv.pPalette, expected, 8), 0);
@@ -80,7 +80,7 @@ TEST(PPWrapper, PlusWorksOnCopiesAndImposesTheRange) {
     EXPECT_EQ(MdPPWrapperCreateEx_Plus(m, &w, &dst, &src, &param, &mpp), 0u);
     EXPECT_EQ(src.dwPixelArrayFormat, srcCode);  // the caller's record is untouched
     EXPECT_EQ(src.pPalette, nullptr);
-    EXPECT_EQ(param.dwAlpha, 255u);
+    EXPECT_EQ(param.dwAlpha, 0u);
     uint8_t y[4] = {30, 30, 30, 30}, u[1] = {200}, v[1] = {60}, out[2 * 6] = {};
     uint8_t* sp[3] = {y, u, v};
     int32_t spp[3] = {2, 1, 1};
@@ -144,11 +144,8 @@ TEST(ColorConverter, PostProcessEngineRefusesLineSettings) {
 
 TEST(ColorConverter, PairsWithoutAnyEngine) {
   // 3 (6:6:6 RGB) to 5 takes the line engine, which has no converter for
-  // it: the post-process library converts the pair instead.
-  MCC_HANDLE* h = Init(3, 5);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(MCC_SetFillMode(h, 1), MERR_UNSUPPORTED);
-  MCC_Release(h);
+  // it; the post-process engine is not tried as well.
+  EXPECT_EQ(Init(3, 5), nullptr);
   // ID 16 has no layout at all.
   EXPECT_EQ(Init(16, 0x70000002u), nullptr);
   MDCONVERTER* r = reinterpret_cast<MDCONVERTER*>(8);
@@ -164,7 +161,7 @@ TEST(ConverterRecord, SettingsAndFillMode) {
   EXPECT_EQ(r->srcBits, 8u);
   EXPECT_EQ(r->dstBits, 32u);
   EXPECT_EQ(MdSetFillMode(r, 0), MERR_INVALID_PARAM);
-  EXPECT_EQ(MdSetFillMode(r, 1), MERR_UNSUPPORTED);  // no fill-mode twin built
+  EXPECT_EQ(MdSetFillMode(r, 1), MERR_NONE);
   MdSetbTransColorGif(r, 1);
   MdSetbTransColorPng(r, 0);
   EXPECT_EQ(r->transparency, 0u);  // the later call wins

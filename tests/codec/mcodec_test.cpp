@@ -223,6 +223,33 @@ TEST_F(MCodecTest, WholeImageAtItsOwnSizeAndOtherZooms) {
   }
 }
 
+TEST_F(MCodecTest, AlphaPropertyReachesTheConversion) {
+  fake::Shared().width = 32;
+  fake::Shared().height = 16;
+  RegisterPlanar();
+  for (uint32_t alpha : {0u, 0x40u}) {
+    SCOPED_TRACE(alpha);
+    MCODEC_HANDLE h = Create();
+    ASSERT_NE(h, nullptr);
+    if (alpha != 0) {
+      ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_ALPHA, &alpha, 4), 0u);
+    }
+    MCODEC_RECT r{0, 0, 32, 16};
+    MCODEC_SIZE z{32, 16};
+    uint32_t color = MCOLOR_BGRA32;
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_ZOOM_REGION, &r, 16), 0u);
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_OUTPUT_SIZE, &z, 8), 0u);
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_COLOR, &color, 4), 0u);
+    std::vector<uint8_t> bgra(32 * 16 * 4, 0x11);
+    uint8_t* planes[3] = {bgra.data(), nullptr, nullptr};
+    int32_t pitches[3] = {32 * 4, 0, 0};
+    int32_t lines = 16;
+    ASSERT_EQ(MCodec_DecodeScanlines(h, planes, pitches, nullptr, &lines), 0u);
+    for (size_t i = 3; i < bgra.size(); i += 4) ASSERT_EQ(bgra[i], alpha != 0 ? alpha : 255u) << i;
+    MCodec_Destroy(h);
+  }
+}
+
 TEST_F(MCodecTest, AdjacentStripsDecodeEachRowOnce) {
   fake::Shared().width = 80;
   fake::Shared().height = 96;

@@ -9,6 +9,7 @@
 
 #include "codec/mcodec.h"
 #include "jpeg/qjl2_decoder_plugin.h"
+#include "jpeg/qjl_jpeg_decoder.h"
 #include "postprocess/mpp_process.h"
 #include "qjl2_framework_decode.h"
 #include "test_data.h"
@@ -309,6 +310,54 @@ TEST(Qjl2Plugin, ProgressiveMultiScanAndExtendedFiles) {
   ASSERT_EQ(qjl2_test::FrameworkDecode(ext, 0, 0, &b), MERR_NONE);
   EXPECT_EQ(a.y, b.y);
   EXPECT_EQ(a.vu, b.vu);
+}
+
+// A stream callback stored as a pointer-sized item under 0x92000007 reads
+// the file; the 4-byte zoom cap under the same ID gives none.
+int g_callbackReads = 0;
+
+int64_t CountingStream(uint32_t op, void* handle, void* param) {
+  MStream* s = static_cast<MStream*>(handle);
+  switch (op) {
+    case QJL_STREAM_OP_READ: {
+      ++g_callbackReads;
+      auto* d = static_cast<qjlJpgStreamData*>(param);
+      return MStreamRead(s, d->buffer, d->size);
+    }
+    case QJL_STREAM_OP_SEEK: {
+      auto* p = static_cast<qjlJpgStreamSeekPos*>(param);
+      return MStreamSeek(s, static_cast<int16_t>(p->origin), p->offset);
+    }
+    case QJL_STREAM_OP_TELL:
+      return MStreamTell(s);
+    default:
+      return 0;
+  }
+}
+
+TEST(Qjl2Plugin, StreamCallbackFromGlobalData) {
+  const std::vector<uint8_t> jpeg = Fixture("yuv420_121x47.jpg");
+  const qjlJpgStreamFn fn = CountingStream;
+  const uint32_t cap = 4;
+  for (bool pointerSized : {true, false}) {
+    QMCM_HANDLE mgr = nullptr;
+    QMCM_Create(nullptr, &mgr);
+    if (pointerSized) {
+      ASSERT_EQ(QMCM_SetGlobalData(mgr, 0x92000007u, &fn, sizeof fn), 0u);
+    } else {
+      ASSERT_EQ(QMCM_SetGlobalData(mgr, 0x92000007u, &cap, sizeof cap), 0u);
+    }
+    MStream* stream = MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(jpeg.data()), static_cast<int64_t>(jpeg.size()));
+    void* obj = nullptr;
+    ASSERT_EQ(MDecoder_QJL2Create(mgr, &obj), 0u);
+    MCODEC_PLUGIN* p = static_cast<MCODEC_PLUGIN*>(obj);
+    g_callbackReads = 0;
+    EXPECT_EQ(p->pVtbl->Open(p, stream), 0u);
+    EXPECT_EQ(g_callbackReads > 0, pointerSized);
+    p->pVtbl->Destroy(p);
+    MStreamClose(stream);
+    QMCM_Destroy(mgr);
+  }
 }
 
 }  // namespace

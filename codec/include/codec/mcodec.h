@@ -40,6 +40,12 @@ OPTA_API MERR_CODE MCodec_Destroy(MCODEC_HANDLE handle);
 OPTA_API MERR_CODE MCodec_DecodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3],
                                           int32_t pitches[3], uint32_t* firstRow, int32_t* lines);
 
+/* Encoder: *lines rows of the caller's picture, top to bottom, in the
+   caller's colour; converted to the plug-in's colour in bands of 32 rows
+   when the two differ. */
+OPTA_API MERR_CODE MCodec_EncodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3],
+                                          int32_t pitches[3], int32_t* lines);
+
 /* Header facts with the WBMP name check, the GIF frame probe and a decoder
    fallback (type 0xFFFFFFFF when a decoder accepts an unknown stream). */
 OPTA_API MERR_CODE MImgGetFileInfo(QMCM_HANDLE manager, MStream* stream, uint32_t* fileType,

@@ -1,6 +1,7 @@
 /* The owner of one post-process conversion with the framework's fixed
-   options (automatic block mode, full alpha, a two-entry palette for
-   sources of the palette, YUV, grey and semi-planar families). */
+   options (automatic block mode, a two-entry palette for sources of the
+   palette, YUV, grey and semi-planar families); the alpha is the
+   caller's. */
 #ifndef OPTASNAP_CODEC_MDPP_WRAPPER_H
 #define OPTASNAP_CODEC_MDPP_WRAPPER_H
 
@@ -19,7 +20,7 @@ OPTA_EXTERN_C_BEGIN
 /* 0 with an empty wrapper; 4 out of memory. */
 OPTA_API MERR_CODE MdPPWrapperCreate(QMCM_HANDLE manager, MDPPWRAPPER** out);
 /* Creates the conversion (destination description first). The param's
-   word 2, block mode and alpha are overwritten; a palette-family source
+   word 2 and block mode are overwritten, its alpha is used as given; a palette-family source
    description gets the wrapper's palette. 0; 2 for a null description or
    param; 4 out of memory; MPPCreate's own code; 1 when it gave no handle.
    After a failure *out is null. */

@@ -1,19 +1,8 @@
-/* The bitmap record of the image utilities: a pixel-format code (MPAF),
-   the size, and up to three planes with their pitches. Semi-planar
-   layouts keep their chroma in one interleaved plane that planes 1 and 2
-   point into (NV21: plane 2 the VU start, plane 1 one byte after it;
-   NV12: plane 1 the UV start, plane 2 one byte after it). */
+/* The bitmap record of the image utilities; the codec framework defines
+   it, since its raw-bitmap source and decoders take bitmaps too. */
 #ifndef OPTASNAP_IMAGEUTILS_MBITMAP_H
 #define OPTASNAP_IMAGEUTILS_MBITMAP_H
 
-#include "platform/platform_types.h"
-
-typedef struct __tag_MBITMAP {
-  uint32_t dwPixelArrayFormat;
-  int32_t lWidth;
-  int32_t lHeight;
-  int32_t lPitch[3];
-  uint8_t* pPlane[3];
-} MBITMAP;
+#include "codec/mbitmap_record.h"
 
 #endif
