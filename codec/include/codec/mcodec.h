@@ -40,6 +40,18 @@ OPTA_API MERR_CODE MCodec_Destroy(MCODEC_HANDLE handle);
 OPTA_API MERR_CODE MCodec_DecodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3],
                                           int32_t pitches[3], uint32_t* firstRow, int32_t* lines);
 
+/* Decodes region (null: the whole image) at zoom (0 < zoom <= 1) into
+   out, one row of the zoomed region every outPitch bytes. */
+OPTA_API MERR_CODE MCodec_DecodeData(MCODEC_HANDLE handle, const MCODEC_RECT* region, uint8_t* out,
+                                     uint32_t outPitch, double zoom);
+
+/* Encoder handles: *lines rows of the caller's image, top to bottom, in
+   the caller's colour (the encode info's colour before creation). */
+OPTA_API MERR_CODE MCodec_EncodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3], int32_t pitches[3],
+                                          int32_t* lines);
+/* The whole image (the encode info's height) from one plane. */
+OPTA_API MERR_CODE MCodec_EncodeData(MCODEC_HANDLE handle, uint8_t* data, int32_t pitch);
+
 /* Header facts with the WBMP name check, the GIF frame probe and a decoder
    fallback (type 0xFFFFFFFF when a decoder accepts an unknown stream). */
 OPTA_API MERR_CODE MImgGetFileInfo(QMCM_HANDLE manager, MStream* stream, uint32_t* fileType,
