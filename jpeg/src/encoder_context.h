@@ -144,6 +144,9 @@ struct qjlJpgEncoderContext {
   uint32_t appSize = 0;
   int64_t sofHeightOffset = -1;  // in the output, from the writer's base
   qjlJpgProgressFn progress = {nullptr, nullptr};
+
+  // Transcoding: the decoder whose coefficients the stream layer re-codes.
+  qjlJpgDecoder source = nullptr;
 };
 
 namespace qjl {
