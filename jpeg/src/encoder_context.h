@@ -147,6 +147,10 @@ struct qjlJpgEncoderContext {
 
   // Transcoding: the decoder whose coefficients the stream layer re-codes.
   qjlJpgDecoder source = nullptr;
+
+  // Attacher mode: the resume record (stream_attacher.cpp).
+  bool attacherOn = false;
+  uint8_t* attacher = nullptr;
 };
 
 namespace qjl {
@@ -207,6 +211,18 @@ qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines);
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch);
 void JpgEncCSC_RGB565_YUV420_LastMCU(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch,
                                      int32_t cols, int32_t rows);
+
+// Attacher mode and the resume trailer (stream_attacher.cpp): the record
+// is made when the mode is first turned on (restart interval cleared);
+// each coded block is offered for capture; the end of stream stores the
+// end position and writes the trailer after EOI.
+qjlJpgResult JpgEncSetAttacher(Encoder* e, uint32_t on);
+void JpgEncMarkFisrtMCU(Encoder* e, const int16_t* block);
+void JpgEncResumeMarkEnd(Encoder* e);
+void JpgEncWriteResumeTrailer(Encoder* e);
+// Appends the entropy-coded data of a stream with a resume trailer whose
+// record starts at recordOffset.
+qjlJpgResult qjlJpgEncoderAttachStreamInternal(Encoder* e, const uint8_t* addition, int32_t recordOffset);
 
 // Natural order of the zigzag positions (entropy_decoder.cpp).
 extern const uint8_t kNaturalOrder[80];

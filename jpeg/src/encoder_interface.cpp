@@ -33,6 +33,7 @@ const PackedPositions kPackedPositions[9] = {
 void Release(Encoder* e) {
   MemoryAdapter mem = e->mem;
   Free(mem, e->mcuBuffer);
+  Free(mem, e->attacher);
   Free(mem, e->comps);
   Free(mem, e->writer.buffer);
   Free(mem, e->writer.dc);
@@ -269,9 +270,11 @@ qjlJpgResult SetProp(Encoder* e, uint32_t id, void* buf, uint32_t size) {
     case QJL_ENC_PROP_QUALITY_MODE:
       if (size != 4) return JPG_ERR_PARAM;
       return JpgEncSetQualityMode(e, U32(buf));
+    case QJL_ENC_PROP_ATTACHER:
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetAttacher(e, U32(buf));
     case QJL_ENC_PROP_INDEX:
     case QJL_ENC_PROP_INDEX_BUDGET:
-    case QJL_ENC_PROP_ATTACHER:
       return JPG_ERR_UNSUPPORTED;
     case QJL_ENC_PROP_REWRITE_SIZE: {
       if (size != 8) return JPG_ERR_PARAM;

@@ -135,6 +135,7 @@ qjlJpgResult JpgEncStreamMCU(Encoder* e, Decoder* d) {
     std::memset(block, 0, 64 * sizeof(int16_t));
     res = JpgDecBlock(d->reader, block, &d->comps[d->blockTable[i].comp]);
     if (res == JPG_OK) res = JpgEncBlock(&e->writer, block, &e->comps[e->blocks[i].comp]);
+    if (res == JPG_OK) JpgEncMarkFisrtMCU(e, block);
   }
   return res;
 }
@@ -146,8 +147,10 @@ qjlJpgResult JpgEncCoefMCU(Encoder* e, uint32_t column, uint32_t row) {
   const EncComponent& first = e->comps[0];
   const int16_t* base = reinterpret_cast<const int16_t*>(first.plane) + int64_t(first.pitch) * row +
                         int64_t(e->blocksPerMcu) * 64 * column;
-  for (uint32_t i = 0; i < e->blocksPerMcu && res == JPG_OK; ++i)
+  for (uint32_t i = 0; i < e->blocksPerMcu && res == JPG_OK; ++i) {
     res = JpgEncBlock(&e->writer, base + 64 * i, &e->comps[e->blocks[i].comp]);
+    if (res == JPG_OK) JpgEncMarkFisrtMCU(e, base + 64 * i);
+  }
   return res;
 }
 

@@ -70,6 +70,7 @@ qjlJpgResult CodeBlock(Encoder* e, EncComponent& comp, const uint8_t* src, uint3
   if (e->markBand) block[0] = static_cast<int16_t>((block[0] & ~1) + int32_t(e->band));
   qjlJpgResult r = JpgEncBlock(&e->writer, block, &comp);
   if (r != JPG_OK) return r;
+  JpgEncMarkFisrtMCU(e, block);
   if (e->scaleShift >= 0 && comp.scaledRow != nullptr && comp.dq != nullptr) {
     const int s = e->scaleShift;
     const int32_t pitchOut = comp.scaledPitch << comp.skipRow;

@@ -72,3 +72,70 @@ inline std::vector<std::string> JpegFiles(const std::string& dir) {
 }
 
 }  // namespace jpeg_test
+
+namespace jpeg_test {
+
+// Encodes rows [first, first + rows) of decoded planes (the decoder's
+// sampling) in attacher mode; an empty vector on failure.
+inline std::vector<uint8_t> EncodeStripWithTrailer(const Decoded& d, uint32_t first, uint32_t rows) {
+  static const uint32_t kLayoutOfFormat[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440, QJL_LAYOUT_I444,
+                                             QJL_LAYOUT_GREY};
+  if (d.format >= 5) return {};
+  MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncCreateParam p{};
+  p.stream = out;
+  p.width = d.width;
+  p.height = rows;
+  p.layout = kLayoutOfFormat[d.format];
+  qjlJpgEncoder e = nullptr;
+  std::vector<uint8_t> bytes;
+  if (qjlJpgEncoderCreate(&e, &p) == JPG_OK) {
+    uint32_t on = 1;
+    qjlJpgResult r = qjlJpgEncoderSetProp(e, QJL_ENC_PROP_ATTACHER, &on, 4);
+    uint8_t* planes[3] = {};
+    int32_t pitches[3] = {};
+    for (size_t k = 0; k < d.planes.size() && k < 3; ++k) {
+      const uint32_t vf = d.planes[0].height / d.planes[k].height;
+      planes[k] = const_cast<uint8_t*>(d.planes[k].data.data()) + size_t(first / vf) * d.planes[k].width;
+      pitches[k] = int32_t(d.planes[k].width);
+    }
+    uint32_t zero = 0, n = rows;
+    if (r == JPG_OK) r = qjlJpgEncoderScanlines(e, planes, pitches, &zero, &n);
+    if (qjlJpgEncoderDestroy(e) == JPG_OK && r == JPG_OK) bytes = MemoryStreamBytes(out);
+  }
+  MStreamClose(out);
+  return bytes;
+}
+
+// The trailer's length field: the record is the L bytes before the last 4.
+inline uint32_t TrailerLength(const std::vector<uint8_t>& b) {
+  return b.size() < 4 ? 0 : uint32_t(b[b.size() - 4]) | uint32_t(b[b.size() - 3]) << 8 |
+                                uint32_t(b[b.size() - 2]) << 16 | uint32_t(b[b.size() - 1]) << 24;
+}
+
+// Writes height into the frame header.
+inline void SetFrameHeight(std::vector<uint8_t>* b, uint32_t height) {
+  for (size_t i = 2; i + 8 < b->size();) {
+    if ((*b)[i] != 0xFF) return;
+    const uint8_t m = (*b)[i + 1];
+    if (m == 0xC0 || m == 0xC1) {
+      (*b)[i + 5] = uint8_t(height >> 8);
+      (*b)[i + 6] = uint8_t(height);
+      return;
+    }
+    i += 2 + (size_t((*b)[i + 2]) << 8 | (*b)[i + 3]);
+  }
+}
+
+// Attaches addition to base in a buffer with room for both.
+inline qjlJpgResult AttachInto(std::vector<uint8_t> base, const std::vector<uint8_t>& addition, uint32_t flag,
+                               std::vector<uint8_t>* out) {
+  uint32_t size = uint32_t(base.size());
+  base.resize(base.size() + addition.size());
+  const qjlJpgResult r = qjlJpgEncoderAttachStream(base.data(), &size, flag, addition.data(), int32_t(addition.size()));
+  base.resize(size);
+  *out = base;
+  return r;
+}
+
+}  // namespace jpeg_test

@@ -6,6 +6,7 @@
 // they went in; djpeg reads every result without a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -143,6 +144,54 @@ TEST(TranscoderOracle, CoefficientRequestsCodeTheBlocksGiven) {
   const std::vector<uint8_t> jpg = jpeg_test::MemoryStreamBytes(out);
   MStreamClose(out);
   ExpectSameCoefficients(want, LibjpegCoefficients(jpg), "coefficient requests");
+}
+
+}  // namespace
+
+namespace {
+
+// A photo transcoded in attacher mode and attached to itself: djpeg reads
+// the result cleanly, and its coefficients are the photo's twice, the
+// second copy one MCU row grid further down.
+TEST(TranscoderOracle, AttachedTranscodesStackTheCoefficients) {
+  const std::vector<uint8_t> src = jpeg_test::ReadFile(std::string(OPTASNAP_DATA_DIR) + "/exif/Nikon_D70.jpg");
+  if (src.empty()) GTEST_SKIP() << "shared camera photo not present";
+  jpeg_test::DecoderOnMemory dec(src);
+  ASSERT_EQ(dec.result(), JPG_OK);
+  uint32_t grid[2] = {}, mcu[2] = {};
+  qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_GRID, grid, 8);
+  qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_SIZE, mcu, 8);
+  MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncoder e = nullptr;
+  ASSERT_EQ(qjlJpgEncoderCreateFromDecoder(&e, dec.get(), out, QJL_TRANSCODE_STD_TABLES), JPG_OK);
+  uint32_t on = 1;
+  ASSERT_EQ(qjlJpgEncoderSetProp(e, QJL_ENC_PROP_ATTACHER, &on, 4), JPG_OK);
+  qjlJpgEncMcuRequest q{QJL_ENC_MCU_DECODER, int32_t(grid[0] * grid[1]), 0, 0, dec.get()};
+  ASSERT_EQ(qjlJpgEncoderWriteMCUs(e, &q), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderDestroy(e), JPG_OK);
+  const std::vector<uint8_t> strip = jpeg_test::MemoryStreamBytes(out);
+  MStreamClose(out);
+  std::vector<uint8_t> stacked;
+  ASSERT_EQ(jpeg_test::AttachInto(strip, strip, 0, &stacked), JPG_OK);
+  jpeg_test::SetFrameHeight(&stacked, 2 * grid[1] * mcu[1]);
+  if (std::system("command -v djpeg >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(DjpegMessages(stacked), "");
+  }
+  const OracleCoefficients one = LibjpegCoefficients(src), two = LibjpegCoefficients(stacked);
+  ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;
+  ASSERT_EQ(two.blocks.size(), one.blocks.size());
+  for (size_t c = 0; c < one.blocks.size(); ++c) {
+    ASSERT_EQ(two.widthInBlocks[c], one.widthInBlocks[c]);
+    const size_t rowBlocks = size_t(one.widthInBlocks[c]) * 64;
+    const size_t shift = size_t(grid[1]) * (one.blocks.size() == 1 ? mcu[1] / 8 : one.vSamp[c]);
+    for (size_t y = 0; y < one.heightInBlocks[c]; ++y)
+      for (size_t copy : {size_t(0), shift}) {
+        ASSERT_LT((y + copy) * rowBlocks, two.blocks[c].size());
+        EXPECT_TRUE(std::equal(one.blocks[c].begin() + long(y * rowBlocks), one.blocks[c].begin() + long((y + 1) * rowBlocks),
+                               two.blocks[c].begin() + long((y + copy) * rowBlocks)))
+            << "component " << c << " block row " << y << " copy at " << copy;
+      }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // another position or past the end are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,87 @@ TEST(Transcoder, RequestsAtAnotherPositionOrPastTheEnd) {
   EXPECT_EQ(qjlJpgEncoderCreateFromDecoder(nullptr, dec.get(), out, 0), JPG_ERR_PARAM);
   qjlJpgEncoderDestroy(e);
   MStreamClose(out);
+}
+
+}  // namespace
+
+namespace {
+
+// A photo in two strips, each with a resume trailer, attached: the same
+// stream as the photo coded in one go (the frame height and the trailer's
+// address field aside).
+TEST(Attacher, ResumedStripsEqualOneUninterruptedStream) {
+  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
+  if (photo.empty()) GTEST_SKIP() << "shared data not present";
+  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
+  ASSERT_EQ(d.decodeResult, JPG_OK);
+  const uint32_t rows = 64;
+  const std::vector<uint8_t> whole = jpeg_test::EncodeStripWithTrailer(d, 0, rows);
+  const std::vector<uint8_t> top = jpeg_test::EncodeStripWithTrailer(d, 0, rows / 2);
+  const std::vector<uint8_t> bottom = jpeg_test::EncodeStripWithTrailer(d, rows / 2, rows / 2);
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(top.empty());
+  ASSERT_FALSE(bottom.empty());
+  std::vector<uint8_t> joined;
+  ASSERT_EQ(jpeg_test::AttachInto(top, bottom, 1, &joined), JPG_OK);
+  jpeg_test::SetFrameHeight(&joined, rows);
+  ASSERT_EQ(joined.size(), whole.size());
+  const uint32_t L = jpeg_test::TrailerLength(whole);
+  ASSERT_EQ(jpeg_test::TrailerLength(joined), L);
+  // The trailer's address field (bytes 16 to 23 of the record) is the
+  // writer's memory address.
+  const size_t address = whole.size() - 4 - L + 16;
+  std::vector<uint8_t> a = whole, b = joined;
+  std::fill(a.begin() + long(address), a.begin() + long(address) + 8, 0);
+  std::fill(b.begin() + long(address), b.begin() + long(address) + 8, 0);
+  EXPECT_TRUE(a == b);
+  // Without the flag the result ends at EOI.
+  std::vector<uint8_t> plain;
+  ASSERT_EQ(jpeg_test::AttachInto(top, bottom, 0, &plain), JPG_OK);
+  jpeg_test::SetFrameHeight(&plain, rows);
+  ASSERT_EQ(plain.size(), whole.size() - L - 4);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), whole.begin()));
+}
+
+TEST(Attacher, RefusesMissingOrInconsistentTrailers) {
+  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
+  if (photo.empty()) GTEST_SKIP() << "shared data not present";
+  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
+  ASSERT_EQ(d.decodeResult, JPG_OK);
+  const std::vector<uint8_t> strip = jpeg_test::EncodeStripWithTrailer(d, 0, 16);
+  ASSERT_FALSE(strip.empty());
+  std::vector<uint8_t> out;
+  // No trailer at all.
+  EXPECT_EQ(jpeg_test::AttachInto(photo, strip, 1, &out), JPG_ERR_STREAM);
+  EXPECT_EQ(out.size(), photo.size());
+  EXPECT_EQ(jpeg_test::AttachInto(strip, photo, 1, &out), JPG_ERR_STREAM);
+  EXPECT_EQ(out.size(), strip.size());
+  // A grey strip: its trailer holds another number of blocks per MCU.
+  jpeg_test::Decoded grey = d;
+  grey.format = QJL_COLOR_GREY;
+  grey.planes.resize(1);
+  const std::vector<uint8_t> greyStrip = jpeg_test::EncodeStripWithTrailer(grey, 0, 16);
+  ASSERT_FALSE(greyStrip.empty());
+  EXPECT_EQ(jpeg_test::AttachInto(strip, greyStrip, 1, &out), JPG_ERR_STREAM);
+  EXPECT_EQ(out.size(), strip.size());
+  // A first MCU not captured: blocks still to capture.
+  std::vector<uint8_t> uncaptured = strip;
+  const size_t record = uncaptured.size() - 4 - jpeg_test::TrailerLength(strip);
+  uncaptured[record + 8] = 1;
+  EXPECT_EQ(jpeg_test::AttachInto(uncaptured, strip, 1, &out), JPG_ERR_STREAM);
+  EXPECT_EQ(jpeg_test::AttachInto(strip, uncaptured, 1, &out), JPG_ERR_STREAM);
+  // Lengths and positions beyond the data.
+  for (size_t field : {size_t(32), size_t(36)}) {
+    std::vector<uint8_t> far = strip;
+    far[record + field + 3] = 0x7F;
+    EXPECT_EQ(jpeg_test::AttachInto(strip, far, 1, &out), JPG_ERR_STREAM) << field;
+    EXPECT_EQ(jpeg_test::AttachInto(far, strip, 1, &out), JPG_ERR_STREAM) << field;
+  }
+  std::vector<uint8_t> longer = strip;
+  longer[longer.size() - 2] = 0x40;
+  EXPECT_EQ(jpeg_test::AttachInto(longer, strip, 1, &out), JPG_ERR_STREAM);
+  uint32_t size = 8;
+  EXPECT_EQ(qjlJpgEncoderAttachStream(nullptr, &size, 1, strip.data(), int32_t(strip.size())), JPG_ERR_PARAM);
 }
 
 }  // namespace

@@ -133,6 +133,16 @@ OPTA_API qjlJpgResult qjlJpgEncoderCreateFromDecoder(qjlJpgEncoder* out, qjlJpgD
                                                      uint32_t mode);
 OPTA_API qjlJpgResult qjlJpgEncoderWriteMCUs(qjlJpgEncoder encoder, const qjlJpgEncMcuRequest* request);
 
+/* Appends the entropy-coded data of addition to base; both must end with
+   the resume trailer that attacher mode (property 0x2010) writes after
+   EOI, and be coded alike (frame, tables). base must have room for
+   *baseSize + additionSize bytes; *baseSize receives the bytes written.
+   With attacherFlag set the result ends with a resume trailer again. The
+   frame header's height is left as the base's. 0x8010 for a missing or
+   inconsistent trailer. */
+OPTA_API qjlJpgResult qjlJpgEncoderAttachStream(uint8_t* base, uint32_t* baseSize, uint32_t attacherFlag,
+                                                const uint8_t* addition, int32_t additionSize);
+
 OPTA_EXTERN_C_END
 
 #endif
