@@ -23,6 +23,8 @@ constexpr uint32_t kEncReserve = 512;
 constexpr int32_t kEncWorstBlock = 512;
 constexpr uint32_t kEncDefaultQuality = 85;
 
+struct EncIndex;
+
 enum EncLayer : uint32_t { kLayerStream = 0, kLayerCoefs = 1, kLayerYCbCr = 2, kLayerRGB = 3 };
 
 // One code: length 0 means the symbol has none.
@@ -151,6 +153,9 @@ struct qjlJpgEncoderContext {
   // Attacher mode: the resume record (stream_attacher.cpp).
   bool attacherOn = false;
   uint8_t* attacher = nullptr;
+
+  // MCU index (encoder_mcu_index.cpp), or null.
+  qjl::EncIndex* index = nullptr;
 };
 
 namespace qjl {
@@ -211,6 +216,14 @@ qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines);
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch);
 void JpgEncCSC_RGB565_YUV420_LastMCU(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch,
                                      int32_t cols, int32_t rows);
+
+// MCU index (encoder_mcu_index.cpp): made by interval or by a memory
+// budget, updated before every MCU, handed out when complete.
+qjlJpgResult JpgEncSetIndexInterval(Encoder* e, uint32_t interval);
+qjlJpgResult JpgEncSetIndexByMemorySize(Encoder* e, uint32_t bytes);
+void JpgEncIdxUpdate(Encoder* e);
+qjlJpgResult JpgEncIndexBlob(const Encoder* e, uint32_t* size, uint8_t** blob);
+void JpgEncFreeIndex(Encoder* e);
 
 // Attacher mode and the resume trailer (stream_attacher.cpp): the record
 // is made when the mode is first turned on (restart interval cleared);

@@ -34,6 +34,7 @@ void Release(Encoder* e) {
   MemoryAdapter mem = e->mem;
   Free(mem, e->mcuBuffer);
   Free(mem, e->attacher);
+  JpgEncFreeIndex(e);
   Free(mem, e->comps);
   Free(mem, e->writer.buffer);
   Free(mem, e->writer.dc);
@@ -274,8 +275,11 @@ qjlJpgResult SetProp(Encoder* e, uint32_t id, void* buf, uint32_t size) {
       if (size != 4) return JPG_ERR_PARAM;
       return JpgEncSetAttacher(e, U32(buf));
     case QJL_ENC_PROP_INDEX:
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetIndexInterval(e, U32(buf));
     case QJL_ENC_PROP_INDEX_BUDGET:
-      return JPG_ERR_UNSUPPORTED;
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetIndexByMemorySize(e, U32(buf));
     case QJL_ENC_PROP_REWRITE_SIZE: {
       if (size != 8) return JPG_ERR_PARAM;
       uint32_t wh[2];
@@ -306,8 +310,16 @@ qjlJpgResult GetProp(Encoder* e, uint32_t id, void* buf, uint32_t size) {
       if (size != 4) return JPG_ERR_PARAM;
       std::memcpy(buf, &e->qualityMode, 4);
       return JPG_OK;
-    case QJL_ENC_PROP_INDEX_BLOB:
-      return size != 16 ? JPG_ERR_PARAM : JPG_ERR_NO_INDEX;
+    case QJL_ENC_PROP_INDEX_BLOB: {
+      if (size != 16) return JPG_ERR_PARAM;
+      struct {
+        uint32_t size;
+        uint8_t* blob;
+      } out{};
+      const qjlJpgResult r = JpgEncIndexBlob(e, &out.size, &out.blob);
+      if (r == JPG_OK) std::memcpy(buf, &out, sizeof out);
+      return r;
+    }
     case QJL_ENC_PROP_FINISH: {
       if (size != 4) return JPG_ERR_PARAM;
       qjlJpgResult r = JpgEncWriteFileTrailer(e);

@@ -178,6 +178,7 @@ qjlJpgResult JpgEncStreamLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   d->reader->se = 63;
   d->state = kStateDecoding;
   for (int32_t n = 0; n < q->count; ++n) {
+    JpgEncIdxUpdate(e);
     const qjlJpgResult res = JpgEncStreamMCU(e, d);
     if (res != JPG_OK) return res;
     Advance(&e->mcuCol, &e->mcuRow, e->mcuCols);
@@ -195,6 +196,7 @@ qjlJpgResult JpgEncDataLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   e->comps[0].pitch = planes->pitches[0];
   uint32_t column = 0, row = 0;
   for (int32_t n = 0; n < q->count; ++n) {
+    JpgEncIdxUpdate(e);
     const qjlJpgResult res = JpgEncCoefMCU(e, column, row);
     if (res != JPG_OK) return res;
     Advance(&column, &row, e->mcuCols);

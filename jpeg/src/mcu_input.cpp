@@ -281,6 +281,7 @@ qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines) {
   if (callRows == 0 || e->mcuCols == 0) return Progress(e, 100);
   for (uint32_t row = 0; row < callRows; ++row) {
     for (uint32_t col = 0; col < e->mcuCols; ++col) {
+      JpgEncIdxUpdate(e);
       qjlJpgResult r = e->layer == kLayerRGB ? JpgEncRGBMCU(e, col, row) : JpgEncYCbCrMCU(e, col, row);
       if (r != JPG_OK) return r;
       ++e->mcuCol;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,104 @@ TEST(Attacher, RefusesMissingOrInconsistentTrailers) {
   EXPECT_EQ(jpeg_test::AttachInto(longer, strip, 1, &out), JPG_ERR_STREAM);
   uint32_t size = 8;
   EXPECT_EQ(qjlJpgEncoderAttachStream(nullptr, &size, 1, strip.data(), int32_t(strip.size())), JPG_ERR_PARAM);
+}
+
+}  // namespace
+
+namespace {
+
+struct IndexBlob {
+  uint32_t size;
+  uint8_t* blob;
+};
+
+uint32_t Word(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// 10 x 3 MCUs of 4:4:4 with one entry every 4 MCUs: 3 entries a row, 9 in
+// all, 106 bytes; complete once the last row's column 8 has been coded.
+// Each entry points at its MCU: the first at the end of the header, and
+// the positions rise.
+TEST(EncoderIndex, FilledAsTheMcusAreCoded) {
+  const uint32_t w = 80, h = 24;
+  std::vector<uint8_t> y(w * h), cb(w * h, 100), cr(w * h, 150);
+  for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i * 7);
+  MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncCreateParam p{};
+  p.stream = out;
+  p.width = w;
+  p.height = h;
+  p.layout = QJL_LAYOUT_I444;
+  qjlJpgEncoder e = nullptr;
+  ASSERT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
+  uint32_t interval = 4;
+  ASSERT_EQ(qjlJpgEncoderSetProp(e, QJL_ENC_PROP_INDEX, &interval, 4), JPG_OK);
+  IndexBlob index{};
+  EXPECT_EQ(qjlJpgEncoderGetProp(e, QJL_ENC_PROP_INDEX_BLOB, &index, 16), JPG_ERR_NO_INDEX);
+  uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
+  int32_t pitches[3] = {int32_t(w), int32_t(w), int32_t(w)};
+  uint32_t first = 0, lines = 16;
+  ASSERT_EQ(qjlJpgEncoderScanlines(e, planes, pitches, &first, &lines), JPG_OK);
+  EXPECT_EQ(qjlJpgEncoderGetProp(e, QJL_ENC_PROP_INDEX_BLOB, &index, 16), JPG_ERR_NO_INDEX);
+  first = 16;
+  lines = 8;
+  ASSERT_EQ(qjlJpgEncoderScanlines(e, planes, pitches, &first, &lines), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderGetProp(e, QJL_ENC_PROP_INDEX_BLOB, &index, 16), JPG_OK);
+  ASSERT_EQ(index.size, 106u);
+  const std::vector<uint8_t> blob(index.blob, index.blob + index.size);
+  // A second interval keeps the index made.
+  uint32_t other = 2;
+  EXPECT_EQ(qjlJpgEncoderSetProp(e, QJL_ENC_PROP_INDEX, &other, 4), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderDestroy(e), JPG_OK);
+  const std::vector<uint8_t> jpg = jpeg_test::MemoryStreamBytes(out);
+  MStreamClose(out);
+  EXPECT_EQ(Word(&blob[0]), 0x18100C0Du);
+  EXPECT_EQ(Word(&blob[4]), 4u);
+  EXPECT_EQ(Word(&blob[8]), 9u);
+  EXPECT_EQ(Word(&blob[12]), 27u);
+  // The entropy-coded data starts after the SOS segment.
+  size_t sos = 2;
+  while (sos + 4 < jpg.size() && jpg[sos + 1] != 0xDA) sos += 2 + (size_t(jpg[sos + 2]) << 8 | jpg[sos + 3]);
+  const size_t dataStart = sos + 2 + (size_t(jpg[sos + 2]) << 8 | jpg[sos + 3]);
+  EXPECT_EQ(Word(&blob[16]), dataStart * 8);
+  for (uint32_t i = 1; i < 9; ++i) EXPECT_GT(Word(&blob[16 + 4 * i]), Word(&blob[16 + 4 * (i - 1)])) << i;
+  int16_t dc0[3];
+  std::memcpy(dc0, &blob[16 + 36], 6);
+  EXPECT_EQ(dc0[0], 0);
+  EXPECT_EQ(dc0[1], 0);
+}
+
+TEST(EncoderIndex, ByMemoryBudget) {
+  MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncCreateParam p{};
+  p.stream = out;
+  p.width = 800;  // 100 x 10 MCUs of grey
+  p.height = 80;
+  p.layout = QJL_LAYOUT_GREY;
+  qjlJpgEncoder e = nullptr;
+  ASSERT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
+  // 10 rows x 2 x (1 + 2) = 60 bytes an entry per row: 600 bytes give 10
+  // entries a row, one every 10 MCUs.
+  uint32_t budget = 600;
+  ASSERT_EQ(qjlJpgEncoderSetProp(e, QJL_ENC_PROP_INDEX_BUDGET, &budget, 4), JPG_OK);
+  std::vector<uint8_t> grey(800 * 80, 90);
+  uint8_t* planes[3] = {grey.data(), nullptr, nullptr};
+  int32_t pitches[3] = {800, 0, 0};
+  uint32_t first = 0, lines = 80;
+  ASSERT_EQ(qjlJpgEncoderScanlines(e, planes, pitches, &first, &lines), JPG_OK);
+  IndexBlob index{};
+  ASSERT_EQ(qjlJpgEncoderGetProp(e, QJL_ENC_PROP_INDEX_BLOB, &index, 16), JPG_OK);
+  EXPECT_EQ(Word(index.blob + 4), 10u);
+  EXPECT_EQ(Word(index.blob + 8), 100u);
+  // A tiny budget still keeps one entry a row.
+  uint32_t tiny = 1;
+  EXPECT_EQ(qjlJpgEncoderSetProp(e, QJL_ENC_PROP_INDEX_BUDGET, &tiny, 4), JPG_OK);
+  EXPECT_EQ(qjlJpgEncoderGetProp(e, QJL_ENC_PROP_INDEX_BLOB, &index, 16), JPG_ERR_NO_INDEX);
+  qjlJpgEncoderDestroy(e);
+  MStreamClose(out);
 }
 
 }  // namespace
