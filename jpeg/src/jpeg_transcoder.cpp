@@ -91,6 +91,20 @@ qjlJpgResult TakeHuffmanTables(Encoder* e, const Decoder* d, uint32_t mode) {
   return JpgEncCreateHuffTable(e);
 }
 
+// The source encoder's own tables, taken to be built and written anew.
+qjlJpgResult TakeEncoderHuffmanTables(Encoder* e, const Encoder* src) {
+  for (uint32_t c = 0; c < e->numComps && c < src->numComps; ++c) {
+    e->comps[c].td = src->comps[c].td;
+    e->comps[c].ta = src->comps[c].ta;
+  }
+  for (uint32_t t = 0; t < 4; ++t) {
+    e->dcSpec[t] = src->dcSpec[t];
+    e->acSpec[t] = src->acSpec[t];
+    e->dcSpec[t].pending = e->acSpec[t].pending = 0;
+  }
+  return JpgEncCreateHuffTable(e);
+}
+
 qjlJpgResult InitFromDecoder(Encoder* e, Decoder* d, uint32_t mode) {
   e->layout = kLayoutOfFormat[d->colorFormat];
   e->layer = kLayerStream;
@@ -105,6 +119,26 @@ qjlJpgResult InitFromDecoder(Encoder* e, Decoder* d, uint32_t mode) {
   if (r != JPG_OK) return r;
   e->writer.restartInterval = e->writer.restartCountdown = d->reader->restartInterval;
   e->source = d;
+  return JPG_OK;
+}
+
+// The settings of another encoder: its transcoding source (whose frame and
+// quantisation tables then hold) or its quality and quality mode, the
+// Huffman tables by mode, its restart interval.
+qjlJpgResult InitFromEncoder(Encoder* e, const Encoder* src, uint32_t mode) {
+  qjlJpgResult r = JPG_OK;
+  if (src->source != nullptr) {
+    r = InitFromDecoder(e, src->source, QJL_TRANSCODE_STD_TABLES);
+  } else {
+    JpgEncSetQualityMode(e, src->qualityMode);
+    r = JpgSetQuality(e, int32_t(src->quality));
+  }
+  if (r != JPG_OK) return r;
+  if (mode == QJL_TRANSCODE_CLIP_TABLES) r = JpgEncSetClipHuffTables(e);
+  else if (mode == QJL_TRANSCODE_STD_TABLES) r = JpgEncSetStdHuffTables(e);
+  else r = TakeEncoderHuffmanTables(e, src);
+  if (r != JPG_OK) return r;
+  e->writer.restartInterval = e->writer.restartCountdown = src->writer.restartInterval;
   return JPG_OK;
 }
 
@@ -234,6 +268,34 @@ extern "C" qjlJpgResult qjlJpgEncoderCreateFromDecoder(qjlJpgEncoder* out, qjlJp
   r = qjlJpgEncoderCreate(&e, &p);
   if (r != JPG_OK) return r;
   r = qjl::InitFromDecoder(e, d, mode);
+  if (r != JPG_OK) {
+    qjlJpgEncoderDestroy(e);
+    return r;
+  }
+  *out = e;
+  return JPG_OK;
+}
+
+extern "C" qjlJpgResult qjlJpgEncoderCreateFromEncoder(qjlJpgEncoder* out, qjlJpgEncoder source, void* output,
+                                                       uint32_t mode) {
+  if (out == nullptr || source == nullptr) return JPG_ERR_PARAM;
+  *out = nullptr;
+  const Encoder* src = source;
+  qjlJpgEncCreateParam p;
+  std::memset(&p, 0, sizeof p);
+  p.stream = output;
+  p.width = src->width;
+  p.height = src->height;
+  p.bufferSize = src->writer.nominal;
+  p.layout = src->source != nullptr ? QJL_LAYOUT_STREAM : src->layout;
+  p.sampling = src->source != nullptr ? (src->numComps == 1 ? QJL_SAMPLING_GREY : QJL_SAMPLING_444) : src->sampling;
+  p.allocFn = src->mem.alloc;
+  p.freeFn = src->mem.free;
+  p.memUser = src->mem.user;
+  qjlJpgEncoder e = nullptr;
+  qjlJpgResult r = qjlJpgEncoderCreate(&e, &p);
+  if (r != JPG_OK) return r;
+  r = qjl::InitFromEncoder(e, src, mode);
   if (r != JPG_OK) {
     qjlJpgEncoderDestroy(e);
     return r;

@@ -321,3 +321,46 @@ TEST(EncoderIndex, ByMemoryBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> EncodeGrey(qjlJpgEncoder e, MStream* out, std::vector<uint8_t>& grey, uint32_t w, uint32_t h) {
+  uint8_t* planes[3] = {grey.data(), nullptr, nullptr};
+  int32_t pitches[3] = {int32_t(w), 0, 0};
+  uint32_t first = 0, lines = h;
+  EXPECT_EQ(qjlJpgEncoderScanlines(e, planes, pitches, &first, &lines), JPG_OK);
+  EXPECT_EQ(qjlJpgEncoderDestroy(e), JPG_OK);
+  return jpeg_test::MemoryStreamBytes(out);
+}
+
+// An encoder made from another codes the same rows into the same bytes.
+TEST(EncoderFromEncoder, TakesQualityRestartsAndTables) {
+  const uint32_t w = 40, h = 24;
+  std::vector<uint8_t> grey(w * h);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t((i * 13) ^ (i >> 3));
+  MStream* outA = MStreamOpenFromMemoryBlock(nullptr, 0);
+  MStream* outB = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncCreateParam p{};
+  p.stream = outA;
+  p.width = w;
+  p.height = h;
+  p.layout = QJL_LAYOUT_GREY;
+  qjlJpgEncoder a = nullptr, b = nullptr;
+  ASSERT_EQ(qjlJpgEncoderCreate(&a, &p), JPG_OK);
+  uint32_t quality = 60, restart = 3;
+  ASSERT_EQ(qjlJpgEncoderSetProp(a, QJL_ENC_PROP_QUALITY, &quality, 4), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderSetProp(a, QJL_ENC_PROP_RESTART, &restart, 4), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderCreateFromEncoder(&b, a, outB, QJL_TRANSCODE_OWN_TABLES), JPG_OK);
+  uint32_t q = 0;
+  ASSERT_EQ(qjlJpgEncoderGetProp(b, QJL_ENC_PROP_QUALITY, &q, 4), JPG_OK);
+  EXPECT_EQ(q, 60u);
+  EXPECT_EQ(qjlJpgEncoderCreateFromEncoder(nullptr, a, outB, 0), JPG_ERR_PARAM);
+  const std::vector<uint8_t> fromA = EncodeGrey(a, outA, grey, w, h);
+  const std::vector<uint8_t> fromB = EncodeGrey(b, outB, grey, w, h);
+  EXPECT_FALSE(fromA.empty());
+  EXPECT_TRUE(fromA == fromB);
+  MStreamClose(outA);
+  MStreamClose(outB);
+}
+
+}  // namespace

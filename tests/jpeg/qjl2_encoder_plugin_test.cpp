@@ -118,6 +118,41 @@ TEST(Qjl2EncoderPlugin, PackedYuyvOpensAs422) {
   EXPECT_EQ(d.format, QJL_COLOR_422);
 }
 
+// The MCU index and attacher mode through the plug-in's properties.
+TEST(Qjl2EncoderPlugin, IndexAndAttacherProperties) {
+  Manager m;
+  MCODEC_PLUGIN* p = NewPlugin(m.mgr);
+  ASSERT_NE(p, nullptr);
+  MStream* s = MStreamOpenFromMemoryBlock(nullptr, 0);
+  MCODEC_ENCODE_INFO info{s, 64, 64, MCOLOR_GRAY8, {0, 0}};
+  ASSERT_EQ(p->pVtbl->Open(p, &info), MERR_NONE);
+  uint32_t interval = 2, on = 1;
+  EXPECT_EQ(p->pVtbl->SetProp(p, QJL2E_PROP_INDEX_INTERVAL, &interval, 4), MERR_NONE);
+  EXPECT_EQ(p->pVtbl->SetProp(p, QJL2E_PROP_ATTACHER, &on, 4), MERR_NONE);
+  uint32_t size = 0;
+  EXPECT_NE(p->pVtbl->GetProp(p, QJL2E_PROP_MCU_INDEX_SIZE, &size, 4), MERR_NONE);
+  std::vector<uint8_t> grey(64 * 64, 77);
+  uint8_t* planes[3] = {grey.data(), nullptr, nullptr};
+  int32_t pitches[3] = {64, 0, 0};
+  int32_t lines = 64;
+  ASSERT_EQ(p->pVtbl->Process(p, planes, pitches, nullptr, &lines), MERR_NONE);
+  ASSERT_EQ(p->pVtbl->GetProp(p, QJL2E_PROP_MCU_INDEX_SIZE, &size, 4), MERR_NONE);
+  // 4 entries a row, 8 rows, one component: (32 + 36 x 2) x 2 bytes.
+  EXPECT_EQ(size, 208u);
+  uint64_t address = 0;
+  ASSERT_EQ(p->pVtbl->GetProp(p, QJL2E_PROP_MCU_INDEX, &address, 8), MERR_NONE);
+  EXPECT_NE(address, 0u);
+  EXPECT_EQ(p->pVtbl->Destroy(p), MERR_NONE);
+  // The stream ends with the resume trailer of one block.
+  const std::vector<uint8_t> jpg = StreamBytes(s);
+  MStreamClose(s);
+  ASSERT_GT(jpg.size(), 200u);
+  const uint32_t L = 40 + 128;
+  EXPECT_EQ(jpg[jpg.size() - 4], L);
+  EXPECT_EQ(jpg[jpg.size() - L - 6], 0xFF);
+  EXPECT_EQ(jpg[jpg.size() - L - 5], 0xD9);
+}
+
 uint32_t ColorOfFormat(uint32_t format) {
   switch (format) {
     case QJL_COLOR_420: return MCOLOR_YUV420;

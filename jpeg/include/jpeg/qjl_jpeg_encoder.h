@@ -131,6 +131,11 @@ OPTA_API qjlJpgResult qjlJpgEncoderDefaultScanlines(qjlJpgEncoder encoder, uint8
    than 8). */
 OPTA_API qjlJpgResult qjlJpgEncoderCreateFromDecoder(qjlJpgEncoder* out, qjlJpgDecoder decoder, void* output,
                                                      uint32_t mode);
+/* An encoder with the settings of another (its transcoding source, or its
+   quality; its restart interval), the Huffman tables by mode, onto
+   output. */
+OPTA_API qjlJpgResult qjlJpgEncoderCreateFromEncoder(qjlJpgEncoder* out, qjlJpgEncoder source, void* output,
+                                                     uint32_t mode);
 OPTA_API qjlJpgResult qjlJpgEncoderWriteMCUs(qjlJpgEncoder encoder, const qjlJpgEncMcuRequest* request);
 
 /* Appends the entropy-coded data of addition to base; both must end with
