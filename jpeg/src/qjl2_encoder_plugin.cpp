@@ -13,8 +13,7 @@
 #include "codec/mcolor_ids.h"
 #include "codec/mmgr.h"
 #include "jpeg/qjl_jpeg_encoder.h"
-#include "platform/mmem.h"
-#include "platform/qdk_utils.h"
+#include "qjl2_plugin_support.h"
 
 namespace {
 
@@ -99,25 +98,13 @@ MERR_CODE Destroy(MCODEC_PLUGIN* obj) {
   if (e == nullptr) return MERR_INVALID_PARAM;
   MERR_CODE res = MERR_NONE;
   if (e->encoder != nullptr) res = Translate(qjlJpgEncoderDestroy(e->encoder));
-  MMEM_POOL pool = nullptr;
-  MMgrGetMemContext(e->mgr, &pool);
-  MMgrUninit(e->mgr);
-  MMemFree(pool, e);
+  qjl2::FreePluginObject(e, e->mgr);
   return res;
 }
 
 MERR_CODE GetComponentID(MCODEC_PLUGIN*, uint32_t* id) {
   if (id == nullptr) return MERR_INVALID_PARAM;
   *id = MCODEC_COMPID_JPEG_ENCODER;
-  return MERR_NONE;
-}
-
-MERR_CODE GetVersion(MCODEC_PLUGIN*, uint32_t* major, uint32_t* minor, uint32_t* build, char* text,
-                     uint32_t size) {
-  if (major != nullptr) *major = 2;
-  if (minor != nullptr) *minor = 0;
-  if (build != nullptr) *build = 2;
-  if (text != nullptr) QDK_FormatVersionInfo(2, 0, 2, "01252007", text, size);
   return MERR_NONE;
 }
 
@@ -276,27 +263,21 @@ MERR_CODE Scanlines(MCODEC_PLUGIN* obj, uint8_t* planes[3], int32_t pitches[3], 
 
 MERR_CODE MEncoder_QJL2Create(QMCM_HANDLE manager, void** out) {
   if (manager == nullptr || out == nullptr) return MERR_INVALID_PARAM;
-  MMEM_POOL pool = nullptr;
-  void* iram = nullptr;
-  QMCM_GetGlobalData(manager, QMCM_GD_MEMCONTEXT, &pool, sizeof pool);
-  QMCM_GetGlobalData(manager, QMCM_GD_IRAMMGR, &iram, sizeof iram);
-  Qjl2Encoder* e = static_cast<Qjl2Encoder*>(MMemAlloc(pool, sizeof(Qjl2Encoder)));
-  if (e == nullptr) return MERR_NO_MEMORY;
-  MMemSet(e, 0, sizeof(Qjl2Encoder));
+  void* object = nullptr;
+  MMGR* mgr = nullptr;
+  const MERR_CODE res = qjl2::NewPluginObject(manager, sizeof(Qjl2Encoder), &object, &mgr);
+  if (res != MERR_NONE) return res;
+  Qjl2Encoder* e = static_cast<Qjl2Encoder*>(object);
+  e->mgr = mgr;
   e->vtbl.Open = Open;
   e->vtbl.Destroy = Destroy;
   e->vtbl.GetComponentID = GetComponentID;
-  e->vtbl.GetVersion = GetVersion;
+  e->vtbl.GetVersion = qjl2::GetPluginVersion;
   e->vtbl.GetProp = GetProp;
   e->vtbl.SetProp = SetProp;
   e->vtbl.Process = Scanlines;
   e->base.pVtbl = &e->vtbl;
   e->manager = manager;
-  if (MMgrInit(pool, &e->mgr) != MERR_NONE) {
-    MMemFree(pool, e);
-    return MERR_NO_MEMORY;
-  }
-  if (iram != nullptr) MMgrSetIramMgr(e->mgr, iram);
   *out = e;
   return MERR_NONE;
 }

@@ -8,6 +8,7 @@
 
 #include "codec/mcodec.h"
 #include "codec/mcolor_ids.h"
+#include "fake_plugin_object.h"
 
 namespace {
 
@@ -21,30 +22,17 @@ struct Call {
   std::vector<uint8_t> firstRows;  // pitch0 bytes of every row of plane 0
 };
 
-struct Recorder {
-  MCODEC_PLUGIN base;
-  MCODEC_PLUGIN_VTBL vtbl;
+struct Recorder : fake::PluginObject<Recorder, kRecorderId> {
   uint32_t width = 0;
 };
 
 std::vector<Call>* g_calls = nullptr;
 uint32_t g_pluginColor = 0;
 
-Recorder* Self(MCODEC_PLUGIN* p) { return reinterpret_cast<Recorder*>(p); }
-
 MERR_CODE Open(MCODEC_PLUGIN* p, void* info) {
-  Self(p)->width = static_cast<MCODEC_ENCODE_INFO*>(info)->dwWidth;
+  Recorder::Self(p)->width = static_cast<MCODEC_ENCODE_INFO*>(info)->dwWidth;
   return MERR_NONE;
 }
-MERR_CODE Destroy(MCODEC_PLUGIN* p) {
-  delete Self(p);
-  return MERR_NONE;
-}
-MERR_CODE ComponentId(MCODEC_PLUGIN*, uint32_t* id) {
-  *id = kRecorderId;
-  return MERR_NONE;
-}
-MERR_CODE Version(MCODEC_PLUGIN*, uint32_t*, uint32_t*, uint32_t*, char*, uint32_t) { return MERR_NONE; }
 MERR_CODE GetProp(MCODEC_PLUGIN*, uint32_t, void*, int32_t) { return MERR_UNSUPPORTED; }
 MERR_CODE SetProp(MCODEC_PLUGIN*, uint32_t id, void* buf, int32_t size) {
   if (id == MCODEC_PROP_ENCODE_COLOR && size == 4) std::memcpy(buf, &g_pluginColor, 4);
@@ -57,13 +45,7 @@ MERR_CODE Process(MCODEC_PLUGIN*, uint8_t* planes[3], int32_t pitches[3], uint32
   return MERR_NONE;
 }
 
-MERR_CODE CreateRecorder(QMCM_HANDLE, void** out) {
-  Recorder* r = new Recorder();
-  r->vtbl = MCODEC_PLUGIN_VTBL{Open, Destroy, ComponentId, Version, GetProp, SetProp, Process, nullptr, nullptr};
-  r->base.pVtbl = &r->vtbl;
-  *out = r;
-  return MERR_NONE;
-}
+MERR_CODE CreateRecorder(QMCM_HANDLE, void** out) { return Recorder::Create(out, Open, GetProp, SetProp, Process); }
 
 class EncodePipeline : public ::testing::Test {
  protected:

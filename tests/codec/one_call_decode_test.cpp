@@ -8,33 +8,23 @@
 
 #include "codec/mcodec.h"
 #include "codec/mcolor_ids.h"
+#include "fake_plugin_object.h"
 
 namespace {
 
 constexpr uint32_t kLineDecoderId = 0x81001F01u;
 constexpr uint32_t kWidth = 20, kHeight = 10;
 
-struct LineDecoder {
-  MCODEC_PLUGIN base;
-  MCODEC_PLUGIN_VTBL vtbl;
+struct LineDecoder : fake::PluginObject<LineDecoder, kLineDecoderId> {
   uint32_t outSize[2] = {kWidth, kHeight};
   uint64_t wholeImage = 0;
 };
 
-LineDecoder* Self(MCODEC_PLUGIN* p) { return reinterpret_cast<LineDecoder*>(p); }
+LineDecoder* Self(MCODEC_PLUGIN* p) { return LineDecoder::Self(p); }
 
 uint8_t Sample(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x + 10 * y + 1); }
 
 MERR_CODE Open(MCODEC_PLUGIN*, void*) { return MERR_NONE; }
-MERR_CODE Destroy(MCODEC_PLUGIN* p) {
-  delete Self(p);
-  return MERR_NONE;
-}
-MERR_CODE ComponentId(MCODEC_PLUGIN*, uint32_t* id) {
-  *id = kLineDecoderId;
-  return MERR_NONE;
-}
-MERR_CODE Version(MCODEC_PLUGIN*, uint32_t*, uint32_t*, uint32_t*, char*, uint32_t) { return MERR_NONE; }
 MERR_CODE GetProp(MCODEC_PLUGIN*, uint32_t id, void* buf, int32_t) {
   if (id == MCODEC_PROP_SOURCE_COLOR) {
     const uint32_t grey = MCOLOR_GRAY8;
@@ -67,11 +57,7 @@ MERR_CODE Process(MCODEC_PLUGIN* p, uint8_t* planes[3], int32_t pitches[3], uint
 }
 
 MERR_CODE CreateLineDecoder(QMCM_HANDLE, void** out) {
-  LineDecoder* d = new LineDecoder();
-  d->vtbl = MCODEC_PLUGIN_VTBL{Open, Destroy, ComponentId, Version, GetProp, SetProp, Process, nullptr, nullptr};
-  d->base.pVtbl = &d->vtbl;
-  *out = d;
-  return MERR_NONE;
+  return LineDecoder::Create(out, Open, GetProp, SetProp, Process);
 }
 
 TEST(OneCallDecodeGeneric, CopiesOnlyTheZoomedRowsBytes) {

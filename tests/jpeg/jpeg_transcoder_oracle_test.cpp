@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "encoder_test_util.h"
+#include "djpeg_check.h"
 #include "jpeg_transcode_util.h"
 #include "libjpeg_oracle.h"
 
 namespace {
 
+using jpeg_test::DjpegMessages;
 using jpeg_test::LibjpegCoefficients;
 using jpeg_test::OracleCoefficients;
 using jpeg_test::Transcode;
@@ -32,22 +33,8 @@ void ExpectSameCoefficients(const OracleCoefficients& a, const OracleCoefficient
   EXPECT_TRUE(a.blocks == b.blocks) << what;
 }
 
-std::string DjpegMessages(const std::vector<uint8_t>& jpg) {
-  const std::string path = ::testing::TempDir() + "transcoded.jpg";
-  if (!enc_test::WriteFile(path, jpg)) return "cannot write " + path;
-  FILE* pipe = popen(("djpeg -outfile /dev/null '" + path + "' 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "cannot run djpeg";
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-  if (pclose(pipe) != 0 && text.empty()) text = "djpeg failed";
-  std::remove(path.c_str());
-  return text;
-}
-
 TEST(TranscoderOracle, CameraPhotosKeepTheirCoefficients) {
-  const bool djpeg = std::system("command -v djpeg >/dev/null 2>&1") == 0;
+  const bool djpeg = jpeg_test::HaveDjpeg();
   int transcoded = 0, refused = 0;
   for (const std::string& path : jpeg_test::JpegFiles(std::string(OPTASNAP_DATA_DIR) + "/exif")) {
     const std::vector<uint8_t> src = jpeg_test::ReadFile(path);
@@ -174,7 +161,7 @@ TEST(TranscoderOracle, AttachedTranscodesStackTheCoefficients) {
   std::vector<uint8_t> stacked;
   ASSERT_EQ(jpeg_test::AttachInto(strip, strip, 0, &stacked), JPG_OK);
   jpeg_test::SetFrameHeight(&stacked, 2 * grid[1] * mcu[1]);
-  if (std::system("command -v djpeg >/dev/null 2>&1") == 0) {
+  if (jpeg_test::HaveDjpeg()) {
     EXPECT_EQ(DjpegMessages(stacked), "");
   }
   const OracleCoefficients one = LibjpegCoefficients(src), two = LibjpegCoefficients(stacked);

@@ -12,6 +12,7 @@
 #include "codec/mcodec.h"
 #include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
+#include "djpeg_check.h"
 #include "encoder_test_util.h"
 #include "jpeg/qjl2_encoder_plugin.h"
 #include "jpeg/qjl_jpeg_decoder.h"
@@ -203,23 +204,8 @@ MERR_CODE EncodeThroughFramework(const EncodeJob& job, std::vector<uint8_t>* out
   return res;
 }
 
-bool HaveDjpeg() { return std::system("command -v djpeg >/dev/null 2>&1") == 0; }
-
-// djpeg's messages (warnings included); empty for a clean stream.
-std::string DjpegMessages(const std::vector<uint8_t>& jpg, const std::string& name) {
-  const std::string path = ::testing::TempDir() + name;
-  if (!enc_test::WriteFile(path, jpg)) return "cannot write " + path;
-  FILE* pipe = popen(("djpeg -outfile /dev/null '" + path + "' 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "cannot run djpeg";
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-  const int status = pclose(pipe);
-  std::remove(path.c_str());
-  if (status != 0 && text.empty()) text = "djpeg failed";
-  return text;
-}
+using jpeg_test::DjpegMessages;
+using jpeg_test::HaveDjpeg;
 
 // Camera photos decoded by the library, re-encoded at their own sampling
 // in MCU-row calls and in one call: both identical, both clean for djpeg.
