@@ -213,6 +213,12 @@ qjlJpgResult JpgEncReWriteImageSize(Encoder* e, uint32_t width, uint32_t height)
 
 // MCU input (mcu_input.cpp).
 qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines);
+// One MCU of samples at (col, row) of the components' planes (edge MCUs
+// by the component sizes and the rows of the call).
+qjlJpgResult JpgEncSamplesMCU(Encoder* e, uint32_t col, uint32_t row);
+// Points the components at image row `first` of the caller's planes
+// (encoder_interface.cpp).
+qjlJpgResult JpgEncPointComponents(Encoder* e, uint8_t* const planes[3], const int32_t pitches[3], uint32_t first);
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch);
 void JpgEncCSC_RGB565_YUV420_LastMCU(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch,
                                      int32_t cols, int32_t rows);

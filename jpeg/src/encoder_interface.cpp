@@ -381,6 +381,10 @@ qjlJpgResult PointComponents(Encoder* e, uint8_t* const planes[3], const int32_t
 
 }  // namespace
 
+qjlJpgResult JpgEncPointComponents(Encoder* e, uint8_t* const planes[3], const int32_t pitches[3], uint32_t first) {
+  return PointComponents(e, planes, pitches, first);
+}
+
 }  // namespace qjl
 
 using qjl::Encoder;

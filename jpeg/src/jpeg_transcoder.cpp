@@ -221,17 +221,49 @@ qjlJpgResult JpgEncStreamLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   return JPG_OK;
 }
 
+bool TakesSamples(uint32_t layout) {
+  return layout == QJL_LAYOUT_GREY || (layout >= QJL_LAYOUT_I420 && layout <= QJL_LAYOUT_I444) ||
+         (layout >= QJL_LAYOUT_YUYV && layout <= QJL_LAYOUT_YCC_PACKED) || layout == QJL_LAYOUT_NV12 ||
+         layout == QJL_LAYOUT_NV21;
+}
+
+// Sample requests: the planes start at the request's first MCU, and the
+// edge MCUs are cut by what lies between it and the image's right and
+// bottom edges. Such a request stays in its MCU row.
+qjlJpgResult PointAtRequest(Encoder* e, const qjlJpgEncMcuRequest* q, const qjlJpgEncPlanes* planes) {
+  if (!TakesSamples(e->layout) || e->layer != kLayerYCbCr || e->height == 0) return JPG_ERR_UNSUPPORTED;
+  if (uint64_t(q->column) + uint64_t(q->count) > e->mcuCols) return JPG_ERR_PARAM;
+  const qjlJpgResult r = JpgEncPointComponents(e, planes->planes, planes->pitches, 0);
+  if (r != JPG_OK) return r;
+  const uint64_t left = uint64_t(q->column) * 8 * e->hmax, top = uint64_t(q->row) * 8 * e->vmax;
+  const uint32_t rows = uint32_t(e->height - top);
+  SetComponentSizes(e, rows);
+  for (uint32_t c = 0; c < e->numComps; ++c) {
+    EncComponent& comp = e->comps[c];
+    comp.width = int32_t((uint64_t(e->width - left) * comp.h + e->hmax - 1) / e->hmax);
+    comp.scaledRow = nullptr;  // no preview of requested MCUs
+  }
+  e->callLines = rows;
+  return JPG_OK;
+}
+
 qjlJpgResult JpgEncDataLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   const qjlJpgEncPlanes* planes = static_cast<const qjlJpgEncPlanes*>(q->source);
   if (planes == nullptr || planes->planes == nullptr || planes->pitches == nullptr || planes->planes[0] == nullptr)
     return JPG_ERR_PARAM;
-  if (q->type != QJL_ENC_MCU_COEFS) return JPG_ERR_UNSUPPORTED;
-  e->comps[0].plane = planes->planes[0];
-  e->comps[0].pitch = planes->pitches[0];
+  if (q->type == QJL_ENC_MCU_RGB565) return JPG_ERR_UNSUPPORTED;
+  if (q->type == QJL_ENC_MCU_YCBCR) {
+    const qjlJpgResult r = PointAtRequest(e, q, planes);
+    if (r != JPG_OK) return r;
+  } else {
+    e->comps[0].plane = planes->planes[0];
+    e->comps[0].pitch = planes->pitches[0];
+  }
   uint32_t column = 0, row = 0;
   for (int32_t n = 0; n < q->count; ++n) {
     JpgEncIdxUpdate(e);
-    const qjlJpgResult res = JpgEncCoefMCU(e, column, row);
+    const qjlJpgResult res =
+        q->type == QJL_ENC_MCU_YCBCR ? JpgEncSamplesMCU(e, column, row) : JpgEncCoefMCU(e, column, row);
     if (res != JPG_OK) return res;
     Advance(&column, &row, e->mcuCols);
     Advance(&e->mcuCol, &e->mcuRow, e->mcuCols);

@@ -230,6 +230,8 @@ qjlJpgResult JpgEncRGBMCU(Encoder* e, uint32_t col, uint32_t row) {
 
 }  // namespace
 
+qjlJpgResult JpgEncSamplesMCU(Encoder* e, uint32_t col, uint32_t row) { return JpgEncYCbCrMCU(e, col, row); }
+
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch) {
   JpgEncCSC_RGB565_YUV420_LastMCU(src, y, cb, cr, pitch, 16, 16);
 }

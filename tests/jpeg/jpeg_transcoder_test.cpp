@@ -364,3 +364,81 @@ TEST(EncoderFromEncoder, TakesQualityRestartsAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A photo coded through sample requests of half an MCU row each gives
+// the bytes that scanlines give, its partial last row and column included.
+TEST(SampleRequests, EqualScanlines) {
+  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
+  if (photo.empty()) GTEST_SKIP() << "shared data not present";
+  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
+  ASSERT_EQ(d.decodeResult, JPG_OK);
+  static const uint32_t kLayout[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440, QJL_LAYOUT_I444,
+                                     QJL_LAYOUT_GREY};
+  ASSERT_LT(d.format, 5u);
+  auto encoder = [&](MStream* out) {
+    qjlJpgEncCreateParam p{};
+    p.stream = out;
+    p.width = d.width;
+    p.height = d.height;
+    p.layout = kLayout[d.format];
+    qjlJpgEncoder e = nullptr;
+    EXPECT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
+    return e;
+  };
+  std::vector<uint8_t*> base;
+  std::vector<int32_t> pitches;
+  std::vector<uint32_t> vf;
+  for (const jpeg_test::Plane& pl : d.planes) {
+    base.push_back(const_cast<uint8_t*>(pl.data.data()));
+    pitches.push_back(int32_t(pl.width));
+    vf.push_back(d.planes[0].height / pl.height);
+  }
+  MStream* outA = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncoder a = encoder(outA);
+  uint8_t* planes[3] = {base[0], base.size() > 1 ? base[1] : nullptr, base.size() > 2 ? base[2] : nullptr};
+  int32_t pitch3[3] = {pitches[0], pitches.size() > 1 ? pitches[1] : 0, pitches.size() > 2 ? pitches[2] : 0};
+  uint32_t first = 0, lines = d.height;
+  ASSERT_EQ(qjlJpgEncoderScanlines(a, planes, pitch3, &first, &lines), JPG_OK);
+  ASSERT_EQ(qjlJpgEncoderDestroy(a), JPG_OK);
+  const std::vector<uint8_t> byScanlines = jpeg_test::MemoryStreamBytes(outA);
+  MStreamClose(outA);
+
+  jpeg_test::DecoderOnMemory dec(photo);
+  uint32_t grid[2] = {}, mcu[2] = {};
+  qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_GRID, grid, 8);
+  qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_SIZE, mcu, 8);
+  MStream* outB = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncoder b = encoder(outB);
+  const uint32_t half = grid[0] / 2;
+  for (uint32_t row = 0; row < grid[1]; ++row)
+    for (uint32_t col : {0u, half}) {
+      uint8_t* at[3] = {};
+      for (size_t k = 0; k < base.size(); ++k) {
+        const uint32_t hf = d.planes[0].width / d.planes[k].width;
+        at[k] = base[k] + size_t(row * mcu[1] / vf[k]) * size_t(pitches[k]) + col * mcu[0] / (hf == 0 ? 1 : hf);
+      }
+      qjlJpgEncPlanes req{at, pitch3};
+      qjlJpgEncMcuRequest q{QJL_ENC_MCU_YCBCR, int32_t(col == 0 ? half : grid[0] - half), col, row, &req};
+      ASSERT_EQ(qjlJpgEncoderWriteMCUs(b, &q), JPG_OK) << row << " " << col;
+    }
+  ASSERT_EQ(qjlJpgEncoderDestroy(b), JPG_OK);
+  const std::vector<uint8_t> byRequests = jpeg_test::MemoryStreamBytes(outB);
+  MStreamClose(outB);
+  EXPECT_TRUE(byRequests == byScanlines);
+
+  // A sample request that runs into the next MCU row is refused.
+  MStream* outC = MStreamOpenFromMemoryBlock(nullptr, 0);
+  qjlJpgEncoder c = encoder(outC);
+  qjlJpgEncPlanes req{planes, pitch3};
+  qjlJpgEncMcuRequest q{QJL_ENC_MCU_YCBCR, int32_t(grid[0] + 1), 0, 0, &req};
+  EXPECT_EQ(qjlJpgEncoderWriteMCUs(c, &q), JPG_ERR_PARAM);
+  q.type = QJL_ENC_MCU_RGB565;
+  q.count = 1;
+  EXPECT_EQ(qjlJpgEncoderWriteMCUs(c, &q), JPG_ERR_UNSUPPORTED);
+  qjlJpgEncoderDestroy(c);
+  MStreamClose(outC);
+}
+
+}  // namespace

@@ -307,6 +307,19 @@ TEST(Qjl2EncodePipeline, RgbRowsConvertInBands) {
   }
 }
 
+// An encoder the plug-in cannot make (wider than a frame header holds):
+// the creation's code, and no handle handed out.
+TEST(Qjl2EncodePipeline, FailedCreationHandsOutNoHandle) {
+  Manager m;
+  MStream* s = MStreamOpenFromMemoryBlock(nullptr, 0);
+  MCODEC_ENCODE_INFO info{s, 70000, 16, MCOLOR_GRAY8, {0, 0}};
+  MCODEC_HANDLE h = nullptr;
+  EXPECT_EQ(MCodec_EncodeCreate(m.mgr, &info, MD_FILETYPE_JPEG, 0, &h), MERR_INVALID_PARAM);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(MStreamGetSize(s), 0);
+  MStreamClose(s);
+}
+
 TEST(Qjl2EncodePipeline, RefusesDecoderHandlesAndEmptyCalls) {
   Manager m;
   MStream* s = MStreamOpenFromMemoryBlock(nullptr, 0);
