@@ -129,6 +129,7 @@ struct qjlJpgEncoderContext {
   uint32_t scaledWidth = 0, scaledHeight = 0;
 
   uint32_t callLines = 0;  // rows given to the current call
+  uint32_t requestLeft = 0;  // MCU requests: image column of the planes' first sample
 
   // RGB input of the current call.
   const uint8_t* rgb[3] = {};

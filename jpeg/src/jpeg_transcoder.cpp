@@ -231,7 +231,10 @@ bool TakesSamples(uint32_t layout) {
 // edge MCUs are cut by what lies between it and the image's right and
 // bottom edges. Such a request stays in its MCU row.
 qjlJpgResult PointAtRequest(Encoder* e, const qjlJpgEncMcuRequest* q, const qjlJpgEncPlanes* planes) {
-  if (!TakesSamples(e->layout) || e->layer != kLayerYCbCr || e->height == 0) return JPG_ERR_UNSUPPORTED;
+  const bool rgb565 = q->type == QJL_ENC_MCU_RGB565;
+  if (rgb565 ? e->layout != QJL_LAYOUT_RGB565 : !TakesSamples(e->layout) || e->layer != kLayerYCbCr)
+    return JPG_ERR_UNSUPPORTED;
+  if (e->height == 0) return JPG_ERR_UNSUPPORTED;
   if (uint64_t(q->column) + uint64_t(q->count) > e->mcuCols) return JPG_ERR_PARAM;
   const qjlJpgResult r = JpgEncPointComponents(e, planes->planes, planes->pitches, 0);
   if (r != JPG_OK) return r;
@@ -244,6 +247,7 @@ qjlJpgResult PointAtRequest(Encoder* e, const qjlJpgEncMcuRequest* q, const qjlJ
     comp.scaledRow = nullptr;  // no preview of requested MCUs
   }
   e->callLines = rows;
+  e->requestLeft = uint32_t(left);
   return JPG_OK;
 }
 
@@ -251,8 +255,8 @@ qjlJpgResult JpgEncDataLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   const qjlJpgEncPlanes* planes = static_cast<const qjlJpgEncPlanes*>(q->source);
   if (planes == nullptr || planes->planes == nullptr || planes->pitches == nullptr || planes->planes[0] == nullptr)
     return JPG_ERR_PARAM;
-  if (q->type == QJL_ENC_MCU_RGB565) return JPG_ERR_UNSUPPORTED;
-  if (q->type == QJL_ENC_MCU_YCBCR) {
+  const bool samples = q->type == QJL_ENC_MCU_YCBCR || q->type == QJL_ENC_MCU_RGB565;
+  if (samples) {
     const qjlJpgResult r = PointAtRequest(e, q, planes);
     if (r != JPG_OK) return r;
   } else {
@@ -260,15 +264,16 @@ qjlJpgResult JpgEncDataLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
     e->comps[0].pitch = planes->pitches[0];
   }
   uint32_t column = 0, row = 0;
-  for (int32_t n = 0; n < q->count; ++n) {
+  qjlJpgResult res = JPG_OK;
+  for (int32_t n = 0; n < q->count && res == JPG_OK; ++n) {
     JpgEncIdxUpdate(e);
-    const qjlJpgResult res =
-        q->type == QJL_ENC_MCU_YCBCR ? JpgEncSamplesMCU(e, column, row) : JpgEncCoefMCU(e, column, row);
-    if (res != JPG_OK) return res;
+    res = samples ? JpgEncSamplesMCU(e, column, row) : JpgEncCoefMCU(e, column, row);
+    if (res != JPG_OK) break;
     Advance(&column, &row, e->mcuCols);
     Advance(&e->mcuCol, &e->mcuRow, e->mcuCols);
   }
-  return JPG_OK;
+  e->requestLeft = 0;
+  return res;
 }
 
 }  // namespace

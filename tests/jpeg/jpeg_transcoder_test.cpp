@@ -442,3 +442,50 @@ TEST(SampleRequests, EqualScanlines) {
 }
 
 }  // namespace
+
+namespace {
+
+// RGB565 pixels through requests of part of an MCU row each: the bytes of
+// scanlines, the partial last MCU column and row included.
+TEST(SampleRequests, Rgb565EqualsScanlines) {
+  const uint32_t w = 45, h = 37;
+  std::vector<uint8_t> px(size_t(w) * 2 * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint16_t v = uint16_t(((x * 5) & 31) << 11 | ((y * 3 + x) & 63) << 5 | ((x ^ y) & 31));
+      std::memcpy(&px[(size_t(y) * w + x) * 2], &v, 2);
+    }
+  auto encode = [&](bool requests) {
+    MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+    qjlJpgEncCreateParam p{};
+    p.stream = out;
+    p.width = w;
+    p.height = h;
+    p.layout = QJL_LAYOUT_RGB565;
+    qjlJpgEncoder e = nullptr;
+    EXPECT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
+    int32_t pitch[3] = {int32_t(w * 2), 0, 0};
+    if (!requests) {
+      uint8_t* planes[3] = {px.data(), nullptr, nullptr};
+      uint32_t first = 0, lines = h;
+      EXPECT_EQ(qjlJpgEncoderScanlines(e, planes, pitch, &first, &lines), JPG_OK);
+    }
+    const uint32_t cols = (w + 15) / 16, rows = (h + 15) / 16;
+    for (uint32_t row = 0; requests && row < rows; ++row)
+      for (uint32_t col = 0; col < cols; col += 2) {
+        uint8_t* at[3] = {px.data() + size_t(row) * 16 * w * 2 + size_t(col) * 32, nullptr, nullptr};
+        qjlJpgEncPlanes req{at, pitch};
+        qjlJpgEncMcuRequest q{QJL_ENC_MCU_RGB565, int32_t(std::min(2u, cols - col)), col, row, &req};
+        EXPECT_EQ(qjlJpgEncoderWriteMCUs(e, &q), JPG_OK) << row << " " << col;
+      }
+    EXPECT_EQ(qjlJpgEncoderDestroy(e), JPG_OK);
+    std::vector<uint8_t> bytes = jpeg_test::MemoryStreamBytes(out);
+    MStreamClose(out);
+    return bytes;
+  };
+  const std::vector<uint8_t> byScanlines = encode(false);
+  ASSERT_FALSE(byScanlines.empty());
+  EXPECT_TRUE(encode(true) == byScanlines);
+}
+
+}  // namespace
