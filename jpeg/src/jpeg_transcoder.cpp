@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kMaxEncComponents = 3;
 constexpr uint16_t kMaxBaselineQuant = 255;
 constexpr uint32_t kBaselinePrecision = 8;
+constexpr uint32_t kLastCoefficient = 63;  // zigzag index
 
 // The input layout named by a decoder's colour format.
 constexpr uint32_t kLayoutOfFormat[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440,
@@ -208,8 +209,8 @@ qjlJpgResult JpgEncStreamLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   if (d == nullptr) return JPG_ERR_PARAM;
   if (!SameFrame(e, d)) return JPG_ERR_UNSUPPORTED;
   e->source = d;
-  e->writer.spectralEnd = 63;
-  d->reader->se = 63;
+  e->writer.spectralEnd = kLastCoefficient;
+  d->reader->se = kLastCoefficient;
   d->state = kStateDecoding;
   for (int32_t n = 0; n < q->count; ++n) {
     JpgEncIdxUpdate(e);

@@ -141,10 +141,6 @@ TEST(Transcoder, RequestsAtAnotherPositionOrPastTheEnd) {
   MStreamClose(out);
 }
 
-}  // namespace
-
-namespace {
-
 // A photo in two strips, each with a resume trailer, attached: the same
 // stream as the photo coded in one go (the frame height and the trailer's
 // address field aside).
@@ -221,10 +217,6 @@ TEST(Attacher, RefusesMissingOrInconsistentTrailers) {
   uint32_t size = 8;
   EXPECT_EQ(qjlJpgEncoderAttachStream(nullptr, &size, 1, strip.data(), int32_t(strip.size())), JPG_ERR_PARAM);
 }
-
-}  // namespace
-
-namespace {
 
 struct IndexBlob {
   uint32_t size;
@@ -320,10 +312,6 @@ TEST(EncoderIndex, ByMemoryBudget) {
   MStreamClose(out);
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<uint8_t> EncodeGrey(qjlJpgEncoder e, MStream* out, std::vector<uint8_t>& grey, uint32_t w, uint32_t h) {
   uint8_t* planes[3] = {grey.data(), nullptr, nullptr};
   int32_t pitches[3] = {int32_t(w), 0, 0};
@@ -362,10 +350,6 @@ TEST(EncoderFromEncoder, TakesQualityRestartsAndTables) {
   MStreamClose(outA);
   MStreamClose(outB);
 }
-
-}  // namespace
-
-namespace {
 
 // A photo coded through sample requests of half an MCU row each gives
 // the bytes that scanlines give, its partial last row and column included.
@@ -440,10 +424,6 @@ TEST(SampleRequests, EqualScanlines) {
   qjlJpgEncoderDestroy(c);
   MStreamClose(outC);
 }
-
-}  // namespace
-
-namespace {
 
 // RGB565 pixels through requests of part of an MCU row each: the bytes of
 // scanlines, the partial last MCU column and row included.
