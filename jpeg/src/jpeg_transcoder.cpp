@@ -208,6 +208,8 @@ qjlJpgResult JpgEncStreamLayer(Encoder* e, const qjlJpgEncMcuRequest* q) {
   Decoder* d = static_cast<Decoder*>(q->source);
   if (d == nullptr) return JPG_ERR_PARAM;
   if (!SameFrame(e, d)) return JPG_ERR_UNSUPPORTED;
+  // The decoder's entropy-coded data must be at the encoder's MCU.
+  if (d->mcuCol != e->mcuCol || d->mcuRow != e->mcuRow) return JPG_ERR_STREAM;
   e->source = d;
   e->writer.spectralEnd = kLastCoefficient;
   d->reader->se = kLastCoefficient;

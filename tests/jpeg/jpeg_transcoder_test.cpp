@@ -134,6 +134,12 @@ TEST(Transcoder, RequestsAtAnotherPositionOrPastTheEnd) {
   q.type = QJL_ENC_MCU_DECODER;
   q.count = 3;
   EXPECT_EQ(qjlJpgEncoderWriteMCUs(e, &q), JPG_OK);
+  // A decoder elsewhere in its data than the encoder's position.
+  jpeg_test::DecoderOnMemory other(src);
+  q.column = 3;
+  q.source = other.get();
+  EXPECT_EQ(qjlJpgEncoderWriteMCUs(e, &q), JPG_ERR_STREAM);
+  q.source = dec.get();
   EXPECT_EQ(qjlJpgEncoderWriteMCUs(nullptr, &q), JPG_ERR_PARAM);
   EXPECT_EQ(qjlJpgEncoderWriteMCUs(e, nullptr), JPG_ERR_PARAM);
   EXPECT_EQ(qjlJpgEncoderCreateFromDecoder(nullptr, dec.get(), out, 0), JPG_ERR_PARAM);
