@@ -75,18 +75,33 @@ inline std::vector<std::string> JpegFiles(const std::string& dir) {
 
 namespace jpeg_test {
 
+// The encoder's planar layout of a decoder's colour format (grey and the
+// four YCbCr samplings).
+inline uint32_t LayoutOfFormat(uint32_t format) {
+  static const uint32_t kLayouts[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440, QJL_LAYOUT_I444,
+                                      QJL_LAYOUT_GREY};
+  return kLayouts[format];
+}
+
+// A camera photo of the shared data, read and decoded; false when the
+// data is not there.
+inline bool CameraPhoto(std::vector<uint8_t>* bytes, Decoded* decoded) {
+  *bytes = ReadFile(std::string(OPTASNAP_DATA_DIR) + "/exif/Canon_40D.jpg");
+  if (bytes->empty()) return false;
+  *decoded = DecodeAll(*bytes);
+  return decoded->decodeResult == JPG_OK && decoded->format <= QJL_COLOR_GREY;
+}
+
 // Encodes rows [first, first + rows) of decoded planes (the decoder's
 // sampling) in attacher mode; an empty vector on failure.
 inline std::vector<uint8_t> EncodeStripWithTrailer(const Decoded& d, uint32_t first, uint32_t rows) {
-  static const uint32_t kLayoutOfFormat[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440, QJL_LAYOUT_I444,
-                                             QJL_LAYOUT_GREY};
-  if (d.format >= 5) return {};
+  if (d.format > QJL_COLOR_GREY) return {};
   MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
   qjlJpgEncCreateParam p{};
   p.stream = out;
   p.width = d.width;
   p.height = rows;
-  p.layout = kLayoutOfFormat[d.format];
+  p.layout = LayoutOfFormat(d.format);
   qjlJpgEncoder e = nullptr;
   std::vector<uint8_t> bytes;
   if (qjlJpgEncoderCreate(&e, &p) == JPG_OK) {

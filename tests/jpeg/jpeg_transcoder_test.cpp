@@ -151,10 +151,9 @@ TEST(Transcoder, RequestsAtAnotherPositionOrPastTheEnd) {
 // stream as the photo coded in one go (the frame height and the trailer's
 // address field aside).
 TEST(Attacher, ResumedStripsEqualOneUninterruptedStream) {
-  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
-  if (photo.empty()) GTEST_SKIP() << "shared data not present";
-  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
-  ASSERT_EQ(d.decodeResult, JPG_OK);
+  std::vector<uint8_t> photo;
+  jpeg_test::Decoded d;
+  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   const uint32_t rows = 64;
   const std::vector<uint8_t> whole = jpeg_test::EncodeStripWithTrailer(d, 0, rows);
   const std::vector<uint8_t> top = jpeg_test::EncodeStripWithTrailer(d, 0, rows / 2);
@@ -184,10 +183,9 @@ TEST(Attacher, ResumedStripsEqualOneUninterruptedStream) {
 }
 
 TEST(Attacher, RefusesMissingOrInconsistentTrailers) {
-  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
-  if (photo.empty()) GTEST_SKIP() << "shared data not present";
-  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
-  ASSERT_EQ(d.decodeResult, JPG_OK);
+  std::vector<uint8_t> photo;
+  jpeg_test::Decoded d;
+  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   const std::vector<uint8_t> strip = jpeg_test::EncodeStripWithTrailer(d, 0, 16);
   ASSERT_FALSE(strip.empty());
   std::vector<uint8_t> out;
@@ -360,19 +358,15 @@ TEST(EncoderFromEncoder, TakesQualityRestartsAndTables) {
 // A photo coded through sample requests of half an MCU row each gives
 // the bytes that scanlines give, its partial last row and column included.
 TEST(SampleRequests, EqualScanlines) {
-  const std::vector<uint8_t> photo = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
-  if (photo.empty()) GTEST_SKIP() << "shared data not present";
-  const jpeg_test::Decoded d = jpeg_test::DecodeAll(photo);
-  ASSERT_EQ(d.decodeResult, JPG_OK);
-  static const uint32_t kLayout[] = {QJL_LAYOUT_I420, QJL_LAYOUT_I422, QJL_LAYOUT_I440, QJL_LAYOUT_I444,
-                                     QJL_LAYOUT_GREY};
-  ASSERT_LT(d.format, 5u);
+  std::vector<uint8_t> photo;
+  jpeg_test::Decoded d;
+  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   auto encoder = [&](MStream* out) {
     qjlJpgEncCreateParam p{};
     p.stream = out;
     p.width = d.width;
     p.height = d.height;
-    p.layout = kLayout[d.format];
+    p.layout = jpeg_test::LayoutOfFormat(d.format);
     qjlJpgEncoder e = nullptr;
     EXPECT_EQ(qjlJpgEncoderCreate(&e, &p), JPG_OK);
     return e;
