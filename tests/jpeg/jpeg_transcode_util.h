@@ -83,15 +83,6 @@ inline uint32_t LayoutOfFormat(uint32_t format) {
   return kLayouts[format];
 }
 
-// A camera photo of the shared data, read and decoded; false when the
-// data is not there.
-inline bool CameraPhoto(std::vector<uint8_t>* bytes, Decoded* decoded) {
-  *bytes = ReadFile(std::string(OPTASNAP_DATA_DIR) + "/exif/Canon_40D.jpg");
-  if (bytes->empty()) return false;
-  *decoded = DecodeAll(*bytes);
-  return decoded->decodeResult == JPG_OK && decoded->format <= QJL_COLOR_GREY;
-}
-
 // Encodes rows [first, first + rows) of decoded planes (the decoder's
 // sampling) in attacher mode; an empty vector on failure.
 inline std::vector<uint8_t> EncodeStripWithTrailer(const Decoded& d, uint32_t first, uint32_t rows) {

@@ -19,6 +19,15 @@ using jpeg_test::Transcoded;
 
 const std::string kData = OPTASNAP_DATA_DIR;
 
+// A camera photo of the shared data, read and decoded; false when the
+// data is not there.
+bool CameraPhoto(std::vector<uint8_t>* bytes, jpeg_test::Decoded* decoded) {
+  *bytes = jpeg_test::ReadFile(kData + "/exif/Canon_40D.jpg");
+  if (bytes->empty()) return false;
+  *decoded = jpeg_test::DecodeAll(*bytes);
+  return decoded->decodeResult == JPG_OK && decoded->format <= QJL_COLOR_GREY;
+}
+
 // Frames above this many pixels (a 186-byte file declares 65535 x 65535)
 // re-code for seconds; the decoder's own tests cover them.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 24;
@@ -153,7 +162,7 @@ TEST(Transcoder, RequestsAtAnotherPositionOrPastTheEnd) {
 TEST(Attacher, ResumedStripsEqualOneUninterruptedStream) {
   std::vector<uint8_t> photo;
   jpeg_test::Decoded d;
-  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
+  if (!CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   const uint32_t rows = 64;
   const std::vector<uint8_t> whole = jpeg_test::EncodeStripWithTrailer(d, 0, rows);
   const std::vector<uint8_t> top = jpeg_test::EncodeStripWithTrailer(d, 0, rows / 2);
@@ -185,7 +194,7 @@ TEST(Attacher, ResumedStripsEqualOneUninterruptedStream) {
 TEST(Attacher, RefusesMissingOrInconsistentTrailers) {
   std::vector<uint8_t> photo;
   jpeg_test::Decoded d;
-  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
+  if (!CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   const std::vector<uint8_t> strip = jpeg_test::EncodeStripWithTrailer(d, 0, 16);
   ASSERT_FALSE(strip.empty());
   std::vector<uint8_t> out;
@@ -360,7 +369,7 @@ TEST(EncoderFromEncoder, TakesQualityRestartsAndTables) {
 TEST(SampleRequests, EqualScanlines) {
   std::vector<uint8_t> photo;
   jpeg_test::Decoded d;
-  if (!jpeg_test::CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
+  if (!CameraPhoto(&photo, &d)) GTEST_SKIP() << "shared camera photo not present";
   auto encoder = [&](MStream* out) {
     qjlJpgEncCreateParam p{};
     p.stream = out;
