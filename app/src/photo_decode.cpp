@@ -8,6 +8,7 @@
 #include "exif_thumbnail_reader.h"
 #include "imageutils/mdutils_load.h"
 #include "jpeg/qjl2_decoder_plugin.h"
+#include "jpeg/qjl2_encoder_plugin.h"
 #include "photo_bitmap.h"
 #include "platform/mmem.h"
 #include "platform/mstream.h"
@@ -19,7 +20,9 @@ namespace opta_app {
 namespace {
 
 constexpr uint32_t kJpegDecoderId = 0x81001202u;
+constexpr uint32_t kJpegEncoderId = 0x81002202u;
 constexpr uint32_t kDecoderClass = 0x1000000u;
+constexpr uint32_t kEncoderClass = 0x2000000u;
 constexpr uint32_t kJpegSubtype = 2;
 constexpr uint32_t kPluginPriority = 3;
 constexpr uint32_t kFileTypeJpeg = 2;
@@ -58,9 +61,8 @@ QMCM_HANDLE createQMCM() {
   OPTA_LOGD("createQMCM <---");
   QMCM_HANDLE manager = nullptr;
   if (QMCM_Create(nullptr, &manager) != MERR_NONE) return nullptr;
-  // The JPEG encoder plug-in is not registered: nothing on this road
-  // encodes, and the library has no JPEG encoder.
   QMCM_RegisterEx(manager, kJpegDecoderId, kDecoderClass, kJpegSubtype, kPluginPriority, MDecoder_QJL2Create);
+  QMCM_RegisterEx(manager, kJpegEncoderId, kEncoderClass, kJpegSubtype, kPluginPriority, MEncoder_QJL2Create);
   OPTA_LOGD("createQMCM hQMCM = %p --->", static_cast<void*>(manager));
   return manager;
 }

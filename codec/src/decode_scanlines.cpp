@@ -51,7 +51,8 @@ MERR_CODE AdjustChroma(MCODEC_HANDLE h, uint8_t* planes[3], const int32_t pitche
   return MERR_NONE;
 }
 
-// Makes the band buffer ready for one request of `lines` lines.
+}  // namespace
+
 MERR_CODE PrepareBand(MCODEC_HANDLE h, int32_t lines) {
   uint32_t kind = 0;
   const bool block = h->isDecoder != 0 &&
@@ -100,6 +101,8 @@ MERR_CODE PrepareBand(MCODEC_HANDLE h, int32_t lines) {
   h->buffersReady = true;
   return MERR_NONE;
 }
+
+namespace {
 
 void InstallPalette(MCODEC_HANDLE h) {
   if (h->paletteInstalled) return;

@@ -88,6 +88,9 @@ MERR_CODE PluginGetProp(MCODEC_HANDLE h, uint32_t id, void* buffer, int32_t size
 // The plain step of the pipeline (the whole call when region mode is off).
 MERR_CODE ConvertBand(MCODEC_HANDLE h, uint8_t* planes[3], int32_t pitches[3],
                       uint32_t* firstRow, int32_t* lines);
+// Makes the band buffer ready for one request of `lines` lines: the
+// plug-in's planes for a block-based decoder, else one row.
+MERR_CODE PrepareBand(MCODEC_HANDLE h, int32_t lines);
 // The region path.
 MERR_CODE DecodeRegion(MCODEC_HANDLE h, uint8_t* planes[3], int32_t pitches[3], int32_t* lines);
 // Reduction 1/2^s for an image size, a source region size and a wanted size.

@@ -23,6 +23,8 @@ constexpr uint32_t kEncReserve = 512;
 constexpr int32_t kEncWorstBlock = 512;
 constexpr uint32_t kEncDefaultQuality = 85;
 
+struct EncIndex;
+
 enum EncLayer : uint32_t { kLayerStream = 0, kLayerCoefs = 1, kLayerYCbCr = 2, kLayerRGB = 3 };
 
 // One code: length 0 means the symbol has none.
@@ -127,6 +129,7 @@ struct qjlJpgEncoderContext {
   uint32_t scaledWidth = 0, scaledHeight = 0;
 
   uint32_t callLines = 0;  // rows given to the current call
+  uint32_t requestLeft = 0;  // MCU requests: image column of the planes' first sample
 
   // RGB input of the current call.
   const uint8_t* rgb[3] = {};
@@ -144,6 +147,16 @@ struct qjlJpgEncoderContext {
   uint32_t appSize = 0;
   int64_t sofHeightOffset = -1;  // in the output, from the writer's base
   qjlJpgProgressFn progress = {nullptr, nullptr};
+
+  // Transcoding: the decoder whose coefficients the stream layer re-codes.
+  qjlJpgDecoder source = nullptr;
+
+  // Attacher mode: the resume record (stream_attacher.cpp).
+  bool attacherOn = false;
+  uint8_t* attacher = nullptr;
+
+  // MCU index (encoder_mcu_index.cpp), or null.
+  qjl::EncIndex* index = nullptr;
 };
 
 namespace qjl {
@@ -201,9 +214,35 @@ qjlJpgResult JpgEncReWriteImageSize(Encoder* e, uint32_t width, uint32_t height)
 
 // MCU input (mcu_input.cpp).
 qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines);
+// One MCU of samples at (col, row) of the components' planes (edge MCUs
+// by the component sizes and the rows of the call).
+qjlJpgResult JpgEncSamplesMCU(Encoder* e, uint32_t col, uint32_t row);
+// Points the components at image row `first` of the caller's planes
+// (encoder_interface.cpp).
+qjlJpgResult JpgEncPointComponents(Encoder* e, uint8_t* const planes[3], const int32_t pitches[3], uint32_t first);
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch);
 void JpgEncCSC_RGB565_YUV420_LastMCU(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch,
                                      int32_t cols, int32_t rows);
+
+// MCU index (encoder_mcu_index.cpp): made by interval or by a memory
+// budget, updated before every MCU, handed out when complete.
+qjlJpgResult JpgEncSetIndexInterval(Encoder* e, uint32_t interval);
+qjlJpgResult JpgEncSetIndexByMemorySize(Encoder* e, uint32_t bytes);
+void JpgEncIdxUpdate(Encoder* e);
+qjlJpgResult JpgEncIndexBlob(const Encoder* e, uint32_t* size, uint8_t** blob);
+void JpgEncFreeIndex(Encoder* e);
+
+// Attacher mode and the resume trailer (stream_attacher.cpp): the record
+// is made when the mode is first turned on (restart interval cleared);
+// each coded block is offered for capture; the end of stream stores the
+// end position and writes the trailer after EOI.
+qjlJpgResult JpgEncSetAttacher(Encoder* e, uint32_t on);
+void JpgEncMarkFisrtMCU(Encoder* e, const int16_t* block);
+void JpgEncResumeMarkEnd(Encoder* e);
+void JpgEncWriteResumeTrailer(Encoder* e);
+// Appends the entropy-coded data of a stream with a resume trailer whose
+// record starts at recordOffset.
+qjlJpgResult qjlJpgEncoderAttachStreamInternal(Encoder* e, const uint8_t* addition, int32_t recordOffset);
 
 // Natural order of the zigzag positions (entropy_decoder.cpp).
 extern const uint8_t kNaturalOrder[80];

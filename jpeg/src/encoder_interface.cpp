@@ -33,6 +33,8 @@ const PackedPositions kPackedPositions[9] = {
 void Release(Encoder* e) {
   MemoryAdapter mem = e->mem;
   Free(mem, e->mcuBuffer);
+  Free(mem, e->attacher);
+  JpgEncFreeIndex(e);
   Free(mem, e->comps);
   Free(mem, e->writer.buffer);
   Free(mem, e->writer.dc);
@@ -269,10 +271,15 @@ qjlJpgResult SetProp(Encoder* e, uint32_t id, void* buf, uint32_t size) {
     case QJL_ENC_PROP_QUALITY_MODE:
       if (size != 4) return JPG_ERR_PARAM;
       return JpgEncSetQualityMode(e, U32(buf));
-    case QJL_ENC_PROP_INDEX:
-    case QJL_ENC_PROP_INDEX_BUDGET:
     case QJL_ENC_PROP_ATTACHER:
-      return JPG_ERR_UNSUPPORTED;
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetAttacher(e, U32(buf));
+    case QJL_ENC_PROP_INDEX:
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetIndexInterval(e, U32(buf));
+    case QJL_ENC_PROP_INDEX_BUDGET:
+      if (size != 4) return JPG_ERR_PARAM;
+      return JpgEncSetIndexByMemorySize(e, U32(buf));
     case QJL_ENC_PROP_REWRITE_SIZE: {
       if (size != 8) return JPG_ERR_PARAM;
       uint32_t wh[2];
@@ -303,8 +310,16 @@ qjlJpgResult GetProp(Encoder* e, uint32_t id, void* buf, uint32_t size) {
       if (size != 4) return JPG_ERR_PARAM;
       std::memcpy(buf, &e->qualityMode, 4);
       return JPG_OK;
-    case QJL_ENC_PROP_INDEX_BLOB:
-      return size != 16 ? JPG_ERR_PARAM : JPG_ERR_NO_INDEX;
+    case QJL_ENC_PROP_INDEX_BLOB: {
+      if (size != 16) return JPG_ERR_PARAM;
+      struct {
+        uint32_t size;
+        uint8_t* blob;
+      } out{};
+      const qjlJpgResult r = JpgEncIndexBlob(e, &out.size, &out.blob);
+      if (r == JPG_OK) std::memcpy(buf, &out, sizeof out);
+      return r;
+    }
     case QJL_ENC_PROP_FINISH: {
       if (size != 4) return JPG_ERR_PARAM;
       qjlJpgResult r = JpgEncWriteFileTrailer(e);
@@ -365,6 +380,10 @@ qjlJpgResult PointComponents(Encoder* e, uint8_t* const planes[3], const int32_t
 }
 
 }  // namespace
+
+qjlJpgResult JpgEncPointComponents(Encoder* e, uint8_t* const planes[3], const int32_t pitches[3], uint32_t first) {
+  return PointComponents(e, planes, pitches, first);
+}
 
 }  // namespace qjl
 

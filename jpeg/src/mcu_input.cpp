@@ -70,6 +70,7 @@ qjlJpgResult CodeBlock(Encoder* e, EncComponent& comp, const uint8_t* src, uint3
   if (e->markBand) block[0] = static_cast<int16_t>((block[0] & ~1) + int32_t(e->band));
   qjlJpgResult r = JpgEncBlock(&e->writer, block, &comp);
   if (r != JPG_OK) return r;
+  JpgEncMarkFisrtMCU(e, block);
   if (e->scaleShift >= 0 && comp.scaledRow != nullptr && comp.dq != nullptr) {
     const int s = e->scaleShift;
     const int32_t pitchOut = comp.scaledPitch << comp.skipRow;
@@ -216,7 +217,8 @@ qjlJpgResult JpgEncRGBMCU(Encoder* e, uint32_t col, uint32_t row) {
     uint8_t* y = e->comps[0].plane;
     uint8_t* cb = e->comps[1].plane;
     uint8_t* cr = e->comps[2].plane;
-    const uint32_t cols = e->width - col * 16 < 16 ? e->width - col * 16 : 16;
+    const uint32_t x = e->requestLeft + col * 16;
+    const uint32_t cols = e->width - x < 16 ? e->width - x : 16;
     const uint32_t left = e->callLines > row * 16 ? e->callLines - row * 16 : 1;
     const uint32_t rows = left < 16 ? left : 16;
     if (cols == 16 && rows == 16) JpgEncCSC_RGB565_YUV420(src, y, cb, cr, e->rgbPitch);
@@ -228,6 +230,10 @@ qjlJpgResult JpgEncRGBMCU(Encoder* e, uint32_t col, uint32_t row) {
 }
 
 }  // namespace
+
+qjlJpgResult JpgEncSamplesMCU(Encoder* e, uint32_t col, uint32_t row) {
+  return e->layer == kLayerRGB ? JpgEncRGBMCU(e, col, row) : JpgEncYCbCrMCU(e, col, row);
+}
 
 void JpgEncCSC_RGB565_YUV420(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t pitch) {
   JpgEncCSC_RGB565_YUV420_LastMCU(src, y, cb, cr, pitch, 16, 16);
@@ -280,6 +286,7 @@ qjlJpgResult JpgEncImage(Encoder* e, uint32_t width, uint32_t lines) {
   if (callRows == 0 || e->mcuCols == 0) return Progress(e, 100);
   for (uint32_t row = 0; row < callRows; ++row) {
     for (uint32_t col = 0; col < e->mcuCols; ++col) {
+      JpgEncIdxUpdate(e);
       qjlJpgResult r = e->layer == kLayerRGB ? JpgEncRGBMCU(e, col, row) : JpgEncYCbCrMCU(e, col, row);
       if (r != JPG_OK) return r;
       ++e->mcuCol;

@@ -14,6 +14,7 @@
 #include "jpeg/qjl_jpeg_decoder.h"
 #include "platform/mmem.h"
 #include "platform/qdk_utils.h"
+#include "qjl2_plugin_support.h"
 
 namespace {
 
@@ -220,25 +221,13 @@ MERR_CODE Destroy(MCODEC_PLUGIN* obj) {
   Qjl2Decoder* d = Self(obj);
   if (d == nullptr) return MERR_INVALID_PARAM;
   if (d->decoder != nullptr) qjlJpgDecoderDestroy(d->decoder);
-  MMEM_POOL pool = nullptr;
-  MMgrGetMemContext(d->mgr, &pool);
-  MMgrUninit(d->mgr);
-  MMemFree(pool, d);
+  qjl2::FreePluginObject(d, d->mgr);
   return MERR_NONE;
 }
 
 MERR_CODE GetComponentID(MCODEC_PLUGIN*, uint32_t* id) {
   if (id == nullptr) return MERR_INVALID_PARAM;
   *id = MCODEC_COMPID_JPEG_DECODER;
-  return MERR_NONE;
-}
-
-MERR_CODE GetVersion(MCODEC_PLUGIN*, uint32_t* major, uint32_t* minor, uint32_t* build, char* text,
-                     uint32_t size) {
-  if (major != nullptr) *major = 2;
-  if (minor != nullptr) *minor = 0;
-  if (build != nullptr) *build = 2;
-  if (text != nullptr) QDK_FormatVersionInfo(2, 0, 2, "01252007", text, size);
   return MERR_NONE;
 }
 
@@ -527,27 +516,21 @@ MERR_CODE Scanlines(MCODEC_PLUGIN* obj, uint8_t* planes[3], int32_t pitches[3], 
 
 MERR_CODE MDecoder_QJL2Create(QMCM_HANDLE manager, void** out) {
   if (manager == nullptr || out == nullptr) return MERR_INVALID_PARAM;
-  MMEM_POOL pool = nullptr;
-  void* iram = nullptr;
-  QMCM_GetGlobalData(manager, QMCM_GD_MEMCONTEXT, &pool, sizeof pool);
-  QMCM_GetGlobalData(manager, QMCM_GD_IRAMMGR, &iram, sizeof iram);
-  Qjl2Decoder* d = static_cast<Qjl2Decoder*>(MMemAlloc(pool, sizeof(Qjl2Decoder)));
-  if (d == nullptr) return MERR_NO_MEMORY;
-  MMemSet(d, 0, sizeof(Qjl2Decoder));
+  void* object = nullptr;
+  MMGR* mgr = nullptr;
+  const MERR_CODE res = qjl2::NewPluginObject(manager, sizeof(Qjl2Decoder), &object, &mgr);
+  if (res != MERR_NONE) return res;
+  Qjl2Decoder* d = static_cast<Qjl2Decoder*>(object);
+  d->mgr = mgr;
   d->vtbl.Open = Open;
   d->vtbl.Destroy = Destroy;
   d->vtbl.GetComponentID = GetComponentID;
-  d->vtbl.GetVersion = GetVersion;
+  d->vtbl.GetVersion = qjl2::GetPluginVersion;
   d->vtbl.GetProp = GetProp;
   d->vtbl.SetProp = SetProp;
   d->vtbl.Process = Scanlines;
   d->base.pVtbl = &d->vtbl;
   d->manager = manager;
-  if (MMgrInit(pool, &d->mgr) != MERR_NONE) {
-    MMemFree(pool, d);
-    return MERR_NO_MEMORY;
-  }
-  if (iram != nullptr) MMgrSetIramMgr(d->mgr, iram);
   *out = d;
   return MERR_NONE;
 }

@@ -138,8 +138,10 @@ qjlJpgResult JpgEncWriteFileTrailer(Encoder* e) {
   if (e == nullptr) return JPG_ERR_PARAM;
   if (e->trailerWritten) return JPG_OK;
   BitWriter* w = &e->writer;
+  JpgEncResumeMarkEnd(e);
   JpgHufFillByte(w);
   JpgEncWriteMarker(w, kEOI);
+  JpgEncWriteResumeTrailer(e);
   if (JpgHufFlush(w) != JPG_OK) return JPG_ERR_WRITE;
   JpgStreamFlush(w->stream, w->streamFn);
   e->trailerWritten = true;

@@ -7,6 +7,7 @@
 #include "blur_block_reader.h"
 #include "exif_thumbnail_reader.h"
 #include "logic_wrapper.h"
+#include "codec/mcodec_plugin.h"
 #include "photo_decode.h"
 #include "platform/mmem.h"
 #include "test_data.h"
@@ -92,6 +93,25 @@ std::vector<uint8_t> Thumbnail(const std::string& path, int64_t* w = nullptr, in
   if (w != nullptr) *w = exif.ThumbnailWidth();
   if (h != nullptr) *h = exif.ThumbnailHeight();
   return out;
+}
+
+// Each decoding thread's manager holds the JPEG decoder and encoder.
+TEST(PhotoDecode, ManagerRegistersTheJpegPair) {
+  QMCM_HANDLE manager = createQMCM();
+  ASSERT_NE(manager, nullptr);
+  for (uint32_t cls : {MCODEC_CLASS_DECODER, MCODEC_CLASS_ENCODER}) {
+    uint32_t ids[MCODEC_MAX_CANDIDATES] = {};
+    EXPECT_EQ(MdUtilsFindCodecComponents(manager, cls | MCODEC_SUBTYPE_JPEG, ids, MCODEC_MAX_CANDIDATES), MERR_NONE);
+    EXPECT_EQ(ids[0], cls == MCODEC_CLASS_DECODER ? MCODEC_COMPID_JPEG_DECODER : MCODEC_COMPID_JPEG_ENCODER);
+    void* component = nullptr;
+    ASSERT_EQ(QMCM_CreateComponent(manager, ids[0], &component), MERR_NONE);
+    MCODEC_PLUGIN* plugin = static_cast<MCODEC_PLUGIN*>(component);
+    uint32_t id = 0;
+    plugin->pVtbl->GetComponentID(plugin, &id);
+    EXPECT_EQ(id, ids[0]);
+    plugin->pVtbl->Destroy(plugin);
+  }
+  destroyQMCM(manager);
 }
 
 TEST(PhotoDecode, ThreadPlan) {

@@ -40,11 +40,17 @@ OPTA_API MERR_CODE MCodec_Destroy(MCODEC_HANDLE handle);
 OPTA_API MERR_CODE MCodec_DecodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3],
                                           int32_t pitches[3], uint32_t* firstRow, int32_t* lines);
 
-/* Encoder: *lines rows of the caller's picture, top to bottom, in the
-   caller's colour; converted to the plug-in's colour in bands of 32 rows
-   when the two differ. */
-OPTA_API MERR_CODE MCodec_EncodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3],
-                                          int32_t pitches[3], int32_t* lines);
+/* Decodes region (null: the whole image) at zoom (0 < zoom <= 1) into
+   out, one row of the zoomed region every outPitch bytes. */
+OPTA_API MERR_CODE MCodec_DecodeData(MCODEC_HANDLE handle, const MCODEC_RECT* region, uint8_t* out,
+                                     uint32_t outPitch, double zoom);
+
+/* Encoder handles: *lines rows of the caller's image, top to bottom, in
+   the caller's colour (the encode info's colour before creation). */
+OPTA_API MERR_CODE MCodec_EncodeScanlines(MCODEC_HANDLE handle, uint8_t* planes[3], int32_t pitches[3],
+                                          int32_t* lines);
+/* The whole image (the encode info's height) from one plane. */
+OPTA_API MERR_CODE MCodec_EncodeData(MCODEC_HANDLE handle, uint8_t* data, int32_t pitch);
 
 /* Header facts with the WBMP name check, the GIF frame probe and a decoder
    fallback (type 0xFFFFFFFF when a decoder accepts an unknown stream). */

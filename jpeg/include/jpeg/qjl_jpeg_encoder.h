@@ -6,6 +6,7 @@
 #define OPTASNAP_JPEG_QJL_JPEG_ENCODER_H
 
 #include "jpeg/qjl_jpeg.h"
+#include "jpeg/qjl_jpeg_decoder.h"
 
 typedef struct qjlJpgEncoderContext* qjlJpgEncoder;
 
@@ -83,6 +84,29 @@ typedef struct {
   int32_t* pitches;
 } qjlJpgEncPlanes;
 
+/* Huffman tables of an encoder created from a decoder. */
+#define QJL_TRANSCODE_STD_TABLES  0u /* the standard tables */
+#define QJL_TRANSCODE_OWN_TABLES  1u /* the source's tables (any value but 0 and 2) */
+#define QJL_TRANSCODE_CLIP_TABLES 2u /* the clipped tables */
+
+/* Request types of qjlJpgEncoderWriteMCUs. */
+#define QJL_ENC_MCU_DECODER 0u /* re-code the decoder's next MCUs */
+#define QJL_ENC_MCU_COEFS 1u /* quantised blocks, 64 i16 in natural order each */
+#define QJL_ENC_MCU_YCBCR        2u
+#define QJL_ENC_MCU_RGB565       3u
+
+/* MCU request: count MCUs from (column, row), which must be the encoder's
+   position. source: the decoder for type 0, else a qjlJpgEncPlanes*
+   pointing at the request's first MCU (type 1: plane 0 holds the blocks
+   MCU after MCU, pitch 0 in coefficients per MCU row). */
+typedef struct {
+  uint32_t type;
+  int32_t count;
+  uint32_t column;
+  uint32_t row;
+  void* source;
+} qjlJpgEncMcuRequest;
+
 OPTA_EXTERN_C_BEGIN
 
 OPTA_API qjlJpgResult qjlJpgEncoderCreate(qjlJpgEncoder* out, const qjlJpgEncCreateParam* param);
@@ -99,6 +123,30 @@ OPTA_API qjlJpgResult qjlJpgEncoderScanlines(qjlJpgEncoder encoder, uint8_t* pla
 OPTA_API qjlJpgResult qjlJpgEncoderDefaultScanlines(qjlJpgEncoder encoder, uint8_t* planes[3],
                                                     int32_t pitches[3], uint32_t* firstRow, uint32_t* lines,
                                                     void* stream);
+
+/* An encoder that re-codes the coefficients of a decoder that has read
+   its header (sequential files), onto output with the tables chosen by
+   mode. 0x8008 for a frame it cannot write as it is (more than three
+   components, several scans, 16-bit quantisation values, precision other
+   than 8). */
+OPTA_API qjlJpgResult qjlJpgEncoderCreateFromDecoder(qjlJpgEncoder* out, qjlJpgDecoder decoder, void* output,
+                                                     uint32_t mode);
+/* An encoder with the settings of another (its transcoding source, or its
+   quality; its restart interval), the Huffman tables by mode, onto
+   output. */
+OPTA_API qjlJpgResult qjlJpgEncoderCreateFromEncoder(qjlJpgEncoder* out, qjlJpgEncoder source, void* output,
+                                                     uint32_t mode);
+OPTA_API qjlJpgResult qjlJpgEncoderWriteMCUs(qjlJpgEncoder encoder, const qjlJpgEncMcuRequest* request);
+
+/* Appends the entropy-coded data of addition to base; both must end with
+   the resume trailer that attacher mode (property 0x2010) writes after
+   EOI, and be coded alike (frame, tables). base must have room for
+   *baseSize + additionSize bytes; *baseSize receives the bytes written.
+   With attacherFlag set the result ends with a resume trailer again. The
+   frame header's height is left as the base's. 0x8010 for a missing or
+   inconsistent trailer. */
+OPTA_API qjlJpgResult qjlJpgEncoderAttachStream(uint8_t* base, uint32_t* baseSize, uint32_t attacherFlag,
+                                                const uint8_t* addition, int32_t additionSize);
 
 OPTA_EXTERN_C_END
 
