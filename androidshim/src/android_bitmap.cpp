@@ -98,50 +98,38 @@ bool JavaBitmap(JNIEnv* env, jobject obj, AndroidBitmapInfo* info, void** pixels
   return true;
 }
 
+// Describes a bitmap object and hands out its pixels: a registered one,
+// its lock count changed by lockStep (an unlock without a lock fails), or
+// a Java one, whose locks are not counted.
+int Access(JNIEnv* env, jobject jbitmap, int lockStep, AndroidBitmapInfo* info, void** pixels) {
+  if (env == nullptr || jbitmap == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  AndroidBitmapInfo found{};
+  void* address = nullptr;
+  auto it = Registry().find(jbitmap);
+  if (it != Registry().end()) {
+    if (it->second.locks + lockStep < 0) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+    it->second.locks += lockStep;
+    found = it->second.info;
+    address = it->second.pixels;
+  } else if (!JavaBitmap(env, jbitmap, &found, &address)) {
+    return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  }
+  if (info != nullptr) *info = found;
+  if (pixels != nullptr) *pixels = address;
+  return ANDROID_BITMAP_RESULT_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
-  if (env == nullptr || jbitmap == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(jbitmap);
-  if (it != Registry().end()) {
-    if (info != nullptr) *info = it->second.info;
-    return ANDROID_BITMAP_RESULT_SUCCESS;
-  }
-  AndroidBitmapInfo javaInfo{};
-  void* pixels = nullptr;
-  if (!JavaBitmap(env, jbitmap, &javaInfo, &pixels)) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  if (info != nullptr) *info = javaInfo;
-  return ANDROID_BITMAP_RESULT_SUCCESS;
+  return Access(env, jbitmap, 0, info, nullptr);
 }
 
 extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr) {
-  if (env == nullptr || jbitmap == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(jbitmap);
-  if (it != Registry().end()) {
-    it->second.locks++;
-    if (addrPtr != nullptr) *addrPtr = it->second.pixels;
-    return ANDROID_BITMAP_RESULT_SUCCESS;
-  }
-  AndroidBitmapInfo javaInfo{};
-  void* pixels = nullptr;
-  if (!JavaBitmap(env, jbitmap, &javaInfo, &pixels)) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  if (addrPtr != nullptr) *addrPtr = pixels;
-  return ANDROID_BITMAP_RESULT_SUCCESS;
+  return Access(env, jbitmap, 1, nullptr, addrPtr);
 }
 
 extern "C" int AndroidBitmap_unlockPixels(JNIEnv* env, jobject jbitmap) {
-  if (env == nullptr || jbitmap == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(jbitmap);
-  if (it == Registry().end()) {
-    AndroidBitmapInfo javaInfo{};
-    void* pixels = nullptr;
-    return JavaBitmap(env, jbitmap, &javaInfo, &pixels) ? ANDROID_BITMAP_RESULT_SUCCESS
-                                                        : ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  }
-  if (it->second.locks == 0) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  it->second.locks--;
-  return ANDROID_BITMAP_RESULT_SUCCESS;
+  return Access(env, jbitmap, -1, nullptr, nullptr);
 }

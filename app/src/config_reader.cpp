@@ -135,10 +135,12 @@ int CReadConfigEng::Compare(const char* a, const char* b) {
   return std::strncmp(a, b, la) == 0 ? 1 : 0;
 }
 
-int CReadConfigEng::FindField(const char* field, char* value, bool* found, const char* caller) {
+MERR_CODE CReadConfigEng::FindField(const char* field, const void* out, char* value, bool* found,
+                                    const char* caller) {
   *found = false;
   MMemSet(value, 0, kConfigLineSize);
-  if (m_pFile == nullptr) return 0;
+  if (field == nullptr || field[0] == '\0' || out == nullptr) return MERR_INVALID_PARAM;
+  if (m_pFile == nullptr) return MERR_NONE;
   const int seek = std::fseek(m_pFile, 0, SEEK_SET);
   OPTA_LOGD("CReadConfigEng::%s fseek ret = %d", caller, seek);
   char line[kConfigLineSize] = {};
@@ -150,40 +152,37 @@ int CReadConfigEng::FindField(const char* field, char* value, bool* found, const
       break;
     }
   }
-  return seek;
+  return static_cast<MERR_CODE>(seek);
 }
 
 MERR_CODE CReadConfigEng::GetIntField(const char* field, int* out) {
-  if (field == nullptr || field[0] == '\0' || out == nullptr) return MERR_INVALID_PARAM;
   char value[kConfigLineSize];
   bool found = false;
-  const int seek = FindField(field, value, &found, "GetIntField");
+  const MERR_CODE result = FindField(field, out, value, &found, "GetIntField");
   if (found) {
     OPTA_LOGD("CReadConfigEng::GetIntField out = %s", value);
     *out = LeadingInt(value);
     OPTA_LOGD("CReadConfigEng::GetIntField *pOutInt = %d", *out);
   }
-  return static_cast<MERR_CODE>(seek);
+  return result;
 }
 
 MERR_CODE CReadConfigEng::GetCharArrayField(const char* field, char* out) {
-  if (field == nullptr || field[0] == '\0' || out == nullptr) return MERR_INVALID_PARAM;
   char value[kConfigLineSize];
   bool found = false;
-  const int seek = FindField(field, value, &found, "GetCharArrayField");
+  const MERR_CODE result = FindField(field, out, value, &found, "GetCharArrayField");
   if (found) {
     // The value is shorter than the line: the caller's zeroed buffer ends it.
     std::memcpy(out, value, std::strlen(value));
     OPTA_LOGD("CReadConfigEng::GetCharArrayField pOutCharArray = %s", out);
   }
-  return static_cast<MERR_CODE>(seek);
+  return result;
 }
 
 MERR_CODE CReadConfigEng::GetBoolField(const char* field, long* out) {
-  if (field == nullptr || field[0] == '\0' || out == nullptr) return MERR_INVALID_PARAM;
   char value[kConfigLineSize];
   bool found = false;
-  const int seek = FindField(field, value, &found, "GetBoolField");
+  const MERR_CODE result = FindField(field, out, value, &found, "GetBoolField");
   if (found) {
     OPTA_LOGD("CReadConfigEng::GetBoolField out = %s", value);
     if (Compare(value, "true") != 0)
@@ -192,7 +191,7 @@ MERR_CODE CReadConfigEng::GetBoolField(const char* field, long* out) {
       *out = 0;
     OPTA_LOGD("CReadConfigEng::GetBoolField *pOutBool = %ld", *out);
   }
-  return static_cast<MERR_CODE>(seek);
+  return result;
 }
 
 }  // namespace opta_app

@@ -42,9 +42,10 @@ class CReadConfigEng {
 
  private:
   // Reads the file from its start for the field's first line; its value
-  // goes to value (kConfigLineSize bytes, zeroed here). The seek's result,
-  // with *found telling whether a line matched.
-  int FindField(const char* field, char* value, bool* found, const char* caller);
+  // goes to value (kConfigLineSize bytes, zeroed here). 2 for a null or
+  // empty field or a null out, else the seek's result, with *found telling
+  // whether a line matched.
+  MERR_CODE FindField(const char* field, const void* out, char* value, bool* found, const char* caller);
 
   char* m_pConfigFilePath;
   std::FILE* m_pFile;
