@@ -50,5 +50,10 @@ class StepTimer {
   do {                                                                                          \
     if (::opta_app::g_EnableLog) __android_log_print(ANDROID_LOG_ERROR, ::opta_app::kLogTag, __VA_ARGS__); \
   } while (0)
+// The bitmap export's lines (priority 4), behind the same switch.
+#define OPTA_LOGI(...)                                                                          \
+  do {                                                                                          \
+    if (::opta_app::g_EnableLog) __android_log_print(ANDROID_LOG_INFO, ::opta_app::kLogTag, __VA_ARGS__); \
+  } while (0)
 // The two version lines are written whatever the switch.
 #define OPTA_LOG_ALWAYS(...) __android_log_print(ANDROID_LOG_DEBUG, ::opta_app::kLogTag, __VA_ARGS__)

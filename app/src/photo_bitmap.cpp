@@ -1,5 +1,8 @@
-// Pitches, block sizes and plane placement of the photo decoder's bitmaps.
+// Pitches, block sizes and plane placement of the photo decoder's bitmaps
+// and of the bitmap helpers' allocator.
 #include "photo_bitmap.h"
+
+#include "app/bitmap_helpers.h"
 
 #include "platform/mmem.h"
 
@@ -25,7 +28,7 @@ Plan PlanOf(uint32_t format) {
       p.layout = Layout::kOnePlane; p.bytesPerPixel = 3; break;
     case 0x17000777u: case 0x17001777u: case 0x37000777u: case 0x37001777u: case 0x37004777u: case 0x37005777u:
       p.layout = Layout::kOnePlane; p.bytesPerPixel = 4; break;
-    case 0x64000000u:
+    case kMpafGray8:
       p.layout = Layout::kOnePlane; p.bytesPerPixel = 1; break;
     case 0x50000800u: p.layout = Layout::kThreePlanes; break;
     case 0x50000801u: p.layout = Layout::kThreePlanes; p.halfChromaRows = true; break;
@@ -91,14 +94,18 @@ int64_t MBitmapSize(MBITMAP& b) {
   return size <= kMaxBlock ? size : 0;
 }
 
-MERR_CODE MBitmapAlloc(MBITMAP& b) {
+namespace {
+
+void ClearLayout(MBITMAP& b) {
   for (int i = 0; i < 3; ++i) {
     b.lPitch[i] = 0;
     b.pPlane[i] = nullptr;
   }
-  const Plan p = PlanOf(b.dwPixelArrayFormat);
-  if (p.layout == Layout::kNone) return MERR_UNSUPPORTED;
-  const int64_t size = MBitmapSize(b);
+}
+
+// Allocates one zeroed block of size bytes and places the planes in it by
+// the pitches already set.
+MERR_CODE PlaceBlock(MBITMAP& b, const Plan& p, int64_t size) {
   if (size < 1) {
     for (int32_t& pitch : b.lPitch) pitch = 0;
     return MERR_NO_MEMORY;
@@ -127,6 +134,36 @@ MERR_CODE MBitmapAlloc(MBITMAP& b) {
   return MERR_NONE;
 }
 
+// The helpers' allocator lays semi-planar bitmaps out with pitch = width
+// and two chroma bytes per pixel of every other row; an odd height keeps
+// its last chroma row.
+int64_t SemiPlanarHelperSize(MBITMAP& b) {
+  const int64_t w = b.lWidth;
+  const int64_t h = b.lHeight;
+  if (w < 1 || h < 1 || w > kMaxBlock / 4 || h > kMaxBlock) return 0;
+  b.lPitch[0] = b.lPitch[1] = b.lPitch[2] = static_cast<int32_t>(w);
+  const int64_t size = w * h + 2 * w * ((h + 1) / 2);
+  return size <= kMaxBlock ? size : 0;
+}
+
+}  // namespace
+
+MERR_CODE MBitmapAlloc(MBITMAP& b) {
+  ClearLayout(b);
+  const Plan p = PlanOf(b.dwPixelArrayFormat);
+  if (p.layout == Layout::kNone) return MERR_UNSUPPORTED;
+  return PlaceBlock(b, p, MBitmapSize(b));
+}
+
+MERR_CODE MyBitmapAlloc(MBITMAP& b) {
+  ClearLayout(b);
+  const uint32_t format = b.dwPixelArrayFormat;
+  const Plan p = PlanOf(format);
+  if (p.layout == Layout::kNone || format == kMpafGray8 || format == kMpafNv21Bt601) return MERR_UNSUPPORTED;
+  const bool semiPlanar = p.layout == Layout::kNv21 || p.layout == Layout::kNv12;
+  return PlaceBlock(b, p, semiPlanar ? SemiPlanarHelperSize(b) : MBitmapSize(b));
+}
+
 MERR_CODE MBitmapFree(MBITMAP& b) {
   if (b.pPlane[0] != nullptr) {
     MMemFree(nullptr, b.pPlane[0]);
@@ -136,3 +173,6 @@ MERR_CODE MBitmapFree(MBITMAP& b) {
 }
 
 }  // namespace opta_app
+
+MERR_CODE MyBitmapAlloc(MBITMAP& bitmap) { return opta_app::MyBitmapAlloc(bitmap); }
+MERR_CODE MyBitmapFree(MBITMAP& bitmap) { return opta_app::MBitmapFree(bitmap); }

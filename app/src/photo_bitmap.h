@@ -14,6 +14,7 @@ namespace opta_app {
 constexpr uint32_t kMpafNv21 = 0x70000002u;
 constexpr uint32_t kMpafNv21Bt601 = 0x70001002u;
 constexpr uint32_t kMpafNv12 = 0x70000003u;
+constexpr uint32_t kMpafGray8 = 0x64000000u;
 
 // Sets the pitches from the width and returns the block size in bytes; 0
 // for a format it does not lay out, a width or height below 1, or a block
@@ -26,5 +27,9 @@ int64_t MBitmapSize(MBITMAP& bitmap);
 MERR_CODE MBitmapAlloc(MBITMAP& bitmap);
 // Frees the plane-0 block and clears plane 0; 0.
 MERR_CODE MBitmapFree(MBITMAP& bitmap);
+// The bitmap helpers' allocator: as MBitmapAlloc, but grey and BT.601
+// full-range NV21 are not laid out (3), and NV21 and NV12 keep pitch =
+// width with twice the luma plane's bytes for the block.
+MERR_CODE MyBitmapAlloc(MBITMAP& bitmap);
 
 }  // namespace opta_app

@@ -34,7 +34,7 @@ TEST(AndroidBitmap, RegisteredObjectsOnlyAndBalancedLocks) {
   JNIEnv* env = reinterpret_cast<JNIEnv*>(0x10);  // never dereferenced
   jobject bmp = reinterpret_cast<jobject>(0x20);
   AndroidBitmapInfo info{};
-  EXPECT_EQ(AndroidBitmap_getInfo(env, bmp, &info), ANDROID_BITMAP_RESULT_BAD_PARAMETER);
+  EXPECT_EQ(AndroidBitmap_getInfo(env, nullptr, &info), ANDROID_BITMAP_RESULT_BAD_PARAMETER);
   uint32_t pixels[4] = {};
   androidshim::RegisterBitmap(bmp, AndroidBitmapInfo{2, 2, 8, ANDROID_BITMAP_FORMAT_RGBA_8888, 0}, pixels);
   ASSERT_EQ(AndroidBitmap_getInfo(env, bmp, &info), ANDROID_BITMAP_RESULT_SUCCESS);

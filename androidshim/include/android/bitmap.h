@@ -1,7 +1,11 @@
 /* Stand-in for the Android bitmap access interface on non-Android
-   builds. There is no android.graphics.Bitmap on a desktop JVM: a bitmap
-   object is known to the stand-in only once registered with
-   androidshim/bitmap_registry.h; any other object is a bad parameter. */
+   builds. A bitmap object is one registered with
+   androidshim/bitmap_registry.h, or on a JVM an instance of a class
+   android.graphics.Bitmap that the desktop environment supplies, with int
+   fields mWidth, mHeight, mRowBytes (the stride) and mFormat (an
+   AndroidBitmapFormat) and a direct java.nio.ByteBuffer mPixels of at
+   least mRowBytes x mHeight bytes. Any other object is a bad parameter.
+   Locks of Java bitmaps are not counted. */
 #ifndef OPTASNAP_ANDROIDSHIM_BITMAP_H
 #define OPTASNAP_ANDROIDSHIM_BITMAP_H
 

@@ -20,6 +20,12 @@
 #define MPAF_RGB24_B8G8R8   0x16001777u /* bytes in memory: R, G, B */
 #define MPAF_RGB32_R8G8B8   0x17000777u /* word: B | G << 8 | R << 16 | A << 24 */
 #define MPAF_RGB32_B8G8R8   0x17001777u /* word: R | G << 8 | B << 16 | A << 24 */
+/* The two codes below convert as MPAF_RGB32_R8G8B8 and MPAF_RGB32_B8G8R8
+   with the alpha byte on top (MPPCreate rewrites them before the layout is
+   decoded): A8R8G8B8 is the word B | G << 8 | R << 16 | A << 24, bytes in
+   memory B, G, R, A; B8G8R8A8 is R | G << 8 | B << 16 | A << 24, bytes
+   R, G, B, A. The channel-placement rule that puts alpha at the bottom of
+   an alpha code is never applied to them. */
 #define MPAF_RGB32_A8R8G8B8 0x37000777u
 #define MPAF_RGB32_B8G8R8A8 0x37001777u
 #define MPAF_RGB32_R8G8B8A8 0x37004777u

@@ -38,6 +38,21 @@ public final class NativeHelpers {
     /** The engine's face-analysis switch (on when the library loads). */
     public static native void setFaceAnalysis(boolean on);
 
+    /**
+     * A bitmap of the MPAF format over pitch x height of the given bytes, exported into the
+     * target's field mBitmap; the export's result, or -1 for bad arguments.
+     */
+    public static native int exportBitmap(Object target, int format, int width, int height, int pitch, byte[] pixels);
+
+    /**
+     * NV21 of width x height converted by the library to A8R8G8B8 and exported into the target's
+     * field mBitmap; the first failing code, or -1 for bad arguments.
+     */
+    public static native int exportNv21AsArgb(Object target, byte[] nv21, int width, int height);
+
+    /** libyuv's NV21 to memory red, green, blue, alpha, width x 4 bytes a row; null without libyuv. */
+    public static native byte[] libyuvNv21ToRgba(byte[] nv21, int width, int height);
+
     public static native boolean startLogCapture();
 
     public static native String[] stopLogCapture();
