@@ -11,6 +11,7 @@
 
 #include "codec/mcodec.h"
 #include "codec/mcolor_ids.h"
+#include "codec/mienc.h"
 #include "codec/mimg_info.h"
 #include "djpeg_check.h"
 #include "encoder_test_util.h"
@@ -335,6 +336,43 @@ TEST(Qjl2EncodePipeline, RefusesDecoderHandlesAndEmptyCalls) {
   EXPECT_EQ(MCodec_EncodeData(h, nullptr, 16), MERR_INVALID_PARAM);
   MCodec_Destroy(h);
   MStreamClose(s);
+}
+
+}  // namespace
+
+namespace {
+
+// MIEnc over the real encoder plug-in: NV21 rows of the caller's picture,
+// converted to the plug-in's colour in bands, come out as a file djpeg
+// reads without a message and the library decodes at the picture's size.
+TEST(Qjl2EncoderPlugin, MIEncWritesFilesDjpegReads) {
+  constexpr uint32_t kJpegFileType = 2;
+  constexpr uint32_t kNv21 = 0x70000002u;
+  for (const MCODEC_SIZE size : {MCODEC_SIZE{96, 64}, MCODEC_SIZE{50, 30}, MCODEC_SIZE{160, 90}}) {
+    const int32_t w = static_cast<int32_t>(size.width), h = static_cast<int32_t>(size.height);
+    std::vector<uint8_t> y(size_t(w) * h), vu(size_t(w) * (h / 2));
+    for (int32_t r = 0; r < h; ++r)
+      for (int32_t c = 0; c < w; ++c) y[size_t(r) * w + c] = static_cast<uint8_t>((r * 5 + c * 3) & 0xFF);
+    for (size_t i = 0; i < vu.size(); ++i) vu[i] = static_cast<uint8_t>(96 + (i % 64));
+    Manager m;
+    MStream* s = MStreamOpenFromMemoryBlock(nullptr, 0);
+    MIENC_HANDLE enc = nullptr;
+    ASSERT_EQ(MIEnc_Create(m.mgr, s, kJpegFileType, size, kNv21, &enc), MERR_NONE) << w << "x" << h;
+    uint8_t* planes[3] = {y.data(), vu.data() + 1, vu.data()};
+    int32_t pitches[3] = {w, w, w};
+    int32_t lines = h;
+    EXPECT_EQ(MIEnc_Scanlines(enc, planes, pitches, &lines), MERR_NONE);
+    EXPECT_EQ(MIEnc_Destroy(enc), MERR_NONE);
+    const std::vector<uint8_t> jpg = StreamBytes(s);
+    MStreamClose(s);
+    Decoded d = jpeg_test::DecodeAll(jpg);
+    ASSERT_EQ(d.decodeResult, JPG_OK) << w << "x" << h;
+    EXPECT_EQ(d.width, static_cast<uint32_t>(w));
+    EXPECT_EQ(d.height, static_cast<uint32_t>(h));
+    if (jpeg_test::HaveDjpeg()) {
+      EXPECT_EQ(jpeg_test::DjpegMessages(jpg, "mienc.jpg"), "") << w << "x" << h;
+    }
+  }
 }
 
 }  // namespace
