@@ -5,6 +5,7 @@
 
 #include "converter_chain.h"
 #include "sampling.h"
+#include "yuv2yuv_kernels.h"
 
 namespace {
 
@@ -252,12 +253,7 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   } else if (one) {
     // The 1:1 member samples without clamping: rows or columns whose source
     // position falls outside the source window go to the generic converter.
-    const int64_t sy0 = int64_t{band->top} - p.dstOriginY + p.srcOriginY;
-    const int64_t sy1 = int64_t{band->bottom} - p.dstOriginY + p.srcOriginY;
-    const int64_t sx0 = int64_t{band->left} - p.dstOriginX + p.srcOriginX;
-    const int64_t sx1 = int64_t{band->right} - p.dstOriginX + p.srcOriginX;
-    if (sy0 < p.srcClip.top || sy1 > p.srcClip.bottom || sx0 < p.srcClip.left || sx1 > p.srcClip.right)
-      return MERR_UNSUPPORTED;
+    if (!yuvk::UnitInsideClip(*band, p)) return MERR_UNSUPPORTED;
     YUV2NV21_LookupTable_R0(band, src, dst, srcPitch, dstPitch, startY, stepX, stepY, ctx);
   } else if (!ctx->bilinear) {
     YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1(band, src, dst, srcPitch, dstPitch, startY, stepX,

@@ -48,6 +48,17 @@ struct NearestCols {
 
 inline UnitMap UnitCols(const MPPPass& p) { return {p.dstOriginX - p.srcOriginX}; }
 inline UnitMap UnitRows(const MPPPass& p) { return {p.dstOriginY - p.srcOriginY}; }
+// Whether every 1:1 source position of the band lies inside the source
+// clip; the 1:1 members read without clamping, so a band that reaches
+// past the clip is left to a converter that clamps.
+inline bool UnitInsideClip(const MRECT& band, const MPPPass& p) {
+  const int64_t sy0 = int64_t{band.top} - p.dstOriginY + p.srcOriginY;
+  const int64_t sy1 = int64_t{band.bottom} - p.dstOriginY + p.srcOriginY;
+  const int64_t sx0 = int64_t{band.left} - p.dstOriginX + p.srcOriginX;
+  const int64_t sx1 = int64_t{band.right} - p.dstOriginX + p.srcOriginX;
+  return sy0 >= p.srcClip.top && sy1 <= p.srcClip.bottom && sx0 >= p.srcClip.left &&
+         sx1 <= p.srcClip.right;
+}
 inline NearestRows NearRows(const MPPPass& p, u32 stepY) {
   return {Wrap(int64_t{p.srcOriginY} * 65536), p.dstOriginY, stepY, p.srcClip.top};
 }

@@ -1,4 +1,4 @@
-// The YUV-to-YUV converter group against the generic converter and against
+// The YUV-to-YUV and grey converter groups against the generic converter and against
 // a per-pixel model of each member's own sampling and chroma pick: every
 // pair, orientation, sampling and block unit the selector can choose, odd
 // and even sizes, odd crops and pitches larger than the row. The driver is
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "converter_chain.h"
+#include "grey_selector.h"
 #include "mpp_driver.h"
 #include "postprocess/mpaf_formats.h"
 #include "yuv2yuv_selector.h"
@@ -68,7 +69,9 @@ Picture Make(uint32_t code, int32_t w, int32_t h, int32_t pad, uint32_t seed) {
 
 // How a member samples the source and picks each cell's chroma, as the
 // member descriptions state it.
-enum class Sampling { kUnit, kNearest, kNearestClamped, kBilinear };
+// kBilinearCentred: rows centred like the columns (half a step less half
+// a sample), as the groups that pass the bilinear start row do.
+enum class Sampling { kUnit, kNearest, kNearestClamped, kBilinear, kBilinearCentred };
 enum class Take { kFirst, kLast };
 struct Rule {
   Sampling sampling;
@@ -135,6 +138,12 @@ const std::map<std::string, Rule>& Rules() {
       {"YUVtoYUV422Fast_NORESAMPLE_SwapXY_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
       {"YUVtoYUV422Fast_NORESAMPLE_R90_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
       {"YUVtoYUV422Fast_NORESAMPLE_R270_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
+      {"Gray2Gray_C_NORESAMPLE_FAST", kUnitLast},
+      {"Gray_To_Gray_Nearest_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
+      {"Gray2Gray_C_RESAMPLE_NOROTATE_FAST", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"Gray_To_Gray_BILINEAR_Fast", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
+      {"Gray2Gray_C_RESAMPLE_BILINEAR_NOROTATE_FAST", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
+      {"Gray2Gray_C_RESAMPLE_BILINEAR_NOROTATE_4X4_FAST", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
   };
   return rules;
 }
@@ -155,7 +164,8 @@ Pos Sample(const MPPPass& p, Sampling s, int32_t x, int32_t y) {
     o.r0 = o.r1 = y - (p.dstOriginY - p.srcOriginY);
     return o;
   }
-  const int32_t py = Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{y - p.dstOriginY} * p.stepY);
+  int32_t py = Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{y - p.dstOriginY} * p.stepY);
+  if (s == Sampling::kBilinearCentred) py = Wrap(int64_t{py} + ((p.stepY + 1) >> 1) - 0x8000);
   o.r0 = py >> 16;
   o.fy = static_cast<uint32_t>(py) & 0xFFFF;
   if (o.r0 < p.srcClip.top) {
@@ -165,7 +175,7 @@ Pos Sample(const MPPPass& p, Sampling s, int32_t x, int32_t y) {
   o.r1 = o.r0 < p.srcClip.bottom - 1 ? o.r0 + 1 : o.r0;
   if (o.r1 == o.r0) o.fy = 0;
   int32_t px = Wrap(int64_t{p.srcOriginX} * 65536 + int64_t{x - p.dstOriginX} * p.stepX);
-  if (s == Sampling::kBilinear) px = Wrap(int64_t{px} + ((p.stepX + 1) >> 1) - 0x8000);
+  if (s == Sampling::kBilinear || s == Sampling::kBilinearCentred) px = Wrap(int64_t{px} + ((p.stepX + 1) >> 1) - 0x8000);
   o.c0 = px >> 16;
   o.c1 = o.c0 + 1;
   o.fx = static_cast<uint32_t>(px) & 0xFFFF;
@@ -209,7 +219,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
       const Pos s = Sample(p, rule.sampling, x, y);
       auto at = [&](int32_t r, int32_t cc) { return src[0][static_cast<intptr_t>(r) * sp[0] + cc * lumaStep]; };
       uint8_t v = at(s.r0, s.c0);
-      if (rule.sampling == Sampling::kBilinear) {
+      if (rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred) {
         const uint8_t t = Lerp(at(s.r0, s.c0), at(s.r0, s.c1), s.fx);
         const uint8_t u = Lerp(at(s.r1, s.c0), at(s.r1, s.c1), s.fx);
         v = Lerp(t, u, s.fy);
@@ -217,6 +227,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
       dst[0][(x - b->left) * col[0] + (y - b->top) * row[0]] = v;
     }
   }
+  if (p.dstPlanes.cls == MPP_CLASS_GRAY) return;
   const int32_t extentX = T ? c->dstFmt.height : c->dstFmt.width;
   const int32_t extentY = T ? c->dstFmt.width : c->dstFmt.height;
   const CellAxis ax = {(T ? p.flip : p.mirror) != 0, 2 * p.dstOriginX + extentX - 1,
@@ -279,20 +290,37 @@ std::set<int> g_rows;
 std::set<std::string> g_members;
 std::set<std::string> g_calledNow;
 
+// The group that serves a context in chain order, its member and its
+// selection row; the rows of the groups are numbered one after the other.
+struct Chosen {
+  int row;
+  const char* name;
+  MPPConverter group;
+};
+constexpr int kAllRows = kRowCount + kGreyRowCount;
+
+Chosen Choose(const MPPConvContext* ctx) {
+  const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
+  if (yuv.member != nullptr) return {yuv.row, yuv.member->name, YUV2YUV_Fast};
+  const MPPGreyChoice grey = Gray2Gray_Select(ctx);
+  if (grey.member != nullptr) return {kRowCount + grey.row, grey.member->name, Gray2Gray_C_FAST};
+  return {-1, nullptr, nullptr};
+}
+
 MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint8_t* dst[3],
                   uint8_t* src[3], MPPPass* pass) {
   const MPPConvContext* ctx = pass->ctx;
-  const MPPYuvChoice choice = YUV2YUV_Select(ctx);
-  if (choice.member == nullptr || g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
+  const Chosen choice = Choose(ctx);
+  if (choice.name == nullptr || g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
   if (g_run == Run::kGroup) {
     g_rows.insert(choice.row);
-    g_members.insert(choice.member->name);
-    g_calledNow.insert(choice.member->name);
-    return YUV2YUV_Fast(b, dp, sp, dst, src, ctx);
+    g_members.insert(choice.name);
+    g_calledNow.insert(choice.name);
+    return choice.group(b, dp, sp, dst, src, ctx);
   }
-  const auto it = Rules().find(choice.member->name);
+  const auto it = Rules().find(choice.name);
   if (it == Rules().end()) {
-    ADD_FAILURE() << "no model for " << choice.member->name;
+    ADD_FAILURE() << "no model for " << choice.name;
     return MERR_NONE;
   }
   Model(b, dp, dst, src, sp, ctx, it->second);
@@ -338,7 +366,7 @@ bool Same(const Picture& a, const Picture& b) {
 TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   const uint32_t srcCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444, MPAF_GRAY8,
                                MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
-  const uint32_t dstCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444,
+  const uint32_t dstCodes[] = {MPAF_I420, MPAF_I422V,       MPAF_I422H, MPAF_I444, MPAF_GRAY8,
                                MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
   struct Size {
     int32_t sw, sh, dw, dh;
@@ -386,12 +414,12 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   EXPECT_GT(againstGeneric, 100);
   // Every row of the selection table and every member it names was used.
   std::string missing;
-  for (int r = 0; r < kRowCount; ++r)
+  for (int r = 0; r < kAllRows; ++r)
     if (!g_rows.count(r)) missing += "row " + std::to_string(r) + " ";
   for (const auto& [name, rule] : Rules())
     if (!g_members.count(name)) missing += name + " ";
   EXPECT_TRUE(missing.empty()) << missing;
-  EXPECT_EQ(static_cast<int>(g_rows.size()), static_cast<int>(kRowCount));
+  EXPECT_EQ(static_cast<int>(g_rows.size()), kAllRows);
   std::printf("compared %d conversions (%d against the generic converter), %zu rows, %zu members\n",
               compared, againstGeneric, g_rows.size(), g_members.size());
 }
@@ -409,3 +437,28 @@ TEST(Yuv2YuvGroup, RangeTableIsNeverServed) {
 }
 
 }  // namespace
+
+// The grey 1:1 word copier, which no row selects, copies like the member
+// the 1:1 row selects on even bands, and writes nothing past an odd one.
+TEST(GreyGroup, WordCopierMatchesTheSelectedCopy) {
+  MPP_IMAGEINFO di = {MPAF_GRAY8, 12, 10, nullptr}, si = {MPAF_GRAY8, 12, 10, nullptr};
+  MPP_PARAM param = {};
+  param.dwBlockMode = 3;
+  MPP_HANDLE h = nullptr;
+  ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+  const MPPConvContext* ctx = static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx;
+  EXPECT_EQ(Gray2Gray_Select(ctx).member->factor, &Gray2Gray_C_NORESAMPLE_FAST);
+  Picture src = Make(MPAF_GRAY8, 12, 10, 4, 5);
+  for (const MRECT band : {MRECT{0, 0, 12, 10}, MRECT{4, 2, 8, 6}, MRECT{1, 1, 10, 9}}) {
+    Picture a = Make(MPAF_GRAY8, 12, 10, 4, 9), b = Make(MPAF_GRAY8, 12, 10, 4, 9);
+    const uint32_t one = 1;
+    uint8_t* da[3] = {a.plane[0] + band.top * a.pitch[0] + band.left, nullptr, nullptr};
+    uint8_t* db[3] = {b.plane[0] + band.top * b.pitch[0] + band.left, nullptr, nullptr};
+    Gray2Gray_C_NORESAMPLE_FAST(&band, src.plane, da, src.pitch, a.pitch, &one, &one, &one, &one,
+                                0x10000, 0x10000, ctx);
+    Gray2Gray_C_NORESAMPLE_FAST_4x4(&band, src.plane, db, src.pitch, b.pitch, &one, &one, &one,
+                                    &one, 0x10000, 0x10000, ctx);
+    EXPECT_TRUE(Same(a, b)) << band.left << "," << band.top;
+  }
+  MPPDestroy(h);
+}
