@@ -6,6 +6,7 @@
 #include "converter_chain.h"
 #include "sampling.h"
 #include "yuv2yuv_kernels.h"
+#include "yuyv_selector.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   const MPPPass& p = ctx->pass;
   const MPPPlaneLayout& sl = p.srcPlanes;
   const MPPPlaneLayout& dl = p.dstPlanes;
-  // Packed YUYV destinations (from 24-bit RGB, planar YUV, grey or YUYV)
-  // have no members in this group yet: the chain goes on.
+  // Packed YUYV destinations (from 24-bit RGB, planar YUV, grey or YUYV).
+  if (dl.cls == MPP_CLASS_YUYV) return YUYV_Convert(band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
   if (ctx->kind != MPP_KIND_YUV_YUV) return MERR_UNSUPPORTED;
   if (dl.cls != MPP_CLASS_NV21 || !dl.planar || sl.cls != MPP_CLASS_I420 || !sl.planar)
     return MERR_UNSUPPORTED;

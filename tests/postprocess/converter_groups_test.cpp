@@ -1,4 +1,4 @@
-// The YUV-to-YUV and grey converter groups against the generic converter and against
+// The YUV-to-YUV, packed YUYV and grey converter groups against the generic converter and against
 // a per-pixel model of each member's own sampling and chroma pick: every
 // pair, orientation, sampling and block unit the selector can choose, odd
 // and even sizes, odd crops and pitches larger than the row. The driver is
@@ -19,6 +19,7 @@
 #include "mpp_driver.h"
 #include "postprocess/mpaf_formats.h"
 #include "yuv2yuv_selector.h"
+#include "yuyv_selector.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ Picture Make(uint32_t code, int32_t w, int32_t h, int32_t pad, uint32_t seed) {
     p.data[i].resize(static_cast<size_t>(pitch) * rows);
     p.plane[i] = p.data[i].data();
   };
-  if (code == MPAF_GRAY8) {
+  if (code == MPAF_RGB24_R8G8B8 || code == MPAF_RGB24_B8G8R8) {
+    alloc(0, 3 * w + pad, h);
+  } else if (code == MPAF_GRAY8) {
     alloc(0, w + pad, h);
   } else if (code == MPAF_YUYV) {
     alloc(0, 4 * cw + pad, h);
@@ -138,6 +141,12 @@ const std::map<std::string, Rule>& Rules() {
       {"YUVtoYUV422Fast_NORESAMPLE_SwapXY_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
       {"YUVtoYUV422Fast_NORESAMPLE_R90_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
       {"YUVtoYUV422Fast_NORESAMPLE_R270_4x4", {Sampling::kUnit, F, F, F, 1, false, false}},
+      {"I420_To_YUYV_NOREAMPLE_ROTATE_Fast", kUnitLast},
+      {"RGB24_To_YUYV_NOREAMPLE_ROTATE_Fast", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"Gray_To_YUYV_NOREAMPLE_ROTATE_Fast", kUnitLast},
+      {"I420_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
+      {"RGB24_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
+      {"Gray_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"Gray2Gray_C_NORESAMPLE_FAST", kUnitLast},
       {"Gray_To_Gray_Nearest_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"Gray2Gray_C_RESAMPLE_NOROTATE_FAST", {Sampling::kNearest, L, L, L, 0, false, false}},
@@ -149,6 +158,16 @@ const std::map<std::string, Rule>& Rules() {
 }
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// BT.601 limited range from blue, green, red bytes in 1/65536 units,
+// truncated, low 8 bits: c 0 Y, 1 U, 2 V.
+uint8_t RgbToYuv(const uint8_t* bgr, int c) {
+  const int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+  const int32_t sum = c == 0   ? 16763 * r + 32910 * g + 6391 * b + (16 << 16)
+                      : c == 1 ? -9676 * r - 18999 * g + 28672 * b + (128 << 16)
+                               : 28672 * r - 24012 * g - 4663 * b + (128 << 16);
+  return static_cast<uint8_t>(sum >> 16);
+}
 
 // Source position of rect sample (x, y) with the member's sampling: the
 // left/top taps and, for bilinear, the right/bottom taps and weights.
@@ -217,7 +236,10 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   for (int32_t y = b->top; y < b->bottom; ++y) {
     for (int32_t x = b->left; x < b->right; ++x) {
       const Pos s = Sample(p, rule.sampling, x, y);
-      auto at = [&](int32_t r, int32_t cc) { return src[0][static_cast<intptr_t>(r) * sp[0] + cc * lumaStep]; };
+      auto at = [&](int32_t r, int32_t cc) {
+        const uint8_t* q = src[0] + static_cast<intptr_t>(r) * sp[0];
+        return S == MPP_CLASS_RGB ? RgbToYuv(q + 3 * cc, 0) : q[cc * lumaStep];
+      };
       uint8_t v = at(s.r0, s.c0);
       if (rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred) {
         const uint8_t t = Lerp(at(s.r0, s.c0), at(s.r0, s.c1), s.fx);
@@ -252,6 +274,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   auto chroma = [&](int pl, int32_t x, int32_t y) -> uint8_t {
     if (S == MPP_CLASS_GRAY) return 128;
     const Pos s = Sample(p, rule.sampling, x, y);
+    if (S == MPP_CLASS_RGB) return RgbToYuv(src[0] + static_cast<intptr_t>(s.r0) * sp[0] + 3 * s.c0, pl);
     const int32_t sx = (s.c0 >> rule.groupX) << rule.groupX;
     return src[pl][static_cast<intptr_t>(s.r0 >> vS) * sp[pl] + (sx >> hS) * cstep];
   };
@@ -283,6 +306,87 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   }
 }
 
+// The YUYV block writers: for each block pixel in the order (0, 0),
+// (1, 0), (0, 1), (1, 1) the chroma byte it writes after its luma and the
+// block pixel whose colour gives it ("U0" = U of pixel 0).
+struct BlockRule {
+  bool nearest;
+  const char* slots;
+};
+
+const std::map<std::string, BlockRule>& BlockRules() {
+  static const std::map<std::string, BlockRule> rules = [] {
+    std::map<std::string, BlockRule> m = {
+        {"I420toYUYVFast_NORESAMPLE", {false, "U0 V0 U1 V1"}},
+        {"RGB24toYUYVFast_NORESAMPLE", {false, "U0 V0 U2 V2"}},
+        {"GraytoYUYVFast_NORESAMPLE", {false, "U0 V1 U2 V3"}},
+        {"I420toYUYVFast_NORESAMPLE_90", {false, "V0 V0 U0 U0"}},
+        {"I420toYUYVFast_RESAMPLE", {true, "U0 V1 U0 V1"}},
+        {"RGB24toYUYVFast_RESAMPLE", {true, "U0 V0 U2 V2"}},
+        {"GraytoYUYVFast_RESAMPLE", {true, "U0 V1 U2 V3"}},
+        {"YUYVtoYUYVFast_NORESAMPLE", {false, "U0 V0 U2 V2"}},
+        {"YUYVtoYUYVFast_NORESAMPLE_90", {false, "V0 V2 U2 U0"}},
+        {"YUYVtoYUYVFast_NORESAMPLE_180", {false, "V0 U0 V2 U2"}},
+        {"YUYVtoYUYVFast_NORESAMPLE_270", {false, "U0 U2 V2 V0"}},
+    };
+    const std::pair<const char*, const char*> orders[] = {
+        {"", "U0 V1 U2 V3"},     {"_SXY", "U0 U1 V2 V3"}, {"_R270", "U0 U1 V2 V3"},
+        {"_MLR", "V0 U1 V2 U3"}, {"_R180", "V0 U1 V2 U3"}, {"_R90", "V0 V1 U2 U3"}};
+    for (const char* source : {"I420", "RGB24", "Gray"})
+      for (bool nearest : {false, true})
+        for (const auto& [suffix, slots] : orders)
+          m[std::string(source) + (nearest ? "_To_YUYV_Fast_2x2" : "_To_YUYV_Fast_NORESAMPLE_2x2") + suffix] = {
+              nearest, slots};
+    return m;
+  }();
+  return rules;
+}
+
+void BlockModel(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const src[3],
+                const int32_t sp[3], const MPPConvContext* c, const BlockRule& rule) {
+  const MPPPass& p = c->pass;
+  const uint32_t S = p.srcPlanes.cls;
+  intptr_t col = p.dstPlanes.sampleBytes[0], row = dp[0];
+  if (p.transpose) std::swap(col, row);
+  const int hS = static_cast<int>(c->srcHSub[1]) - 1, vS = static_cast<int>(c->srcVSub[1]) - 1;
+  auto srcCol = [&](int32_t x, int i) -> int32_t {
+    if (!rule.nearest) return x + i - (p.dstOriginX - p.srcOriginX);
+    if (x < p.safeRect.left) return p.srcClip.left;
+    if (x >= p.safeRect.right - 1) return p.srcClip.right - 1;
+    return Wrap(int64_t{p.srcOriginX} * 65536 + int64_t{x + i - p.dstOriginX} * p.stepX) >> 16;
+  };
+  auto srcRow = [&](int32_t y) -> int32_t {
+    if (!rule.nearest) return y - (p.dstOriginY - p.srcOriginY);
+    const int32_t r = Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{y - p.dstOriginY} * p.stepY) >> 16;
+    return r < p.srcClip.top ? p.srcClip.top : r;
+  };
+  // Component c (0 Y, 1 U, 2 V) of source pixel (sx, sy).
+  auto colour = [&](int c, int32_t sx, int32_t sy) -> uint8_t {
+    const uint8_t* r0 = src[0] + static_cast<intptr_t>(sy) * sp[0];
+    switch (S) {
+      case MPP_CLASS_RGB: return RgbToYuv(r0 + 3 * sx, c);
+      case MPP_CLASS_GRAY: return c == 0 ? r0[sx] : 128;
+      case MPP_CLASS_YUYV: return c == 0 ? r0[2 * sx] : r0[4 * (sx >> 1) + (c == 1 ? 1 : 3)];
+      default:
+        return c == 0 ? r0[sx] : src[c][static_cast<intptr_t>(sy >> vS) * sp[c] + (sx >> hS)];
+    }
+  };
+  for (int32_t y = b->top; y < b->bottom; y += 2)
+    for (int32_t x = b->left; x < b->right; x += 2)
+      for (int k = 0; k < 4; ++k) {
+        const int i = k & 1, j = k >> 1;
+        if (x + i >= b->right || y + j >= b->bottom) continue;
+        const char ch = rule.slots[3 * k];
+        // A block cut by the band's edge takes chroma only from its pixels inside.
+        int from = rule.slots[3 * k + 1] - '0';
+        if (x + (from & 1) >= b->right) from &= 2;
+        if (y + (from >> 1) >= b->bottom) from &= 1;
+        uint8_t* d = dst[0] + (x + i - b->left) * col + (y + j - b->top) * row;
+        d[0] = colour(0, srcCol(x, i), srcRow(y + j));
+        d[1] = colour(ch == 'U' ? 1 : 2, srcCol(x, from & 1), srcRow(y + (from >> 1)));
+      }
+}
+
 // The converter each pass calls in the three runs.
 enum class Run { kGroup, kGeneric, kModel };
 Run g_run = Run::kGroup;
@@ -297,13 +401,16 @@ struct Chosen {
   const char* name;
   MPPConverter group;
 };
-constexpr int kAllRows = kRowCount + kGreyRowCount;
+constexpr int kAllRows = kRowCount + kYuyvRowCount + kGreyRowCount;
 
 Chosen Choose(const MPPConvContext* ctx) {
   const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
   if (yuv.member != nullptr) return {yuv.row, yuv.member->name, YUV2YUV_Fast};
+  const MPPYuyvChoice yuyv = YUYV_Select(ctx);
+  if (yuyv.member != nullptr) return {kRowCount + yuyv.row, yuyv.member->name, YUYV_Convert};
   const MPPGreyChoice grey = Gray2Gray_Select(ctx);
-  if (grey.member != nullptr) return {kRowCount + grey.row, grey.member->name, Gray2Gray_C_FAST};
+  if (grey.member != nullptr)
+    return {kRowCount + kYuyvRowCount + grey.row, grey.member->name, Gray2Gray_C_FAST};
   return {-1, nullptr, nullptr};
 }
 
@@ -317,6 +424,11 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
     g_members.insert(choice.name);
     g_calledNow.insert(choice.name);
     return choice.group(b, dp, sp, dst, src, ctx);
+  }
+  const auto blockRule = BlockRules().find(choice.name);
+  if (blockRule != BlockRules().end()) {
+    BlockModel(b, dp, dst, src, sp, ctx, blockRule->second);
+    return MERR_NONE;
   }
   const auto it = Rules().find(choice.name);
   if (it == Rules().end()) {
@@ -334,13 +446,18 @@ struct Case {
   bool crop;
 };
 
+// A block request the set-up never keeps for a scaled packed pair (it
+// lowers the 4x4 unit to 2x2): the 2x2 pass run with the 4x4 unit forced
+// into its context, so that the rows for it are reached too.
+constexpr uint32_t kForced4x4 = 5;
+
 // Returns false when the pair is not accepted by the set-up.
 bool RunCase(const Case& k, Picture* out, Run run, Picture& src) {
   MPP_IMAGEINFO di = {k.dst, k.dw, k.dh, nullptr}, si = {k.src, k.sw, k.sh, nullptr};
   MPP_PARAM param = {};
   param.dwResample = k.resample;
   param.dwOrientation = k.orientation;
-  param.dwBlockMode = k.block;
+  param.dwBlockMode = k.block == kForced4x4 ? 2 : k.block;
   MPP_HANDLE h = nullptr;
   if (MPPCreate(&di, &si, &param, &h) != MERR_NONE) return false;
   auto* rec = static_cast<MPPHandleRecord*>(h);
@@ -348,6 +465,7 @@ bool RunCase(const Case& k, Picture* out, Run run, Picture& src) {
     if (pass == nullptr) continue;
     pass->useOwnConverter = 1;
     pass->ownConverter = Convert;
+    if (k.block == kForced4x4) pass->ctx->blockMode = 3;
   }
   g_run = run;
   *out = Make(k.dst, k.dw, k.dh, 3, 77);
@@ -365,7 +483,8 @@ bool Same(const Picture& a, const Picture& b) {
 
 TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   const uint32_t srcCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444, MPAF_GRAY8,
-                               MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
+                               MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422,
+                               MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8};
   const uint32_t dstCodes[] = {MPAF_I420, MPAF_I422V,       MPAF_I422H, MPAF_I444, MPAF_GRAY8,
                                MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
   struct Size {
@@ -379,9 +498,10 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
       for (uint32_t dc : dstCodes)
         for (uint32_t o = 0; o < 8; ++o)
           for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR})
-            for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO})
+            for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO, kForced4x4})
               for (bool crop : {false, true}) {
                 if (crop && block != MPP_BLOCK_AUTO) continue;
+                if (block == kForced4x4 && (dc != MPAF_YUYV || z.sw == z.dw)) continue;
                 const bool t = (o & 1) != 0;
                 const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop};
                 Picture group, generic, model;
@@ -417,6 +537,8 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   for (int r = 0; r < kAllRows; ++r)
     if (!g_rows.count(r)) missing += "row " + std::to_string(r) + " ";
   for (const auto& [name, rule] : Rules())
+    if (!g_members.count(name)) missing += name + " ";
+  for (const auto& [name, rule] : BlockRules())
     if (!g_members.count(name)) missing += name + " ";
   EXPECT_TRUE(missing.empty()) << missing;
   EXPECT_EQ(static_cast<int>(g_rows.size()), kAllRows);
@@ -461,4 +583,61 @@ TEST(GreyGroup, WordCopierMatchesTheSelectedCopy) {
     EXPECT_TRUE(Same(a, b)) << band.left << "," << band.top;
   }
   MPPDestroy(h);
+}
+
+// 24-bit RGB through the set-up's own table: black and white at the
+// table's truncating sums, in the 4x4 and the per-pixel passes.
+TEST(YuyvGroup, RgbExtremesThroughTheTable) {
+  for (uint32_t block : {1u, 3u}) {
+    MPP_IMAGEINFO di = {MPAF_YUYV, 4, 2, nullptr}, si = {MPAF_RGB24_R8G8B8, 4, 2, nullptr};
+    MPP_PARAM param = {};
+    param.dwBlockMode = block;
+    MPP_HANDLE h = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+    Picture src = Make(MPAF_RGB24_R8G8B8, 4, 2, 0, 1), dst = Make(MPAF_YUYV, 4, 2, 0, 2);
+    for (int y = 0; y < 2; ++y) std::memset(src.plane[0] + y * src.pitch[0], y == 0 ? 0 : 255, 12);
+    ASSERT_EQ(MPProcess(h, dst.plane, nullptr, dst.pitch, src.plane, src.pitch), MERR_NONE);
+    const uint8_t black[4] = {16, 128, 16, 128}, white[4] = {234, 127, 234, 127};
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(dst.plane[0][x], black[x % 4]) << "b" << block << " " << x;
+      EXPECT_EQ(dst.plane[0][dst.pitch[0] + x], white[x % 4]) << "b" << block << " " << x;
+    }
+    MPPDestroy(h);
+  }
+}
+
+// The turned word members no row selects write what the selected turned
+// block members write; the placeholder writes nothing.
+TEST(YuyvGroup, UnselectedMembersMatchTheirTwins) {
+  for (uint32_t code : {MPAF_RGB24_R8G8B8, MPAF_GRAY8}) {
+    MPP_IMAGEINFO di = {MPAF_YUYV, 8, 12, nullptr}, si = {code, 12, 8, nullptr};
+    MPP_PARAM param = {};
+    param.dwBlockMode = 3;
+    param.dwOrientation = 3;  // transpose + mirror: a clockwise quarter turn
+    MPP_HANDLE h = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+    const MPPConvContext* ctx = static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx;
+    ASSERT_EQ(YUYV_Select(ctx).row, kYuyvRowBlocks);
+    Picture src = Make(code, 12, 8, 3, 4);
+    Picture a = Make(MPAF_YUYV, 8, 12, 0, 6), b = Make(MPAF_YUYV, 8, 12, 0, 6);
+    const MRECT band = {0, 0, 12, 8};
+    // The band's first pixel lands on the right pixel of the first row's last pair.
+    auto at = [&](Picture& p) -> std::array<uint8_t*, 3> {
+      uint8_t* pair = p.plane[0] + 4 * 3;
+      return {pair + 2, pair + 1, pair + 3};
+    };
+    auto da = at(a), db = at(b);
+    YUYV_Select(ctx).member->convert(&band, src.plane, da.data(), src.pitch, a.pitch, 0, 0x10000,
+                                     0x10000, ctx);
+    if (code == MPAF_GRAY8) {
+      GraytoYUYVFast_NORESAMPLE_90(&band, src.plane, db.data(), src.pitch, b.pitch, ctx);
+    } else {
+      RGB24toYUYVFast_NORESAMPLE_90(&band, src.plane, db.data(), src.pitch, b.pitch, 0, 0x10000,
+                                    0x10000, ctx);
+    }
+    EXPECT_TRUE(Same(a, b)) << code;
+    I420toYUYVFast(&band, src.plane, db.data(), src.pitch, b.pitch, 0, 0x10000, 0x10000, ctx);
+    EXPECT_TRUE(Same(a, b)) << code;
+    MPPDestroy(h);
+  }
 }
