@@ -1,5 +1,6 @@
-// The BT.601 full-range conversions of the post-process library beside
-// libyuv's full-range (JPEG) conversions on a real frame. The library's
+// The BT.601 conversions of the post-process library beside libyuv's on a
+// real frame: full range (JPEG) for the vector converters, limited range
+// for the packed YUYV writers. The library's
 // vector converters use 6- and 7-bit coefficients, so the results differ
 // by rounding; each test states the largest difference it allows and
 // prints the one it measured.
@@ -174,6 +175,33 @@ TEST(LibyuvBt601, ScaledRgb32) {
   std::printf("bilinear x2/3: RGB32 to NV21 luma max %d, NV21 to RGB32 max %d\n", dy, drgb);
   EXPECT_LE(dy, 3);
   EXPECT_LE(drgb, 4);
+}
+
+// 24-bit RGB to YUYV (limited range) beside libyuv's ARGBToYUY2. The
+// pixel pairs are made uniform, so that libyuv's averaged pair chroma and
+// the library's picked chroma describe the same pixels; the library
+// truncates its 16-bit sums where libyuv rounds 8-bit ones.
+TEST(LibyuvBt601, Rgb24ToYuyv) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k) argb.at(0, 4 * x + k, y) = argb.at(0, 4 * (x & ~1) + k, y & ~1);
+  Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
+  libyuv::ARGBToRGB24(argb.plane[0], argb.pitch[0], rgb.plane[0], rgb.pitch[0], w, h);
+  Image want = MakeImage(MPAF_YUYV, w, h, 0);
+  libyuv::ARGBToYUY2(argb.plane[0], argb.pitch[0], want.plane[0], want.pitch[0], w, h);
+  for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+    Image got = MakeImage(MPAF_YUYV, w, h, 0);
+    ASSERT_EQ(mpp_test::Convert(got, rgb, Param(0, 0, block)), MERR_NONE);
+    const int d = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], 2 * w, h);
+    std::printf("RGB24 to YUYV block %u: largest difference %d\n", block, d);
+    EXPECT_LE(d, 2) << block;
+  }
 }
 
 }  // namespace

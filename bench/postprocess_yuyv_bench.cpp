@@ -1,0 +1,117 @@
+// Packed YUYV and grey production: the post-process library (planar 4:2:0
+// and 24-bit RGB through the YUYV writers, grey through the grey group)
+// beside libyuv's I420ToYUY2, ARGBToYUY2 (from 24-bit RGB, the byte-order
+// step included) and a plain plane copy, at 12 megapixels.
+#include <benchmark/benchmark.h>
+
+#include <libyuv.h>
+
+#include <random>
+#include <vector>
+
+#include "postprocess/mpp_process.h"
+
+namespace {
+
+constexpr int32_t kW = 4000, kH = 3000;
+
+std::vector<uint8_t> Random(size_t n) {
+  std::vector<uint8_t> v(n);
+  std::mt19937 rng(7);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+struct Source {
+  std::vector<uint8_t> p[3];
+  uint8_t* plane[3] = {nullptr, nullptr, nullptr};
+  int32_t pitch[3] = {0, 0, 0};
+};
+
+Source MakeSource(uint32_t code) {
+  Source s;
+  const int32_t cw = (kW + 1) / 2, ch = (kH + 1) / 2;
+  if (code == MPAF_I420) {
+    s.p[0] = Random(static_cast<size_t>(kW) * kH);
+    s.p[1] = Random(static_cast<size_t>(cw) * ch);
+    s.p[2] = Random(static_cast<size_t>(cw) * ch);
+    s.pitch[0] = kW;
+    s.pitch[1] = s.pitch[2] = cw;
+  } else {
+    const int32_t bytes = code == MPAF_RGB24_R8G8B8 ? 3 : 1;
+    s.p[0] = Random(static_cast<size_t>(kW) * kH * bytes);
+    s.pitch[0] = s.pitch[1] = s.pitch[2] = kW * bytes;
+  }
+  for (int i = 0; i < 3; ++i) s.plane[i] = s.p[i].empty() ? s.p[0].data() : s.p[i].data();
+  return s;
+}
+
+void Mpp(benchmark::State& state, uint32_t srcCode, uint32_t dstCode) {
+  Source s = MakeSource(srcCode);
+  const int32_t dstBytes = dstCode == MPAF_YUYV ? 2 : 1;
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * dstBytes);
+  MPP_IMAGEINFO dst = {dstCode, kW, kH, nullptr}, src = {srcCode, kW, kH, nullptr};
+  MPP_PARAM param = {};
+  param.dwBlockMode = MPP_BLOCK_AUTO;
+  MPP_HANDLE handle = nullptr;
+  if (MPPCreate(&dst, &src, &param, &handle) != MERR_NONE) {
+    state.SkipWithError("MPPCreate failed");
+    return;
+  }
+  uint8_t* dstPlanes[3] = {out.data(), out.data(), out.data()};
+  const int32_t pitch = kW * dstBytes;
+  const int32_t dstPitch[3] = {pitch, pitch, pitch};
+  for (auto _ : state) {
+    MPProcess(handle, dstPlanes, nullptr, dstPitch, s.plane, s.pitch);
+    benchmark::ClobberMemory();
+  }
+  MPPDestroy(handle);
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_Mpp_I420_To_YUYV(benchmark::State& s) { Mpp(s, MPAF_I420, MPAF_YUYV); }
+void BM_Mpp_RGB24_To_YUYV(benchmark::State& s) { Mpp(s, MPAF_RGB24_R8G8B8, MPAF_YUYV); }
+void BM_Mpp_Gray_To_Gray(benchmark::State& s) { Mpp(s, MPAF_GRAY8, MPAF_GRAY8); }
+
+void BM_Libyuv_I420ToYUY2(benchmark::State& state) {
+  Source s = MakeSource(MPAF_I420);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 2);
+  for (auto _ : state) {
+    libyuv::I420ToYUY2(s.plane[0], s.pitch[0], s.plane[1], s.pitch[1], s.plane[2], s.pitch[2],
+                       out.data(), 2 * kW, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_Libyuv_RGB24ToARGB_ARGBToYUY2(benchmark::State& state) {
+  Source s = MakeSource(MPAF_RGB24_R8G8B8);
+  std::vector<uint8_t> argb(static_cast<size_t>(kW) * kH * 4), out(static_cast<size_t>(kW) * kH * 2);
+  for (auto _ : state) {
+    libyuv::RGB24ToARGB(s.plane[0], s.pitch[0], argb.data(), 4 * kW, kW, kH);
+    libyuv::ARGBToYUY2(argb.data(), 4 * kW, out.data(), 2 * kW, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_Libyuv_CopyPlane(benchmark::State& state) {
+  Source s = MakeSource(MPAF_GRAY8);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH);
+  for (auto _ : state) {
+    libyuv::CopyPlane(s.plane[0], s.pitch[0], out.data(), kW, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mpp_I420_To_YUYV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv_I420ToYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpp_RGB24_To_YUYV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv_RGB24ToARGB_ARGBToYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpp_Gray_To_Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv_CopyPlane)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
