@@ -10,7 +10,6 @@ namespace {
 
 using yuvk::i32;
 using yuvk::u32;
-using yuvk::Wrap;
 
 #define OPTA_POS(n) const MPPGreyMember k##n = {#n, n, nullptr};
 #define OPTA_FAC(n) const MPPGreyMember k##n = {#n, nullptr, n};
@@ -67,11 +66,7 @@ MERR_CODE Gray2Gray_C_FAST(const MRECT* band, const int32_t dstPitch[3], const i
   if (one && !yuvk::UnitInsideClip(*band, p)) return MERR_UNSUPPORTED;
   const u32 stepX = one ? 0x10000u : p.stepX;
   const u32 stepY = one ? 0x10000u : p.stepY;
-  const i32 startY =
-      ctx->bilinear
-          ? Wrap(int64_t{p.srcOriginY} * 65536 - 0x8000 - static_cast<i32>(stepY) / 2 +
-                 int64_t{band->top - p.dstOriginY} * stepY)
-          : Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band->top - p.dstOriginY - 1} * stepY);
+  const i32 startY = yuvk::GroupStartY(p, *band, stepY, ctx->bilinear != 0);
   // Members take the source before the destination.
   if (m->positional != nullptr) {
     m->positional(band, srcPlane, dstPlane, srcPitch, dstPitch, startY, stepX, stepY, ctx);

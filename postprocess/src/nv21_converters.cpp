@@ -239,11 +239,7 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
   const u32 stepX = one ? 0x10000u : p.stepX;
   const u32 stepY = one ? 0x10000u : p.stepY;
-  const i32 startY =
-      ctx->bilinear
-          ? Wrap(int64_t{p.srcOriginY} * 65536 - 0x8000 - static_cast<i32>(stepY) / 2 +
-                 int64_t{band->top - p.dstOriginY} * stepY)
-          : Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band->top - p.dstOriginY - 1} * stepY);
+  const i32 startY = yuvk::GroupStartY(p, *band, stepY, ctx->bilinear != 0);
 
   // Members take the source before the destination.
   uint8_t** dst = dstPlane;

@@ -48,6 +48,15 @@ struct NearestCols {
 
 inline UnitMap UnitCols(const MPPPass& p) { return {p.dstOriginX - p.srcOriginX}; }
 inline UnitMap UnitRows(const MPPPass& p) { return {p.dstOriginY - p.srcOriginY}; }
+// The 16.16 source row one step before the band's first row that a
+// group hands its members: nearest, or centred for bilinear sampling
+// (half a step, signed halving, less half a sample).
+inline i32 GroupStartY(const MPPPass& p, const MRECT& band, u32 stepY, bool bilinear) {
+  return bilinear ? Wrap(int64_t{p.srcOriginY} * 65536 - 0x8000 - static_cast<i32>(stepY) / 2 +
+                         int64_t{band.top - p.dstOriginY} * stepY)
+                  : Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band.top - p.dstOriginY - 1} * stepY);
+}
+
 // Whether every 1:1 source position of the band lies inside the source
 // clip; the 1:1 members read without clamping, so a band that reaches
 // past the clip is left to a converter that clamps.

@@ -7,6 +7,7 @@
 #define OPTASNAP_POSTPROCESS_YUYV_KERNELS_H
 
 #include <array>
+#include <type_traits>
 
 #include "yuv2yuv_kernels.h"
 
@@ -37,20 +38,20 @@ struct Pixels {
   RgbTable rgb;
 
   const uint8_t* Row(int plane, i32 sy) const { return p[plane] + static_cast<intptr_t>(sy) * pitch[plane]; }
+  // Luma and chroma of source pixel (sx, sy), for a source of kind K.
+  template <Source K>
   uint8_t Y(i32 sx, i32 sy) const {
-    switch (kind) {
-      case kRgb24: return Rgb(Row(0, sy) + kRgb24Bytes * static_cast<intptr_t>(sx), 0);
-      case kYuyv: return Row(0, sy)[2 * static_cast<intptr_t>(sx)];
-      default: return Row(0, sy)[sx];
-    }
+    if constexpr (K == kRgb24) return Rgb(Row(0, sy) + kRgb24Bytes * static_cast<intptr_t>(sx), 0);
+    if constexpr (K == kYuyv) return Row(0, sy)[2 * static_cast<intptr_t>(sx)];
+    if constexpr (K == kPlanar || K == kGrey) return Row(0, sy)[sx];
   }
+  template <Source K>
   uint8_t C(Channel ch, i32 sx, i32 sy) const {
-    switch (kind) {
-      case kPlanar: return Row(ch, sy >> vS)[sx >> hS];
-      case kRgb24: return Rgb(Row(0, sy) + kRgb24Bytes * static_cast<intptr_t>(sx), ch);
-      case kYuyv: return Row(0, sy)[kYuyvGroupBytes * static_cast<intptr_t>(sx >> 1) + (ch == kU ? 1 : 3)];
-      default: return kNeutralChroma;
-    }
+    if constexpr (K == kPlanar) return Row(ch, sy >> vS)[sx >> hS];
+    if constexpr (K == kRgb24) return Rgb(Row(0, sy) + kRgb24Bytes * static_cast<intptr_t>(sx), ch);
+    if constexpr (K == kYuyv)
+      return Row(0, sy)[kYuyvGroupBytes * static_cast<intptr_t>(sx >> 1) + (ch == kU ? 1 : 3)];
+    if constexpr (K == kGrey) return kNeutralChroma;
   }
   // Component c (0 Y, 1 U, 2 V) of the pixel at q, truncated, low 8 bits.
   uint8_t Rgb(const uint8_t* q, int c) const {
@@ -60,6 +61,17 @@ struct Pixels {
     return static_cast<uint8_t>(sum >> 16);
   }
 };
+
+// Calls f with the source kind as a compile-time constant.
+template <class F>
+void ForKind(Source k, const F& f) {
+  switch (k) {
+    case kPlanar: return f(std::integral_constant<Source, kPlanar>{});
+    case kRgb24: return f(std::integral_constant<Source, kRgb24>{});
+    case kGrey: return f(std::integral_constant<Source, kGrey>{});
+    case kYuyv: return f(std::integral_constant<Source, kYuyv>{});
+  }
+}
 
 inline Pixels SourcePixels(const MPPConvContext* ctx, uint8_t* const src[3], const int32_t pitch[3]) {
   const u32 cls = ctx->pass.srcPlanes.cls;
@@ -80,8 +92,8 @@ inline Pixels SourcePixels(const MPPConvContext* ctx, uint8_t* const src[3], con
 
 // Per pixel in the context's orientation: the luma at its own place, U
 // and V into the pixel pair's slots, the pixel visited later winning.
-template <class Cols, class Rows>
-void OnePixel(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint8_t* const dst[3],
+template <Source K, class Cols, class Rows>
+void OnePixelOf(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint8_t* const dst[3],
               const int32_t pitch[3], const Cols& col, const Rows& row) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const yuvk::Turn t = yuvk::FromContext(ctx);
@@ -89,15 +101,20 @@ void OnePixel(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint8_
   for (i32 y = r.top; y < r.bottom; ++y)
     for (i32 x = r.left; x < r.right; ++x) {
       const intptr_t i = x - r.left, j = y - r.top;
-      ld.p[ld.transpose ? i * ld.pitch + j * ld.s : j * ld.pitch + i * ld.s] = s.Y(col(x), row(y));
+      ld.p[ld.transpose ? i * ld.pitch + j * ld.s : j * ld.pitch + i * ld.s] = s.Y<K>(col(x), row(y));
     }
   const yuvk::ChromaDst d = yuvk::DstChroma(ctx, dst, pitch, t);
   yuvk::ForCells(d.ay, r.top, r.bottom, [&](i32 l, i32, i32 y1) {
     yuvk::ForCells(d.ax, r.left, r.right, [&](i32 c, i32, i32 x1) {
-      d.u[l * d.rowU + c * d.colU] = s.C(kU, col(x1), row(y1));
-      d.v[l * d.rowV + c * d.colV] = s.C(kV, col(x1), row(y1));
+      d.u[l * d.rowU + c * d.colU] = s.C<K>(kU, col(x1), row(y1));
+      d.v[l * d.rowV + c * d.colV] = s.C<K>(kV, col(x1), row(y1));
     });
   });
+}
+template <class Cols, class Rows>
+void OnePixel(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint8_t* const dst[3],
+              const int32_t pitch[3], const Cols& col, const Rows& row) {
+  ForKind(s.kind, [&](auto k) { OnePixelOf<decltype(k)::value>(r, s, ctx, dst, pitch, col, row); });
 }
 
 // One pixel of a 2x2 block, in the order (0, 0), (1, 0), (0, 1), (1, 1):
@@ -129,8 +146,8 @@ struct NearestPairCols {
 // (x + i - left) * step (the two exchanged when transposing), its chroma
 // byte right after. A block cut by the band's edge writes only its pixels
 // inside the band and takes chroma only from them.
-template <class Cols, class Rows>
-void Blocks(const MRECT& r, const Pixels& s, uint8_t* dst, intptr_t pitch, intptr_t step,
+template <Source K, class Cols, class Rows>
+void BlocksOf(const MRECT& r, const Pixels& s, uint8_t* dst, intptr_t pitch, intptr_t step,
             bool transpose, const Block& b, const Cols& col, const Rows& row) {
   const intptr_t P = transpose ? step : pitch, S = transpose ? pitch : step;
   for (i32 y = r.top; y < r.bottom; y += 2) {
@@ -145,11 +162,18 @@ void Blocks(const MRECT& r, const Pixels& s, uint8_t* dst, intptr_t pitch, intpt
         uint8_t* d = dst + (y + j - r.top) * P + (x + i - r.left) * S;
         const int fi = (b[k].from & 1) < cols ? b[k].from & 1 : 0;
         const int fj = (b[k].from >> 1) < rows ? b[k].from >> 1 : 0;
-        d[0] = s.Y(sx[i], sy[j]);
-        d[1] = s.C(b[k].ch, sx[fi], sy[fj]);
+        d[0] = s.Y<K>(sx[i], sy[j]);
+        d[1] = s.C<K>(b[k].ch, sx[fi], sy[fj]);
       }
     }
   }
+}
+template <class Cols, class Rows>
+void Blocks(const MRECT& r, const Pixels& s, uint8_t* dst, intptr_t pitch, intptr_t step,
+            bool transpose, const Block& b, const Cols& col, const Rows& row) {
+  ForKind(s.kind, [&](auto k) {
+    BlocksOf<decltype(k)::value>(r, s, dst, pitch, step, transpose, b, col, row);
+  });
 }
 
 // Chroma slots of the four orientations the block members are named for;

@@ -140,8 +140,7 @@ MERR_CODE YUYV_Convert(const MRECT* band, const int32_t dstPitch[3], const int32
   if (!choice.scaled && !yuvk::UnitInsideClip(*band, p)) return MERR_UNSUPPORTED;
   const u32 stepX = choice.scaled ? p.stepX : 0x10000u;
   const u32 stepY = choice.scaled ? p.stepY : 0x10000u;
-  const int32_t startY =
-      yuvk::Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band->top - p.dstOriginY - 1} * stepY);
+  const int32_t startY = yuvk::GroupStartY(p, *band, stepY, false);
   // Members take the source before the destination.
   choice.member->convert(band, srcPlane, dstPlane, srcPitch, dstPitch, startY, stepX, stepY, ctx);
   return MERR_NONE;

@@ -43,18 +43,25 @@ int MaxDiff(const uint8_t* a, int32_t pa, const uint8_t* b, int32_t pb, int32_t 
   return m;
 }
 
-TEST(LibyuvBt601, Rgb32ToNv21) {
-  Image i420;
-  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+// The frame as 32-bit pixels whose 2x2 blocks are uniform.
+Image UniformBlocks(const Image& i420) {
   const int32_t w = i420.w, h = i420.h;
-  // 32-bit pixels whose 2x2 blocks are uniform, so that libyuv's averaged
-  // chroma and the library's picked chroma describe the same pixels.
   Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
   libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
                      i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int k = 0; k < 4; ++k) argb.at(0, 4 * x + k, y) = argb.at(0, 4 * (x & ~1) + k, y & ~1);
+  return argb;
+}
+
+TEST(LibyuvBt601, Rgb32ToNv21) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  // 32-bit pixels whose 2x2 blocks are uniform, so that libyuv's averaged
+  // chroma and the library's picked chroma describe the same pixels.
+  Image argb = UniformBlocks(i420);
   Image nv21 = MakeImage(kNv21Full, w, h, 0);
   ASSERT_EQ(mpp_test::Convert(nv21, argb, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
   Image want = MakeImage(kI420Full, w, h, 0);
@@ -185,12 +192,7 @@ TEST(LibyuvBt601, Rgb24ToYuyv) {
   Image i420;
   if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
   const int32_t w = i420.w, h = i420.h;
-  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
-  libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
-                     i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      for (int k = 0; k < 4; ++k) argb.at(0, 4 * x + k, y) = argb.at(0, 4 * (x & ~1) + k, y & ~1);
+  Image argb = UniformBlocks(i420);
   Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
   libyuv::ARGBToRGB24(argb.plane[0], argb.pitch[0], rgb.plane[0], rgb.pitch[0], w, h);
   Image want = MakeImage(MPAF_YUYV, w, h, 0);
