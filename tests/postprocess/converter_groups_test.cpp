@@ -1,4 +1,4 @@
-// The YUV-to-YUV, packed YUYV and grey converter groups against the generic converter and against
+// The YUV-to-YUV, 16-bit RGB, packed YUYV and grey converter groups against the generic converter and against
 // a per-pixel model of each member's own sampling and chroma pick: every
 // pair, orientation, sampling and block unit the selector can choose, odd
 // and even sizes, odd crops and pitches larger than the row. The driver is
@@ -16,6 +16,7 @@
 
 #include "converter_chain.h"
 #include "grey_selector.h"
+#include "rgb565_selector.h"
 #include "mpp_driver.h"
 #include "postprocess/mpaf_formats.h"
 #include "yuv2yuv_selector.h"
@@ -43,7 +44,9 @@ Picture Make(uint32_t code, int32_t w, int32_t h, int32_t pad, uint32_t seed) {
     p.data[i].resize(static_cast<size_t>(pitch) * rows);
     p.plane[i] = p.data[i].data();
   };
-  if (code == MPAF_RGB24_R8G8B8 || code == MPAF_RGB24_B8G8R8) {
+  if (code == MPAF_RGB16_R5G6B5 || code == MPAF_RGB16_B5G6R5) {
+    alloc(0, 2 * w + pad, h);
+  } else if (code == MPAF_RGB24_R8G8B8 || code == MPAF_RGB24_B8G8R8) {
     alloc(0, 3 * w + pad, h);
   } else if (code == MPAF_GRAY8) {
     alloc(0, w + pad, h);
@@ -387,6 +390,119 @@ void BlockModel(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* c
       }
 }
 
+// The 16-bit RGB members from YUV: sampling, walk (per pixel; 2x2 blocks
+// with the top-left pixel's chroma, visited by rows or down the columns),
+// dither (0 no, 1 yes, 2 as the context says) and packing (red high, blue
+// high, the destination's own shifts).
+struct Rgb565Rule {
+  Sampling sampling;
+  char walk;  // 'p' pixel, 'r' block rows, 'c' block columns
+  int dither;
+  char pack;  // 'r', 'b', 's'
+};
+
+const std::map<std::string, Rgb565Rule>& Rgb565Rules() {
+  using S = Sampling;
+  static const std::map<std::string, Rgb565Rule> rules = {
+      {"YUV2RGBFast_NORESAMPLE_R5G6B5", {S::kUnit, 'p', 2, 's'}},
+      {"YUV2RGBFast_NORESAMPLE_B5G6R5", {S::kUnit, 'p', 2, 's'}},
+      {"YUV2RGBFast_NORESAMPLE_R5G6B5_4x4", {S::kUnit, 'r', 0, 'r'}},
+      {"YUV2RGBFast_NORESAMPLE_B5G6R5_4x4", {S::kUnit, 'r', 0, 'b'}},
+      {"YUV2RGBFast_NORESAMPLE_R5G6B5_4x4_Dither", {S::kUnit, 'r', 1, 'r'}},
+      {"NV21_To_RGB565_NoResample_1x1", {S::kUnit, 'p', 0, 'r'}},
+      {"NV21_To_RGB565_NoResample_2x2", {S::kUnit, 'r', 0, 'r'}},
+      {"NV21_To_RGB565_NoResample_2x2_Dither", {S::kUnit, 'r', 1, 'r'}},
+      {"NV21_To_RGB565_NoResample_2x2_R270", {S::kUnit, 'r', 0, 'r'}},
+      {"NV21_To_RGB565_NoResample_4x4_R270", {S::kUnit, 'r', 0, 'r'}},
+      {"NV21_To_RGB565_NoResample_2x2_R270_Dither", {S::kUnit, 'c', 1, 'r'}},
+      {"NV21_To_RGB565_NoResample_1x1_R90AndVertical", {S::kUnit, 'p', 0, 'r'}},
+      {"NV21_TO_RGBFast_R5G6B5_NoResample", {S::kUnit, 'p', 0, 'r'}},
+      {"NV21_TO_RGBFast_R5G6B5_NoResample_2x2", {S::kUnit, 'r', 0, 'r'}},
+      {"NV21_TO_RGBFast_R5G6B5_Nearest", {S::kNearestClamped, 'p', 0, 'r'}},
+      {"NV21_TO_RGBFast_R5G6B5_Nearest_2x2", {S::kNearest, 'r', 0, 'r'}},
+      {"YUV2RGBFast_R5G6B5_Nearest", {S::kNearestClamped, 'p', 0, 'r'}},
+      {"YUV2RGBFast_R5G6B5_Nearest_2x2", {S::kNearest, 'r', 0, 'r'}},
+      {"YUV2RGBFast_B5G6R5_Nearest", {S::kNearestClamped, 'p', 0, 'b'}},
+      {"YUV2RGBFast_R5G6B5", {S::kBilinearCentred, 'p', 2, 'r'}},
+      {"YUV2RGBFast_R5G6B5_NODither", {S::kBilinearCentred, 'p', 0, 'r'}},
+      {"YUV2RGBFast_R5G6B5_NODither_2x2", {S::kBilinearCentred, 'r', 0, 'r'}},
+      {"YUV2RGBFast_B5G6R5", {S::kBilinearCentred, 'p', 2, 'b'}},
+  };
+  return rules;
+}
+
+// The 16-bit colour of the set-up's table: three words summed, clamp
+// bytes indexed; with the carries, the bits lost to 5 and 6 bits added to
+// the next pixel's sums.
+struct Dither {
+  uint32_t r = 3, g = 1, b = 3;
+};
+uint16_t Colour565(const MPPConvContext* c, uint8_t Y, uint8_t U, uint8_t V, Dither* d, char pack) {
+  const uint8_t* lut = c->lut;
+  auto word = [&](uint32_t index, uint8_t v) {
+    uint32_t w;
+    std::memcpy(&w, lut + 4 * (index + v), 4);
+    return w;
+  };
+  const uint32_t yw = word(c->lutYIndex, Y), uw = word(c->lutCbIndex, U), vw = word(c->lutCrIndex, V);
+  const uint32_t sR = (yw + vw) >> 20, sB = (yw + uw) >> 20, sG = (yw + ((uw + vw) << 16)) >> 20;
+  uint32_t r, g, b;
+  if (d == nullptr) {
+    r = lut[sR >> 3];
+    b = lut[sB >> 3];
+    g = lut[sG >> 2];
+  } else {
+    r = lut[(sR + d->r) >> 3];
+    b = lut[(sB + d->b) >> 3];
+    g = lut[(sG + d->g) >> 2];
+    d->r = (sR + d->r) & 7;
+    d->b = (sB + d->b) & 7;
+    d->g = (sG + d->g) & 3;
+  }
+  if (pack == 'b') return static_cast<uint16_t>(b << 11 | g << 5 | r);
+  if (pack == 'r') return static_cast<uint16_t>(r << 11 | g << 5 | b);
+  return static_cast<uint16_t>(r << c->dstChanShift[0] | g << c->dstChanShift[1] | b << c->dstChanShift[2]);
+}
+
+void Rgb565Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const src[3],
+                 const int32_t sp[3], const MPPConvContext* c, const Rgb565Rule& rule) {
+  const MPPPass& p = c->pass;
+  const bool nv = p.srcPlanes.cls == MPP_CLASS_NV21 || p.srcPlanes.cls == MPP_CLASS_NV12;
+  const int hS = static_cast<int>(c->srcHSub[1]) - 1, vS = static_cast<int>(c->srcVSub[1]) - 1;
+  intptr_t col = p.dstPlanes.sampleBytes[0], row = dp[0];
+  if (p.transpose) std::swap(col, row);
+  Dither carries;
+  const bool dither = rule.dither == 1 || (rule.dither == 2 && p.dither != 0);
+  auto luma = [&](int32_t x, int32_t y) -> uint8_t {
+    const Pos s = Sample(p, rule.sampling, x, y);
+    auto at = [&](int32_t r, int32_t cc) { return src[0][static_cast<intptr_t>(r) * sp[0] + cc]; };
+    if (rule.sampling != Sampling::kBilinearCentred) return at(s.r0, s.c0);
+    return Lerp(Lerp(at(s.r0, s.c0), at(s.r0, s.c1), s.fx), Lerp(at(s.r1, s.c0), at(s.r1, s.c1), s.fx), s.fy);
+  };
+  auto chroma = [&](int pl, int32_t x, int32_t y) -> uint8_t {
+    const Pos s = Sample(p, rule.sampling, x, y);
+    const int32_t cx = nv ? (s.c0 >> hS) << hS : s.c0 >> hS;
+    return src[pl][static_cast<intptr_t>(s.r0 >> vS) * sp[pl] + cx];
+  };
+  auto put = [&](int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    const uint16_t w = Colour565(c, luma(x, y), chroma(1, cx, cy), chroma(2, cx, cy), dither ? &carries : nullptr, rule.pack);
+    uint8_t* d = dst[0] + (x - b->left) * col + (y - b->top) * row;
+    d[0] = static_cast<uint8_t>(w);
+    d[1] = static_cast<uint8_t>(w >> 8);
+  };
+  if (rule.walk == 'p') {
+    for (int32_t y = b->top; y < b->bottom; ++y)
+      for (int32_t x = b->left; x < b->right; ++x) put(x, y, x, y);
+    return;
+  }
+  for (int32_t y = b->top; y < b->bottom; y += 2)
+    for (int32_t x = b->left; x < b->right; x += 2)
+      for (int k = 0; k < 4; ++k) {
+        const int i = rule.walk == 'r' ? k & 1 : k >> 1, j = rule.walk == 'r' ? k >> 1 : k & 1;
+        if (x + i < b->right && y + j < b->bottom) put(x + i, y + j, x, y);
+      }
+}
+
 // The converter each pass calls in the three runs.
 enum class Run { kGroup, kGeneric, kModel };
 Run g_run = Run::kGroup;
@@ -401,16 +517,19 @@ struct Chosen {
   const char* name;
   MPPConverter group;
 };
-constexpr int kAllRows = kRowCount + kYuyvRowCount + kGreyRowCount;
+constexpr int kAllRows = kRowCount + k565RowCount + kYuyvRowCount + kGreyRowCount;
 
 Chosen Choose(const MPPConvContext* ctx) {
   const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
   if (yuv.member != nullptr) return {yuv.row, yuv.member->name, YUV2YUV_Fast};
+  const MPPRgb565Choice rgb565 = RGB565_Select(ctx);
+  if (rgb565.member != nullptr) return {kRowCount + rgb565.row, rgb565.name, ANY_ANY_C_FAST_R5G6B5};
+  int row = kRowCount + k565RowCount;
   const MPPYuyvChoice yuyv = YUYV_Select(ctx);
-  if (yuyv.member != nullptr) return {kRowCount + yuyv.row, yuyv.member->name, YUYV_Convert};
+  if (yuyv.member != nullptr) return {row + yuyv.row, yuyv.member->name, YUYV_Convert};
+  row += kYuyvRowCount;
   const MPPGreyChoice grey = Gray2Gray_Select(ctx);
-  if (grey.member != nullptr)
-    return {kRowCount + kYuyvRowCount + grey.row, grey.member->name, Gray2Gray_C_FAST};
+  if (grey.member != nullptr) return {row + grey.row, grey.member->name, Gray2Gray_C_FAST};
   return {-1, nullptr, nullptr};
 }
 
@@ -424,6 +543,11 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
     g_members.insert(choice.name);
     g_calledNow.insert(choice.name);
     return choice.group(b, dp, sp, dst, src, ctx);
+  }
+  const auto rgb565Rule = Rgb565Rules().find(choice.name);
+  if (rgb565Rule != Rgb565Rules().end()) {
+    Rgb565Model(b, dp, dst, src, sp, ctx, rgb565Rule->second);
+    return MERR_NONE;
   }
   const auto blockRule = BlockRules().find(choice.name);
   if (blockRule != BlockRules().end()) {
@@ -444,6 +568,7 @@ struct Case {
   int32_t sw, sh, dw, dh;
   uint32_t orientation, resample, block;
   bool crop;
+  uint32_t dither;
 };
 
 // A block request the set-up never keeps for a scaled packed pair (it
@@ -458,6 +583,7 @@ bool RunCase(const Case& k, Picture* out, Run run, Picture& src) {
   param.dwResample = k.resample;
   param.dwOrientation = k.orientation;
   param.dwBlockMode = k.block == kForced4x4 ? 2 : k.block;
+  param.dwDither = k.dither;
   MPP_HANDLE h = nullptr;
   if (MPPCreate(&di, &si, &param, &h) != MERR_NONE) return false;
   auto* rec = static_cast<MPPHandleRecord*>(h);
@@ -485,13 +611,15 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   const uint32_t srcCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444, MPAF_GRAY8,
                                MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422,
                                MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8};
-  const uint32_t dstCodes[] = {MPAF_I420, MPAF_I422V,       MPAF_I422H, MPAF_I444, MPAF_GRAY8,
-                               MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422};
+  const uint32_t dstCodes[] = {MPAF_I420,        MPAF_I422V,       MPAF_I422H, MPAF_I444,
+                               MPAF_GRAY8,       MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV,
+                               kSp422,           MPAF_RGB16_R5G6B5, MPAF_RGB16_B5G6R5};
   struct Size {
     int32_t sw, sh, dw, dh;
   };
-  const Size sizes[] = {{16, 12, 16, 12}, {13, 9, 13, 9}, {16, 12, 24, 20}, {15, 11, 7, 5}, {12, 8, 30, 18}};
-  int compared = 0, againstGeneric = 0;
+  const Size sizes[] = {{16, 12, 16, 12}, {13, 9, 13, 9},  {16, 12, 24, 20},
+                        {15, 11, 7, 5},   {12, 8, 30, 18}, {12, 8, 18, 12}};
+  int compared = 0, againstGeneric = 0, nearestAgainstGeneric = 0;
   for (uint32_t sc : srcCodes) {
     for (const Size& z : sizes) {
       Picture src = Make(sc, z.sw, z.sh, 5, sc ^ static_cast<uint32_t>(z.sw * 7 + z.sh));
@@ -499,11 +627,14 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
         for (uint32_t o = 0; o < 8; ++o)
           for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR})
             for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO, kForced4x4})
-              for (bool crop : {false, true}) {
+              for (bool crop : {false, true})
+                for (uint32_t dither : {0u, 1u}) {
                 if (crop && block != MPP_BLOCK_AUTO) continue;
                 if (block == kForced4x4 && (dc != MPAF_YUYV || z.sw == z.dw)) continue;
+                const bool words = dc == MPAF_RGB16_R5G6B5 || dc == MPAF_RGB16_B5G6R5;
+                if (dither && !words) continue;
                 const bool t = (o & 1) != 0;
-                const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop};
+                const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop, dither};
                 Picture group, generic, model;
                 g_calledNow.clear();
                 if (!RunCase(k, &group, Run::kGroup, src)) continue;
@@ -522,16 +653,29 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
                                          std::to_string(k.dw) + "x" + std::to_string(k.dh) + " o" +
                                          std::to_string(o) + " r" + std::to_string(resample) + " b" +
                                          std::to_string(block) + (crop ? " crop" : "");
-                EXPECT_TRUE(Same(group, model)) << what;
+                EXPECT_TRUE(Same(group, model)) << what << " d" << dither;
                 if (allGeneric) {
                   EXPECT_TRUE(Same(group, generic)) << what;
                   ++againstGeneric;
+                }
+                // NV21 with equal steps takes the nearest member whatever
+                // the sampling, dither and orientation ask: the generic
+                // converter's undithered nearest result.
+                if (g_calledNow == std::set<std::string>{"NV21_TO_RGBFast_R5G6B5_Nearest"}) {
+                  Case plain = k;
+                  plain.resample = 0;
+                  plain.dither = 0;
+                  Picture nearest;
+                  RunCase(plain, &nearest, Run::kGeneric, src);
+                  EXPECT_TRUE(Same(group, nearest)) << what << " d" << dither;
+                  ++nearestAgainstGeneric;
                 }
                 ++compared;
               }
     }
   }
   EXPECT_GT(againstGeneric, 100);
+  EXPECT_GT(nearestAgainstGeneric, 10);
   // Every row of the selection table and every member it names was used.
   std::string missing;
   for (int r = 0; r < kAllRows; ++r)
@@ -539,6 +683,8 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   for (const auto& [name, rule] : Rules())
     if (!g_members.count(name)) missing += name + " ";
   for (const auto& [name, rule] : BlockRules())
+    if (!g_members.count(name)) missing += name + " ";
+  for (const auto& [name, rule] : Rgb565Rules())
     if (!g_members.count(name)) missing += name + " ";
   EXPECT_TRUE(missing.empty()) << missing;
   EXPECT_EQ(static_cast<int>(g_rows.size()), kAllRows);
