@@ -787,3 +787,43 @@ TEST(YuyvGroup, UnselectedMembersMatchTheirTwins) {
     MPPDestroy(h);
   }
 }
+
+// A flat area whose red sum leaves 5 in its three lost bits: the carries,
+// starting at 3, give the red steps v+1, v, v+1, v, v+1, v+1, v, v+1 and
+// repeat them, running on from one row into the next; undithered, the
+// area stays flat.
+TEST(Rgb565Group, DitherOfAFlatArea) {
+  constexpr int32_t w = 12, h = 3;
+  const uint8_t steps[8] = {1, 0, 1, 0, 1, 1, 0, 1};
+  for (uint32_t dither : {0u, 1u}) {
+    MPP_IMAGEINFO di = {MPAF_RGB16_R5G6B5, w, h, nullptr}, si = {MPAF_I420, w, h, nullptr};
+    MPP_PARAM param = {};
+    param.dwBlockMode = 1;
+    param.dwDither = dither;
+    MPP_HANDLE h2 = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &h2), MERR_NONE);
+    const MPPConvContext* ctx = static_cast<MPPHandleRecord*>(h2)->pPasses[0]->ctx;
+    // A grey level whose red sum has 5 in its low three bits.
+    uint32_t words[3];
+    int level = -1;
+    for (int v = 40; v < 220 && level < 0; ++v) {
+      std::memcpy(&words[0], ctx->lut + 4 * (ctx->lutYIndex + v), 4);
+      std::memcpy(&words[2], ctx->lut + 4 * (ctx->lutCrIndex + 128), 4);
+      if ((((words[0] + words[2]) >> 20) & 7) == 5) level = v;
+    }
+    ASSERT_GE(level, 0);
+    const uint8_t base = ctx->lut[((words[0] + words[2]) >> 20) >> 3];
+    Picture src = Make(MPAF_I420, w, h, 2, 3), dst = Make(MPAF_RGB16_R5G6B5, w, h, 2, 4);
+    std::fill(src.data[0].begin(), src.data[0].end(), static_cast<uint8_t>(level));
+    std::fill(src.data[1].begin(), src.data[1].end(), 128);
+    std::fill(src.data[2].begin(), src.data[2].end(), 128);
+    ASSERT_EQ(MPProcess(h2, dst.plane, nullptr, dst.pitch, src.plane, src.pitch), MERR_NONE);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = dst.plane[0] + y * dst.pitch[0] + 2 * x;
+        const int red = p[1] >> 3;
+        EXPECT_EQ(red, base + (dither ? steps[(y * w + x) % 8] : 0)) << x << "," << y << " d" << dither;
+      }
+    MPPDestroy(h2);
+  }
+}

@@ -206,4 +206,35 @@ TEST(LibyuvBt601, Rgb24ToYuyv) {
   }
 }
 
+// Limited-range I420 and NV21 to R5G6B5 beside libyuv's I420ToRGB565 on
+// the frame: each 5- or 6-bit channel within 1 of libyuv's.
+TEST(LibyuvBt601, YuvToRgb565) {
+  Image full;
+  if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = full.w, h = full.h;
+  Image i420 = MakeImage(MPAF_I420, w, h, 8);
+  for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
+  Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
+  ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+  libyuv::I420ToRGB565(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                       i420.pitch[2], want.plane[0], want.pitch[0], w, h);
+  for (const Image* src : {&i420, &nv21})
+    for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+      Image got = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+      ASSERT_EQ(mpp_test::Convert(got, const_cast<Image&>(*src), Param(0, 0, block)), MERR_NONE);
+      int d = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const int a = got.at(0, 2 * x, y) | got.at(0, 2 * x + 1, y) << 8;
+          const int b = want.at(0, 2 * x, y) | want.at(0, 2 * x + 1, y) << 8;
+          d = std::max({d, std::abs((a >> 11) - (b >> 11)), std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                        std::abs((a & 31) - (b & 31))});
+        }
+      std::printf("%s to R5G6B5 block %u: largest channel difference %d\n",
+                  src == &i420 ? "I420" : "NV21", block, d);
+      EXPECT_LE(d, 1) << block;
+    }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
-// Packed YUYV and grey production: the post-process library (planar 4:2:0
-// and 24-bit RGB through the YUYV writers, grey through the grey group)
-// beside libyuv's I420ToYUY2, ARGBToYUY2 (from 24-bit RGB, the byte-order
-// step included) and a plain plane copy, at 12 megapixels.
+// Packed YUYV, 16-bit RGB and grey production: the post-process library
+// (planar 4:2:0 and 24-bit RGB through the YUYV writers, I420 and NV21
+// through the 16-bit RGB group, grey through the grey group) beside
+// libyuv's I420ToYUY2, ARGBToYUY2 (from 24-bit RGB, the byte-order step
+// included), I420ToRGB565, NV12ToRGB565 (the same work on an interleaved
+// plane) and a plain plane copy, at 12 megapixels.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
@@ -31,6 +33,16 @@ struct Source {
 Source MakeSource(uint32_t code) {
   Source s;
   const int32_t cw = (kW + 1) / 2, ch = (kH + 1) / 2;
+  if (code == MPAF_OTHERS_NV21) {
+    s.p[0] = Random(static_cast<size_t>(kW) * kH);
+    s.p[1] = Random(static_cast<size_t>(2 * cw) * ch);
+    s.pitch[0] = kW;
+    s.pitch[1] = s.pitch[2] = 2 * cw;
+    s.plane[0] = s.p[0].data();
+    s.plane[1] = s.p[1].data() + 1;
+    s.plane[2] = s.p[1].data();
+    return s;
+  }
   if (code == MPAF_I420) {
     s.p[0] = Random(static_cast<size_t>(kW) * kH);
     s.p[1] = Random(static_cast<size_t>(cw) * ch);
@@ -48,7 +60,7 @@ Source MakeSource(uint32_t code) {
 
 void Mpp(benchmark::State& state, uint32_t srcCode, uint32_t dstCode) {
   Source s = MakeSource(srcCode);
-  const int32_t dstBytes = dstCode == MPAF_YUYV ? 2 : 1;
+  const int32_t dstBytes = dstCode == MPAF_GRAY8 ? 1 : 2;
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * dstBytes);
   MPP_IMAGEINFO dst = {dstCode, kW, kH, nullptr}, src = {srcCode, kW, kH, nullptr};
   MPP_PARAM param = {};
@@ -95,6 +107,30 @@ void BM_Libyuv_RGB24ToARGB_ARGBToYUY2(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
+void BM_Mpp_I420_To_RGB565(benchmark::State& s) { Mpp(s, MPAF_I420, MPAF_RGB16_R5G6B5); }
+void BM_Mpp_NV21_To_RGB565(benchmark::State& s) { Mpp(s, MPAF_OTHERS_NV21, MPAF_RGB16_R5G6B5); }
+
+void BM_Libyuv_I420ToRGB565(benchmark::State& state) {
+  Source s = MakeSource(MPAF_I420);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 2);
+  for (auto _ : state) {
+    libyuv::I420ToRGB565(s.plane[0], s.pitch[0], s.plane[1], s.pitch[1], s.plane[2], s.pitch[2],
+                         out.data(), 2 * kW, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_Libyuv_NV12ToRGB565(benchmark::State& state) {
+  Source s = MakeSource(MPAF_OTHERS_NV21);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 2);
+  for (auto _ : state) {
+    libyuv::NV12ToRGB565(s.plane[0], s.pitch[0], s.plane[2], s.pitch[1], out.data(), 2 * kW, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
 void BM_Libyuv_CopyPlane(benchmark::State& state) {
   Source s = MakeSource(MPAF_GRAY8);
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH);
@@ -111,6 +147,10 @@ BENCHMARK(BM_Mpp_I420_To_YUYV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libyuv_I420ToYUY2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mpp_RGB24_To_YUYV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libyuv_RGB24ToARGB_ARGBToYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpp_I420_To_RGB565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv_I420ToRGB565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpp_NV21_To_RGB565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv_NV12ToRGB565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mpp_Gray_To_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libyuv_CopyPlane)->Unit(benchmark::kMillisecond);
 
