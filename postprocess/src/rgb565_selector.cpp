@@ -1,7 +1,7 @@
 // The ANY_ANY_C_FAST_R5G6B5 group selector: YUV, NV21 and NV12 sources to
 // 16-bit RGB by layout (red or blue in the high bits), sampling, block
-// unit, orientation and dither. Pairs with a 16-bit side that it does not
-// name go on down the chain.
+// unit, orientation and dither; 16-bit RGB to YUV at 1:1. Pairs with a
+// 16-bit side that it does not name go on down the chain.
 #include "rgb565_selector.h"
 
 #include "yuv2yuv_kernels.h"
@@ -83,6 +83,35 @@ MPPRgb565Choice Nv12(const MPPConvContext* c, u32 o, bool one) {
                 : OPTA_PICK(k565RowNv12Nearest, NV21_TO_RGBFast_R5G6B5_Nearest, false);
 }
 
+// A 16-bit RGB source into YUV (1:1 only; the scaled bilinear member
+// into planar YUV is not built, so that case goes on down the chain).
+MPPRgb565Choice ToYuv(const MPPConvContext* c, u32 o, bool one, bool blue) {
+  const u32 D = c->pass.dstPlanes.cls, B = c->blockMode;
+  if (!one) return kNone;
+  if (D >= MPP_CLASS_I420 && D <= MPP_CLASS_I444) {
+    if (blue) return kNone;
+    if (o == 0 && D == MPP_CLASS_I420 && B == kBlock4x4)
+      return OPTA_PICK(k565RowToPlanarBlocks4x4, RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4, true);
+    if (o == 0 && D == MPP_CLASS_I420 && B == kBlock2x2)
+      return OPTA_PICK(k565RowToPlanarBlocks2x2, RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_2x2, true);
+    return OPTA_PICK(k565RowToPlanar, RGB2YUVFast_NORESAMPLE_R5G6B5, true);
+  }
+  if (D == MPP_CLASS_NV12) {
+    if (blue || o != 0) return kNone;
+    return B == kBlock4x4 ? OPTA_PICK(k565RowToNv12Blocks, RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4, true)
+                          : OPTA_PICK(k565RowToNv12, RGB2NV12Fast_NORESAMPLE_R5G6B5, true);
+  }
+  if (D == MPP_CLASS_YUYV) {
+    if (o != 0) return kNone;
+    if (B == kBlock4x4)
+      return blue ? OPTA_PICK(k565RowToYuyvPairs, BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4, true)
+                  : OPTA_PICK(k565RowToYuyvPairs, RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4, true);
+    return blue ? OPTA_PICK(k565RowToYuyv, BGR2YUYVFast_NORESAMPLE_B5G6R5, true)
+                : OPTA_PICK(k565RowToYuyv, RGB2YUYVFast_NORESAMPLE_R5G6B5, true);
+  }
+  return kNone;
+}
+
 #undef OPTA_PICK
 
 }  // namespace
@@ -92,9 +121,14 @@ MPPRgb565Choice RGB565_Select(const MPPConvContext* c) {
   const MPPPlaneLayout& sl = p.srcPlanes;
   const MPPPlaneLayout& dl = p.dstPlanes;
   if (sl.bits != kWordBits && dl.bits != kWordBits) return kNone;
-  if (c->kind != MPP_KIND_YUV_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) return kNone;
   const u32 o = (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
+  if (c->kind != MPP_KIND_YUV_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) {
+    // 16-bit to 16-bit RGB and 24-bit RGB to 16-bit RGB are not built.
+    if (c->kind == MPP_KIND_RGB_RGB) return kNone;
+    if (sl.cls == MPP_CLASS_RGB && sl.bits == kWordBits) return ToYuv(c, o, one, BlueHigh(c->srcChanShift));
+    return kNone;
+  }
   const bool blue = BlueHigh(c->dstChanShift);
   if (sl.cls >= MPP_CLASS_I420 && sl.cls <= MPP_CLASS_I444) return Planar(c, o, one, blue);
   if (blue) return kNone;
@@ -116,7 +150,9 @@ MERR_CODE ANY_ANY_C_FAST_R5G6B5(const MRECT* band, const int32_t dstPitch[3],
   const u32 stepY = one ? 0x10000u : p.stepY;
   const int32_t startY = yuvk::GroupStartY(p, *band, stepY, ctx->bilinear != 0);
   // Members take the source before the destination.
-  choice.member(band, srcPlane, dstPlane, srcPitch, dstPitch, startY, stepX, stepY,
-                ctx->srcHSub[1] - 1, ctx->srcVSub[1] - 1, ctx);
+  const bool fromYuv = ctx->kind == MPP_KIND_YUV_RGB;
+  const u32 hShift = (fromYuv ? ctx->srcHSub[1] : ctx->dstHSub[1]) - 1;
+  const u32 vShift = (fromYuv ? ctx->srcVSub[1] : ctx->dstVSub[1]) - 1;
+  choice.member(band, srcPlane, dstPlane, srcPitch, dstPitch, startY, stepX, stepY, hShift, vShift, ctx);
   return MERR_NONE;
 }

@@ -43,6 +43,13 @@ enum MPPRgb565Row : int {
   k565RowNv12Unit,
   k565RowNv12NearestBlocks,
   k565RowNv12Nearest,
+  k565RowToPlanarBlocks4x4,
+  k565RowToPlanarBlocks2x2,
+  k565RowToPlanar,
+  k565RowToNv12Blocks,
+  k565RowToNv12,
+  k565RowToYuyvPairs,
+  k565RowToYuyv,
   k565RowCount
 };
 

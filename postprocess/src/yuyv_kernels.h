@@ -1,5 +1,6 @@
 // Kernels of the packed YUYV writers: the colour of one source pixel
-// (planar YUV, 24-bit RGB through the RGB-to-YUV table, grey, YUYV), the
+// (planar YUV, 24-bit or 16-bit RGB through the RGB-to-YUV table, grey,
+// YUYV), the
 // per-pixel writer that follows the context's orientation, and the 2x2
 // block writer whose members differ only in which chroma byte each block
 // pixel writes and from which block pixel it is taken.
@@ -16,12 +17,14 @@ namespace yuyvk {
 using yuvk::i32;
 using yuvk::u32;
 
-enum Source : uint8_t { kPlanar, kRgb24, kGrey, kYuyv };
+// kRgb565: red in the high bits of a 16-bit word; kBgr565: blue.
+enum Source : uint8_t { kPlanar, kRgb24, kGrey, kYuyv, kRgb565, kBgr565 };
 enum Channel : uint8_t { kU = 1, kV = 2 };
 
 constexpr uint8_t kNeutralChroma = 128;
 constexpr int kYuyvGroupBytes = 4;  // Y0 U Y1 V
 constexpr int kRgb24Bytes = 3;      // blue, green, red in memory
+constexpr int kRgb16Bytes = 2;      // one word, low byte first
 
 // Entry v of table k of the RGB-to-YUV table: Y sums tables 0-2, U 3-5,
 // V 5-7 over red, green, blue (table 5 serves U's blue and V's red).
@@ -44,6 +47,7 @@ struct Pixels {
     if constexpr (K == kRgb24) return Rgb(Row(0, sy) + kRgb24Bytes * static_cast<intptr_t>(sx), 0);
     if constexpr (K == kYuyv) return Row(0, sy)[2 * static_cast<intptr_t>(sx)];
     if constexpr (K == kPlanar || K == kGrey) return Row(0, sy)[sx];
+    if constexpr (K == kRgb565 || K == kBgr565) return Word<K>(sx, sy, 0);
   }
   template <Source K>
   uint8_t C(Channel ch, i32 sx, i32 sy) const {
@@ -52,10 +56,24 @@ struct Pixels {
     if constexpr (K == kYuyv)
       return Row(0, sy)[kYuyvGroupBytes * static_cast<intptr_t>(sx >> 1) + (ch == kU ? 1 : 3)];
     if constexpr (K == kGrey) return kNeutralChroma;
+    if constexpr (K == kRgb565 || K == kBgr565) return Word<K>(sx, sy, ch);
+  }
+  // A 16-bit word widened to bytes (its fields at the top of each byte,
+  // the low bits zero), component c of its colour.
+  template <Source K>
+  uint8_t Word(i32 sx, i32 sy, int c) const {
+    const uint8_t* q = Row(0, sy) + kRgb16Bytes * static_cast<intptr_t>(sx);
+    const u32 w = q[0] | static_cast<u32>(q[1]) << 8;
+    const uint8_t top = static_cast<uint8_t>((w >> 8) & 0xF8);
+    const uint8_t mid = static_cast<uint8_t>(((w >> 5) & 63) << 2);
+    const uint8_t low = static_cast<uint8_t>((w & 31) << 3);
+    return K == kRgb565 ? Sums(top, mid, low, c) : Sums(low, mid, top, c);
   }
   // Component c (0 Y, 1 U, 2 V) of the pixel at q, truncated, low 8 bits.
   uint8_t Rgb(const uint8_t* q, int c) const {
-    const uint8_t b = q[0], g = q[1], r = q[2];
+    return Sums(q[2], q[1], q[0], c);
+  }
+  uint8_t Sums(uint8_t r, uint8_t g, uint8_t b, int c) const {
     const int k = c == 0 ? 0 : (c == 1 ? 3 : 5);
     const int32_t sum = rgb.At(k, r) + rgb.At(k + 1, g) + rgb.At(k + 2, b);
     return static_cast<uint8_t>(sum >> 16);
@@ -70,13 +88,19 @@ void ForKind(Source k, const F& f) {
     case kRgb24: return f(std::integral_constant<Source, kRgb24>{});
     case kGrey: return f(std::integral_constant<Source, kGrey>{});
     case kYuyv: return f(std::integral_constant<Source, kYuyv>{});
+    case kRgb565: return f(std::integral_constant<Source, kRgb565>{});
+    case kBgr565: return f(std::integral_constant<Source, kBgr565>{});
   }
 }
 
 inline Pixels SourcePixels(const MPPConvContext* ctx, uint8_t* const src[3], const int32_t pitch[3]) {
   const u32 cls = ctx->pass.srcPlanes.cls;
   Pixels s{};
-  s.kind = cls == MPP_CLASS_RGB ? kRgb24
+  const uint32_t* shift = ctx->srcChanShift;
+  const bool blueHigh = shift[0] == 0 && shift[1] == 5 && shift[2] == 11;
+  const bool words = cls == MPP_CLASS_RGB && ctx->pass.srcPlanes.bits == 16;
+  s.kind = words ? (blueHigh ? kBgr565 : kRgb565)
+           : cls == MPP_CLASS_RGB ? kRgb24
            : cls == MPP_CLASS_GRAY ? kGrey
            : cls == MPP_CLASS_YUYV ? kYuyv
                                    : kPlanar;

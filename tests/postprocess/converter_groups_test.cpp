@@ -150,6 +150,13 @@ const std::map<std::string, Rule>& Rules() {
       {"I420_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"RGB24_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"Gray_To_YUYV_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
+      {"RGB2YUVFast_NORESAMPLE_R5G6B5", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_2x2", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2NV12Fast_NORESAMPLE_R5G6B5", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2YUYVFast_NORESAMPLE_R5G6B5", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"BGR2YUYVFast_NORESAMPLE_B5G6R5", {Sampling::kUnit, L, L, L, 0, false, false}},
       {"Gray2Gray_C_NORESAMPLE_FAST", kUnitLast},
       {"Gray_To_Gray_Nearest_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"Gray2Gray_C_RESAMPLE_NOROTATE_FAST", {Sampling::kNearest, L, L, L, 0, false, false}},
@@ -170,6 +177,19 @@ uint8_t RgbToYuv(const uint8_t* bgr, int c) {
                       : c == 1 ? -9676 * r - 18999 * g + 28672 * b + (128 << 16)
                                : 28672 * r - 24012 * g - 4663 * b + (128 << 16);
   return static_cast<uint8_t>(sum >> 16);
+}
+
+// Component c of source pixel sx of an RGB row: three bytes, or a 16-bit
+// word whose fields go to the top of each byte (red high unless the
+// layout puts blue there).
+uint8_t RgbSample(const MPPConvContext* ctx, const uint8_t* row, int32_t sx, int c) {
+  if (ctx->pass.srcPlanes.bits != 16) return RgbToYuv(row + 3 * sx, c);
+  const uint32_t w = row[2 * sx] | row[2 * sx + 1] << 8;
+  const uint8_t top = static_cast<uint8_t>((w >> 8) & 0xF8), mid = static_cast<uint8_t>(((w >> 5) & 63) << 2),
+                low = static_cast<uint8_t>((w & 31) << 3);
+  const bool blueHigh = ctx->srcChanShift[0] == 0 && ctx->srcChanShift[1] == 5 && ctx->srcChanShift[2] == 11;
+  const uint8_t bgr[3] = {blueHigh ? top : low, mid, blueHigh ? low : top};
+  return RgbToYuv(bgr, c);
 }
 
 // Source position of rect sample (x, y) with the member's sampling: the
@@ -241,7 +261,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
       const Pos s = Sample(p, rule.sampling, x, y);
       auto at = [&](int32_t r, int32_t cc) {
         const uint8_t* q = src[0] + static_cast<intptr_t>(r) * sp[0];
-        return S == MPP_CLASS_RGB ? RgbToYuv(q + 3 * cc, 0) : q[cc * lumaStep];
+        return S == MPP_CLASS_RGB ? RgbSample(c, q, cc, 0) : q[cc * lumaStep];
       };
       uint8_t v = at(s.r0, s.c0);
       if (rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred) {
@@ -277,7 +297,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   auto chroma = [&](int pl, int32_t x, int32_t y) -> uint8_t {
     if (S == MPP_CLASS_GRAY) return 128;
     const Pos s = Sample(p, rule.sampling, x, y);
-    if (S == MPP_CLASS_RGB) return RgbToYuv(src[0] + static_cast<intptr_t>(s.r0) * sp[0] + 3 * s.c0, pl);
+    if (S == MPP_CLASS_RGB) return RgbSample(c, src[0] + static_cast<intptr_t>(s.r0) * sp[0], s.c0, pl);
     const int32_t sx = (s.c0 >> rule.groupX) << rule.groupX;
     return src[pl][static_cast<intptr_t>(s.r0 >> vS) * sp[pl] + (sx >> hS) * cstep];
   };
@@ -331,6 +351,8 @@ const std::map<std::string, BlockRule>& BlockRules() {
         {"YUYVtoYUYVFast_NORESAMPLE_90", {false, "V0 V2 U2 U0"}},
         {"YUYVtoYUYVFast_NORESAMPLE_180", {false, "V0 U0 V2 U2"}},
         {"YUYVtoYUYVFast_NORESAMPLE_270", {false, "U0 U2 V2 V0"}},
+        {"RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4", {false, "U0 V1 U2 V3"}},
+        {"BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4", {false, "U0 V1 U2 V3"}},
     };
     const std::pair<const char*, const char*> orders[] = {
         {"", "U0 V1 U2 V3"},     {"_SXY", "U0 U1 V2 V3"}, {"_R270", "U0 U1 V2 V3"},
@@ -364,14 +386,14 @@ void BlockModel(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* c
     return r < p.srcClip.top ? p.srcClip.top : r;
   };
   // Component c (0 Y, 1 U, 2 V) of source pixel (sx, sy).
-  auto colour = [&](int c, int32_t sx, int32_t sy) -> uint8_t {
+  auto colour = [&](int comp, int32_t sx, int32_t sy) -> uint8_t {
     const uint8_t* r0 = src[0] + static_cast<intptr_t>(sy) * sp[0];
     switch (S) {
-      case MPP_CLASS_RGB: return RgbToYuv(r0 + 3 * sx, c);
-      case MPP_CLASS_GRAY: return c == 0 ? r0[sx] : 128;
-      case MPP_CLASS_YUYV: return c == 0 ? r0[2 * sx] : r0[4 * (sx >> 1) + (c == 1 ? 1 : 3)];
+      case MPP_CLASS_RGB: return RgbSample(c, r0, sx, comp);
+      case MPP_CLASS_GRAY: return comp == 0 ? r0[sx] : 128;
+      case MPP_CLASS_YUYV: return comp == 0 ? r0[2 * sx] : r0[4 * (sx >> 1) + (comp == 1 ? 1 : 3)];
       default:
-        return c == 0 ? r0[sx] : src[c][static_cast<intptr_t>(sy >> vS) * sp[c] + (sx >> hS)];
+        return comp == 0 ? r0[sx] : src[comp][static_cast<intptr_t>(sy >> vS) * sp[comp] + (sx >> hS)];
     }
   };
   for (int32_t y = b->top; y < b->bottom; y += 2)
@@ -610,7 +632,8 @@ bool Same(const Picture& a, const Picture& b) {
 TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   const uint32_t srcCodes[] = {MPAF_I420, MPAF_I422V, MPAF_I422H, MPAF_I444, MPAF_GRAY8,
                                MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV, kSp422,
-                               MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8};
+                               MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8, MPAF_RGB16_R5G6B5,
+                               MPAF_RGB16_B5G6R5};
   const uint32_t dstCodes[] = {MPAF_I420,        MPAF_I422V,       MPAF_I422H, MPAF_I444,
                                MPAF_GRAY8,       MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_YUYV,
                                kSp422,           MPAF_RGB16_R5G6B5, MPAF_RGB16_B5G6R5};

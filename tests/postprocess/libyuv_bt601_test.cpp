@@ -237,4 +237,32 @@ TEST(LibyuvBt601, YuvToRgb565) {
     }
 }
 
+// R5G6B5 to limited-range I420 beside libyuv's RGB565ToI420, on the frame
+// with uniform 2x2 blocks (libyuv averages a block's chroma, the library
+// takes its last pixel's). libyuv widens the fields by repeating their top
+// bits where the library leaves the low bits zero (up to 7, 3 and 7 lower:
+// about 4 levels of luma, 2 of chroma), and rounds 8-bit sums where the
+// library truncates 16-bit ones (1 more, and 1 of libyuv's coefficients).
+TEST(LibyuvBt601, Rgb565ToI420) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  Image argb = UniformBlocks(i420);
+  Image rgb565 = MakeImage(MPAF_RGB16_R5G6B5, w, h, 4);
+  libyuv::ARGBToRGB565(argb.plane[0], argb.pitch[0], rgb565.plane[0], rgb565.pitch[0], w, h);
+  Image want = MakeImage(MPAF_I420, w, h, 0);
+  libyuv::RGB565ToI420(rgb565.plane[0], rgb565.pitch[0], want.plane[0], want.pitch[0], want.plane[1],
+                       want.pitch[1], want.plane[2], want.pitch[2], w, h);
+  for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+    Image got = MakeImage(MPAF_I420, w, h, 0);
+    ASSERT_EQ(mpp_test::Convert(got, rgb565, Param(0, 0, block)), MERR_NONE);
+    const int dy = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], w, h);
+    const int du = MaxDiff(got.plane[1], got.pitch[1], want.plane[1], want.pitch[1], w / 2, h / 2);
+    const int dv = MaxDiff(got.plane[2], got.pitch[2], want.plane[2], want.pitch[2], w / 2, h / 2);
+    std::printf("R5G6B5 to I420 block %u: largest difference Y %d U %d V %d\n", block, dy, du, dv);
+    EXPECT_LE(dy, 6) << block;
+    EXPECT_LE(std::max(du, dv), 3) << block;
+  }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 /* Exported members of the 16-bit RGB group that turn planar YUV (I420,
    I422V, I422H, I444), NV21 and NV12 into 5:6:5 words, at 1:1 or with
    nearest or bilinear (luma) sampling, per pixel or in 2x2 blocks that
-   share their top-left pixel's chroma, some with an error-carry dither.
-   Colour comes entirely from the set-up's 16-bit table. Members take the
+   share their top-left pixel's chroma, some with an error-carry dither
+   (colour entirely from the set-up's 16-bit table); and 16-bit RGB into
+   planar YUV, NV12 and YUYV at 1:1 through the RGB-to-YUV table. Members take the
    source before the destination, check nothing, and are called by the
    group's selector with the conversion context of an MPP handle; a flip
    arrives as negative destination pitches. */
@@ -15,7 +16,8 @@ typedef struct MPPConvContext MPPConvContext;
 
 /* Steps are 16.16 source steps (0x10000 at 1:1), startY the 16.16 source
    row one step before the rect's first row (centred for bilinear
-   sampling); hShift and vShift the source chroma subsampling as shifts. */
+   sampling); hShift and vShift the chroma subsampling of the YUV side as
+   shifts (the members take the destination's from the context). */
 
 OPTA_EXTERN_C_BEGIN
 
@@ -112,6 +114,44 @@ OPTA_API void YUV2RGBFast_R5G6B5_NODither_2x2(
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
 OPTA_API void YUV2RGBFast_B5G6R5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+
+/* 16-bit RGB to YUV at 1:1. */
+OPTA_API void RGB2YUVFast_NORESAMPLE_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_2x2(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2NV12Fast_NORESAMPLE_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2YUYVFast_NORESAMPLE_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void BGR2YUYVFast_NORESAMPLE_B5G6R5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4(
     const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
