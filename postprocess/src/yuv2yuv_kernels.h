@@ -439,6 +439,32 @@ inline void UnitMember(const MRECT* r, uint8_t* src[3], uint8_t* dst[3], const i
              ctx->pass);
 }
 
+// Whole scaled members: luma nearest or bilinear, chroma nearest at the
+// c0 tap (and the nearest row) of the pixel that k picks.
+
+// The c0 tap of the bilinear column of x.
+struct BilinearCols {
+  BilinearLuma b;
+  i32 operator()(i32 x) const { return b.ColAt(x).c0; }
+};
+
+inline void NearestMember(const MRECT* r, uint8_t* s[3], uint8_t* d[3], const int32_t sp[3], const int32_t dp[3],
+             const MPPConvContext* ctx, NearestRows rows, u32 stepX, Turn t, bool clampCols,
+             ChromaPick pick) {
+  const NearestCols cols{&ctx->pass, stepX, clampCols};
+  Luma(*r, SrcLuma(ctx, s, sp), DstLuma(ctx, d, dp, t), cols, rows);
+  Chroma(*r, SrcChroma(ctx, s, sp), DstChroma(ctx, d, dp, t), pick, cols, rows);
+}
+
+inline void BilinearMember(const MRECT* r, uint8_t* s[3], uint8_t* d[3], const int32_t sp[3],
+              const int32_t dp[3], const MPPConvContext* ctx, i32 startY, u32 stepX, u32 stepY,
+              Turn t, ChromaPick pick) {
+  const BilinearLuma b{&ctx->pass, stepX, stepY, startY, r->top};
+  LumaBilinear(*r, SrcLuma(ctx, s, sp), DstLuma(ctx, d, dp, t), b);
+  Chroma(*r, SrcChroma(ctx, s, sp), DstChroma(ctx, d, dp, t), pick, BilinearCols{b},
+         RowsFromStart(ctx->pass, startY, stepY, r->top));
+}
+
 }  // namespace yuvk
 
 #endif

@@ -1,4 +1,5 @@
-// The YUV-to-YUV, 16-bit RGB, packed YUYV and grey converter groups against the generic converter and against
+// The YUV-to-YUV, 16-bit RGB, planar resample and rotate, packed YUYV and
+// grey converter groups against the generic converter and against
 // a per-pixel model of each member's own sampling and chroma pick: every
 // pair, orientation, sampling and block unit the selector can choose, odd
 // and even sizes, odd crops and pitches larger than the row. The driver is
@@ -16,6 +17,7 @@
 
 #include "converter_chain.h"
 #include "grey_selector.h"
+#include "planar_resample_selector.h"
 #include "rgb565_selector.h"
 #include "mpp_driver.h"
 #include "postprocess/mpaf_formats.h"
@@ -157,6 +159,16 @@ const std::map<std::string, Rule>& Rules() {
       {"RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4", {Sampling::kUnit, L, L, L, 0, false, false}},
       {"RGB2YUYVFast_NORESAMPLE_R5G6B5", {Sampling::kUnit, L, L, L, 0, false, false}},
       {"BGR2YUYVFast_NORESAMPLE_B5G6R5", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"YUV_To_YUV_NOREAMPLE_ROTATE_Fast", kUnitLast},
+      {"I420_To_I422_Fast_NORESAMPLE_90", kUnitLast},
+      {"I420_To_I422_Fast_90", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
+      {"I420_To_I420_REAMPLE_NOROTATE_Fast", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"I422H_To_I422H_REAMPLE_NOROTATE_Fast", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"I422V_To_I422V_REAMPLE_NOROTATE_Fast", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"I444_To_I444_REAMPLE_NOROTATE_Fast", {Sampling::kNearest, L, L, L, 0, false, false}},
+      {"I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
+      {"I422H_To_I422H_REAMPLE_NOROTATE_BILINEAR_Fast", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
+      {"I422V_To_I422V_REAMPLE_BILINEAR_NOROTATE_Fast", {Sampling::kBilinearCentred, L, L, L, 0, false, false}},
       {"Gray2Gray_C_NORESAMPLE_FAST", kUnitLast},
       {"Gray_To_Gray_Nearest_Fast", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
       {"Gray2Gray_C_RESAMPLE_NOROTATE_FAST", {Sampling::kNearest, L, L, L, 0, false, false}},
@@ -539,7 +551,7 @@ struct Chosen {
   const char* name;
   MPPConverter group;
 };
-constexpr int kAllRows = kRowCount + k565RowCount + kYuyvRowCount + kGreyRowCount;
+constexpr int kAllRows = kRowCount + k565RowCount + kPlanarRowCount + kYuyvRowCount + kGreyRowCount;
 
 Chosen Choose(const MPPConvContext* ctx) {
   const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
@@ -547,6 +559,9 @@ Chosen Choose(const MPPConvContext* ctx) {
   const MPPRgb565Choice rgb565 = RGB565_Select(ctx);
   if (rgb565.member != nullptr) return {kRowCount + rgb565.row, rgb565.name, ANY_ANY_C_FAST_R5G6B5};
   int row = kRowCount + k565RowCount;
+  const MPPPlanarChoice planar = PlanarResample_Select(ctx);
+  if (planar.name != nullptr) return {row + planar.row, planar.name, I420_To_I422_Fast};
+  row += kPlanarRowCount;
   const MPPYuyvChoice yuyv = YUYV_Select(ctx);
   if (yuyv.member != nullptr) return {row + yuyv.row, yuyv.member->name, YUYV_Convert};
   row += kYuyvRowCount;
