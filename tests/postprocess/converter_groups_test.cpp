@@ -865,3 +865,56 @@ TEST(Rgb565Group, DitherOfAFlatArea) {
     MPPDestroy(h2);
   }
 }
+
+// The planar members no row selects: the per-pixel twin and the bilinear
+// 1x1 and four-column members write what the selected members write; the
+// turned YUYV writer puts source pixel (x, y) at (x - left) rows down and
+// 2 (y - top) bytes left of its pointer.
+TEST(PlanarResampleGroup, UnselectedMembers) {
+  auto context = [](uint32_t code, int32_t dw, int32_t dh, uint32_t resample, uint32_t block, MPP_HANDLE* h) {
+    MPP_IMAGEINFO di = {code, dw, dh, nullptr}, si = {code, 12, 8, nullptr};
+    MPP_PARAM param = {};
+    param.dwResample = resample;
+    param.dwBlockMode = block;
+    EXPECT_EQ(MPPCreate(&di, &si, &param, h), MERR_NONE);
+    return static_cast<MPPHandleRecord*>(*h)->pPasses[0]->ctx;
+  };
+  Picture src = Make(MPAF_I420, 12, 8, 3, 8);
+  const struct {
+    int32_t dw, dh;
+    uint32_t resample, block;
+    MPPPlanarMember twin;
+  } cases[] = {{12, 8, 0, 3, YUV_To_YUV_NOREAMPLE_ROTATE_Fast_4x4},
+               {20, 12, MPP_RESAMPLE_BILINEAR, 2, I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_1x1},
+               {20, 12, MPP_RESAMPLE_BILINEAR, 2, I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_4x4}};
+  for (const auto& k : cases) {
+    MPP_HANDLE h = nullptr;
+    const MPPConvContext* ctx = context(MPAF_I420, k.dw, k.dh, k.resample, k.block, &h);
+    const MPPPlanarChoice chosen = PlanarResample_Select(ctx);
+    ASSERT_NE(chosen.member, nullptr);
+    Picture a = Make(MPAF_I420, k.dw, k.dh, 2, 1), b = Make(MPAF_I420, k.dw, k.dh, 2, 1);
+    const MRECT band = {0, 0, k.dw, k.dh};
+    const int32_t startY = Wrap(int64_t{ctx->pass.srcOriginY} * 65536 - 0x8000 -
+                                static_cast<int32_t>(ctx->pass.stepY) / 2 - int64_t{ctx->pass.dstOriginY} * ctx->pass.stepY);
+    chosen.member(&band, src.plane, a.plane, src.pitch, a.pitch, ctx->srcHSub, ctx->srcVSub, ctx->dstHSub,
+                  ctx->dstVSub, startY, ctx->pass.stepX, ctx->pass.stepY, ctx);
+    k.twin(&band, src.plane, b.plane, src.pitch, b.pitch, ctx->srcHSub, ctx->srcVSub, ctx->dstHSub,
+           ctx->dstVSub, startY, ctx->pass.stepX, ctx->pass.stepY, ctx);
+    EXPECT_TRUE(Same(a, b)) << chosen.name;
+    MPPDestroy(h);
+  }
+  // 12x8 I420 turned into an 8-wide, 12-high YUYV picture.
+  Picture out = Make(MPAF_YUYV, 8, 12, 0, 2);
+  uint8_t* d[3] = {out.plane[0] + 2 * 7, nullptr, nullptr};
+  const MRECT band = {0, 0, 12, 8};
+  I420_To_YUYV_Fast_NORESAMPLE_90(&band, src.plane, d, src.pitch, out.pitch);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 12; ++x) {
+      const uint8_t* pair = out.plane[0] + x * out.pitch[0] + 4 * ((7 - y) / 2);
+      EXPECT_EQ(pair[2 * ((7 - y) & 1)], src.plane[0][y * src.pitch[0] + x]) << x << "," << y;
+      // Both bytes of chroma of a pair from the source block of its two pixels.
+      EXPECT_EQ(pair[1], src.plane[1][(y / 2) * src.pitch[1] + x / 2]) << x << "," << y;
+      EXPECT_EQ(pair[3], src.plane[2][(y / 2) * src.pitch[2] + x / 2]) << x << "," << y;
+    }
+  I420_To_YUYV_Fast_90();
+}

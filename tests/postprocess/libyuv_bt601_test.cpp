@@ -43,6 +43,15 @@ int MaxDiff(const uint8_t* a, int32_t pa, const uint8_t* b, int32_t pb, int32_t 
   return m;
 }
 
+// The street frames are grey: the frame with smooth chroma ramps laid
+// over it, so that the colour conversions see every hue.
+void Tint(Image* i420) {
+  for (int p = 1; p < 3; ++p)
+    for (int32_t y = 0; y < (i420->h + 1) / 2; ++y)
+      for (int32_t x = 0; x < (i420->w + 1) / 2; ++x)
+        i420->at(p, x, y) = static_cast<uint8_t>(p == 1 ? 16 + (x + y) % 224 : 240 - (2 * y + x / 2) % 224);
+}
+
 // The frame as 32-bit pixels whose 2x2 blocks are uniform.
 Image UniformBlocks(const Image& i420) {
   const int32_t w = i420.w, h = i420.h;
@@ -191,6 +200,7 @@ TEST(LibyuvBt601, ScaledRgb32) {
 TEST(LibyuvBt601, Rgb24ToYuyv) {
   Image i420;
   if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
   const int32_t w = i420.w, h = i420.h;
   Image argb = UniformBlocks(i420);
   Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
@@ -211,6 +221,7 @@ TEST(LibyuvBt601, Rgb24ToYuyv) {
 TEST(LibyuvBt601, YuvToRgb565) {
   Image full;
   if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
+  Tint(&full);
   const int32_t w = full.w, h = full.h;
   Image i420 = MakeImage(MPAF_I420, w, h, 8);
   for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
@@ -246,6 +257,7 @@ TEST(LibyuvBt601, YuvToRgb565) {
 TEST(LibyuvBt601, Rgb565ToI420) {
   Image i420;
   if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
   const int32_t w = i420.w, h = i420.h;
   Image argb = UniformBlocks(i420);
   Image rgb565 = MakeImage(MPAF_RGB16_R5G6B5, w, h, 4);
