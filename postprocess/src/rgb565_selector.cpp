@@ -13,7 +13,7 @@ using u32 = uint32_t;
 // Orientation as bits: 1 transpose, 2 mirror, 4 flip.
 enum : u32 { kT = 1, kM = 2, kF = 4 };
 constexpr u32 kBlock2x2 = 2, kBlock4x4 = 3;
-constexpr u32 kWordBits = 16;
+constexpr u32 kWordBits = 16, kRgb24Bits = 24;
 constexpr MPPRgb565Choice kNone = {-1, nullptr, nullptr, false};
 
 #define OPTA_PICK(row, member, unit) MPPRgb565Choice{row, #member, member, unit}
@@ -112,6 +112,27 @@ MPPRgb565Choice ToYuv(const MPPConvContext* c, u32 o, bool one, bool blue) {
   return kNone;
 }
 
+// RGB to 16-bit RGB, at 1:1 only (the scaled members are not built, so
+// those cases go on down the chain): 16-bit copies between R5G6B5
+// layouts in any orientation, 24-bit blue-green-red to R5G6B5 upright.
+MPPRgb565Choice FromRgb(const MPPConvContext* c, u32 o, bool one) {
+  const MPPPlaneLayout& sl = c->pass.srcPlanes;
+  const MPPPlaneLayout& dl = c->pass.dstPlanes;
+  if (!one || sl.cls != MPP_CLASS_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) return kNone;
+  if (BlueHigh(c->dstChanShift)) return kNone;
+  if (sl.bits == kWordBits) {
+    if (BlueHigh(c->srcChanShift)) return kNone;
+    const bool blocks = c->blockMode == kBlock2x2 || c->blockMode == kBlock4x4;
+    return o == (kT | kM) && blocks ? OPTA_PICK(k565RowWordsTurned, RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90, true)
+                                    : OPTA_PICK(k565RowWords, RGB2RGBFast_NORESAMPLE_R5G6B5, true);
+  }
+  // Red in the low byte (memory order red, green, blue) is refused.
+  const bool redLow = c->srcChanShift[0] == 0 && c->srcChanShift[1] == 8 && c->srcChanShift[2] == 16;
+  if (sl.bits != kRgb24Bits || redLow || o != 0) return kNone;
+  return c->pass.dither ? OPTA_PICK(k565RowFrom24Dither, RGB888Fast_NORESAMPLE_R5G6B5_Dither, true)
+                        : OPTA_PICK(k565RowFrom24, RGB888Fast_NORESAMPLE_R5G6B5, true);
+}
+
 #undef OPTA_PICK
 
 }  // namespace
@@ -124,8 +145,7 @@ MPPRgb565Choice RGB565_Select(const MPPConvContext* c) {
   const u32 o = (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
   if (c->kind != MPP_KIND_YUV_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) {
-    // 16-bit to 16-bit RGB and 24-bit RGB to 16-bit RGB are not built.
-    if (c->kind == MPP_KIND_RGB_RGB) return kNone;
+    if (c->kind == MPP_KIND_RGB_RGB) return FromRgb(c, o, one);
     if (sl.cls == MPP_CLASS_RGB && sl.bits == kWordBits) return ToYuv(c, o, one, BlueHigh(c->srcChanShift));
     return kNone;
   }

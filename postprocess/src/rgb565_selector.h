@@ -50,6 +50,10 @@ enum MPPRgb565Row : int {
   k565RowToNv12,
   k565RowToYuyvPairs,
   k565RowToYuyv,
+  k565RowWordsTurned,
+  k565RowWords,
+  k565RowFrom24Dither,
+  k565RowFrom24,
   k565RowCount
 };
 

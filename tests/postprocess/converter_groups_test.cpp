@@ -537,6 +537,52 @@ void Rgb565Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* 
       }
 }
 
+// RGB to 16-bit RGB at 1:1: 'c' copies words at the generic address,
+// 'p' cuts blue-green-red bytes to R5G6B5, 'd' the same with the carries
+// (saturating past a byte).
+const std::map<std::string, char>& WordRules() {
+  static const std::map<std::string, char> rules = {
+      {"RGB2RGBFast_NORESAMPLE_R5G6B5", 'c'},
+      {"RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90", 'c'},
+      {"RGB888Fast_NORESAMPLE_R5G6B5", 'p'},
+      {"RGB888Fast_NORESAMPLE_R5G6B5_Dither", 'd'},
+  };
+  return rules;
+}
+
+void WordModel(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const src[3],
+               const int32_t sp[3], const MPPConvContext* c, char kind) {
+  const MPPPass& p = c->pass;
+  intptr_t col = p.dstPlanes.sampleBytes[0], row = dp[0];
+  if (p.transpose) std::swap(col, row);
+  uint32_t carry[3] = {3, 1, 3};  // blue, green, red
+  for (int32_t y = b->top; y < b->bottom; ++y)
+    for (int32_t x = b->left; x < b->right; ++x) {
+      const Pos s = Sample(p, Sampling::kUnit, x, y);
+      uint8_t* d = dst[0] + (x - b->left) * col + (y - b->top) * row;
+      const uint8_t* q = src[0] + static_cast<intptr_t>(s.r0) * sp[0];
+      if (kind == 'c') {
+        d[0] = q[2 * s.c0];
+        d[1] = q[2 * s.c0 + 1];
+        continue;
+      }
+      uint32_t f[3];
+      for (int k = 0; k < 3; ++k) {
+        const int lost = k == 1 ? 2 : 3;
+        uint32_t t = q[3 * s.c0 + k];
+        if (kind == 'd') {
+          t += carry[k];
+          carry[k] = t & ((1u << lost) - 1);
+          if (t > 255) t = 255;
+        }
+        f[k] = t >> lost;
+      }
+      const uint32_t w = f[2] << 11 | f[1] << 5 | f[0];
+      d[0] = static_cast<uint8_t>(w);
+      d[1] = static_cast<uint8_t>(w >> 8);
+    }
+}
+
 // The converter each pass calls in the three runs.
 enum class Run { kGroup, kGeneric, kModel };
 Run g_run = Run::kGroup;
@@ -580,6 +626,11 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
     g_members.insert(choice.name);
     g_calledNow.insert(choice.name);
     return choice.group(b, dp, sp, dst, src, ctx);
+  }
+  const auto wordRule = WordRules().find(choice.name);
+  if (wordRule != WordRules().end()) {
+    WordModel(b, dp, dst, src, sp, ctx, wordRule->second);
+    return MERR_NONE;
   }
   const auto rgb565Rule = Rgb565Rules().find(choice.name);
   if (rgb565Rule != Rgb565Rules().end()) {
@@ -723,6 +774,8 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
   for (const auto& [name, rule] : BlockRules())
     if (!g_members.count(name)) missing += name + " ";
   for (const auto& [name, rule] : Rgb565Rules())
+    if (!g_members.count(name)) missing += name + " ";
+  for (const auto& [name, rule] : WordRules())
     if (!g_members.count(name)) missing += name + " ";
   EXPECT_TRUE(missing.empty()) << missing;
   EXPECT_EQ(static_cast<int>(g_rows.size()), kAllRows);

@@ -249,4 +249,22 @@ TEST(LibyuvLayout, RealFrameI420ToI422) {
   }
 }
 
+// 24-bit RGB to R5G6B5 (each channel cut to its top bits) beside libyuv's
+// ARGBToRGB565 from the same pixels: exact.
+TEST(LibyuvLayout, Rgb24ToRgb565) {
+  for (auto [w, h] : {std::pair{64, 48}, {67, 35}, {1, 1}}) {
+    Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
+    FillRandom(rgb, static_cast<uint32_t>(w + h));
+    Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+    libyuv::RGB24ToARGB(rgb.plane[0], rgb.pitch[0], argb.plane[0], argb.pitch[0], w, h);
+    Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+    libyuv::ARGBToRGB565(argb.plane[0], argb.pitch[0], want.plane[0], want.pitch[0], w, h);
+    for (uint32_t block : {1u, MPP_BLOCK_AUTO}) {
+      Image got = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+      ASSERT_EQ(mpp_test::Convert(got, rgb, Param(0, 0, block)), MERR_NONE);
+      EXPECT_TRUE(mpp_test::SameData(got, want)) << w << "x" << h << " block " << block;
+    }
+  }
+}
+
 }  // namespace

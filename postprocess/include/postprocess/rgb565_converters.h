@@ -3,7 +3,9 @@
    nearest or bilinear (luma) sampling, per pixel or in 2x2 blocks that
    share their top-left pixel's chroma, some with an error-carry dither
    (colour entirely from the set-up's 16-bit table); and 16-bit RGB into
-   planar YUV, NV12 and YUYV at 1:1 through the RGB-to-YUV table. Members take the
+   planar YUV, NV12 and YUYV at 1:1 through the RGB-to-YUV table; and
+   24-bit and 16-bit RGB into 16-bit RGB at 1:1 (cut to the top bits,
+   optionally with the same error-carry dither). Members take the
    source before the destination, check nothing, and are called by the
    group's selector with the conversion context of an MPP handle; a flip
    arrives as negative destination pitches. */
@@ -152,6 +154,24 @@ OPTA_API void RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4(
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
 OPTA_API void BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+
+/* 24-bit and 16-bit RGB to 16-bit RGB at 1:1. */
+OPTA_API void RGB888Fast_NORESAMPLE_R5G6B5_Dither(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB888Fast_NORESAMPLE_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_NORESAMPLE_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90(
     const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
