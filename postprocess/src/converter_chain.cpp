@@ -2,6 +2,9 @@
 // and converts it or passes it on; the generic converter takes the rest.
 #include "converter_chain.h"
 
+#include "grey_selector.h"
+#include "planar_resample_selector.h"
+#include "rgb565_selector.h"
 #include "yuv2yuv_selector.h"
 
 namespace {
@@ -13,7 +16,8 @@ namespace {
 //  7 32-bit RGB and YUYV/NV    8 32-bit RGB pairs
 //  9 grey destinations
 constexpr MPPConverter kGroups[9] = {
-    nullptr, YUV2YUV_Fast, nullptr, nullptr, YUV_YUV_C_FAST, nullptr, nullptr, nullptr, nullptr,
+    nullptr, YUV2YUV_Fast, ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
+    nullptr, nullptr,      nullptr,               Gray2Gray_C_FAST,
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "converter_chain.h"
 #include "sampling.h"
+#include "yuv2yuv_kernels.h"
+#include "yuyv_selector.h"
 
 namespace {
 
@@ -228,8 +230,8 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   const MPPPass& p = ctx->pass;
   const MPPPlaneLayout& sl = p.srcPlanes;
   const MPPPlaneLayout& dl = p.dstPlanes;
-  // Packed YUYV destinations (from 24-bit RGB, planar YUV, grey or YUYV)
-  // have no members in this group yet: the chain goes on.
+  // Packed YUYV destinations (from 24-bit RGB, planar YUV, grey or YUYV).
+  if (dl.cls == MPP_CLASS_YUYV) return YUYV_Convert(band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
   if (ctx->kind != MPP_KIND_YUV_YUV) return MERR_UNSUPPORTED;
   if (dl.cls != MPP_CLASS_NV21 || !dl.planar || sl.cls != MPP_CLASS_I420 || !sl.planar)
     return MERR_UNSUPPORTED;
@@ -237,11 +239,7 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
   const u32 stepX = one ? 0x10000u : p.stepX;
   const u32 stepY = one ? 0x10000u : p.stepY;
-  const i32 startY =
-      ctx->bilinear
-          ? Wrap(int64_t{p.srcOriginY} * 65536 - 0x8000 - static_cast<i32>(stepY) / 2 +
-                 int64_t{band->top - p.dstOriginY} * stepY)
-          : Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band->top - p.dstOriginY - 1} * stepY);
+  const i32 startY = yuvk::GroupStartY(p, *band, stepY, ctx->bilinear != 0);
 
   // Members take the source before the destination.
   uint8_t** dst = dstPlane;
@@ -252,12 +250,7 @@ MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int
   } else if (one) {
     // The 1:1 member samples without clamping: rows or columns whose source
     // position falls outside the source window go to the generic converter.
-    const int64_t sy0 = int64_t{band->top} - p.dstOriginY + p.srcOriginY;
-    const int64_t sy1 = int64_t{band->bottom} - p.dstOriginY + p.srcOriginY;
-    const int64_t sx0 = int64_t{band->left} - p.dstOriginX + p.srcOriginX;
-    const int64_t sx1 = int64_t{band->right} - p.dstOriginX + p.srcOriginX;
-    if (sy0 < p.srcClip.top || sy1 > p.srcClip.bottom || sx0 < p.srcClip.left || sx1 > p.srcClip.right)
-      return MERR_UNSUPPORTED;
+    if (!yuvk::UnitInsideClip(*band, p)) return MERR_UNSUPPORTED;
     YUV2NV21_LookupTable_R0(band, src, dst, srcPitch, dstPitch, startY, stepX, stepY, ctx);
   } else if (!ctx->bilinear) {
     YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1(band, src, dst, srcPitch, dstPitch, startY, stepX,

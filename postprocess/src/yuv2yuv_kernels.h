@@ -48,6 +48,26 @@ struct NearestCols {
 
 inline UnitMap UnitCols(const MPPPass& p) { return {p.dstOriginX - p.srcOriginX}; }
 inline UnitMap UnitRows(const MPPPass& p) { return {p.dstOriginY - p.srcOriginY}; }
+// The 16.16 source row one step before the band's first row that a
+// group hands its members: nearest, or centred for bilinear sampling
+// (half a step, signed halving, less half a sample).
+inline i32 GroupStartY(const MPPPass& p, const MRECT& band, u32 stepY, bool bilinear) {
+  return bilinear ? Wrap(int64_t{p.srcOriginY} * 65536 - 0x8000 - static_cast<i32>(stepY) / 2 +
+                         int64_t{band.top - p.dstOriginY} * stepY)
+                  : Wrap(int64_t{p.srcOriginY} * 65536 + int64_t{band.top - p.dstOriginY - 1} * stepY);
+}
+
+// Whether every 1:1 source position of the band lies inside the source
+// clip; the 1:1 members read without clamping, so a band that reaches
+// past the clip is left to a converter that clamps.
+inline bool UnitInsideClip(const MRECT& band, const MPPPass& p) {
+  const int64_t sy0 = int64_t{band.top} - p.dstOriginY + p.srcOriginY;
+  const int64_t sy1 = int64_t{band.bottom} - p.dstOriginY + p.srcOriginY;
+  const int64_t sx0 = int64_t{band.left} - p.dstOriginX + p.srcOriginX;
+  const int64_t sx1 = int64_t{band.right} - p.dstOriginX + p.srcOriginX;
+  return sy0 >= p.srcClip.top && sy1 <= p.srcClip.bottom && sx0 >= p.srcClip.left &&
+         sx1 <= p.srcClip.right;
+}
 inline NearestRows NearRows(const MPPPass& p, u32 stepY) {
   return {Wrap(int64_t{p.srcOriginY} * 65536), p.dstOriginY, stepY, p.srcClip.top};
 }
@@ -417,6 +437,32 @@ inline void UnitMember(const MRECT* r, uint8_t* src[3], uint8_t* dst[3], const i
   LumaUnit(*r, SrcLuma(ctx, src, srcPitch), DstLuma(ctx, dst, dstPitch, t), ctx->pass);
   ChromaUnit(*r, SrcChroma(ctx, src, srcPitch), DstChroma(ctx, dst, dstPitch, t), k,
              ctx->pass);
+}
+
+// Whole scaled members: luma nearest or bilinear, chroma nearest at the
+// c0 tap (and the nearest row) of the pixel that k picks.
+
+// The c0 tap of the bilinear column of x.
+struct BilinearCols {
+  BilinearLuma b;
+  i32 operator()(i32 x) const { return b.ColAt(x).c0; }
+};
+
+inline void NearestMember(const MRECT* r, uint8_t* s[3], uint8_t* d[3], const int32_t sp[3], const int32_t dp[3],
+             const MPPConvContext* ctx, NearestRows rows, u32 stepX, Turn t, bool clampCols,
+             ChromaPick pick) {
+  const NearestCols cols{&ctx->pass, stepX, clampCols};
+  Luma(*r, SrcLuma(ctx, s, sp), DstLuma(ctx, d, dp, t), cols, rows);
+  Chroma(*r, SrcChroma(ctx, s, sp), DstChroma(ctx, d, dp, t), pick, cols, rows);
+}
+
+inline void BilinearMember(const MRECT* r, uint8_t* s[3], uint8_t* d[3], const int32_t sp[3],
+              const int32_t dp[3], const MPPConvContext* ctx, i32 startY, u32 stepX, u32 stepY,
+              Turn t, ChromaPick pick) {
+  const BilinearLuma b{&ctx->pass, stepX, stepY, startY, r->top};
+  LumaBilinear(*r, SrcLuma(ctx, s, sp), DstLuma(ctx, d, dp, t), b);
+  Chroma(*r, SrcChroma(ctx, s, sp), DstChroma(ctx, d, dp, t), pick, BilinearCols{b},
+         RowsFromStart(ctx->pass, startY, stepY, r->top));
 }
 
 }  // namespace yuvk

@@ -1,5 +1,6 @@
-// The BT.601 full-range conversions of the post-process library beside
-// libyuv's full-range (JPEG) conversions on a real frame. The library's
+// The BT.601 conversions of the post-process library beside libyuv's on a
+// real frame: full range (JPEG) for the vector converters, limited range
+// for the packed YUYV writers. The library's
 // vector converters use 6- and 7-bit coefficients, so the results differ
 // by rounding; each test states the largest difference it allows and
 // prints the one it measured.
@@ -42,18 +43,34 @@ int MaxDiff(const uint8_t* a, int32_t pa, const uint8_t* b, int32_t pb, int32_t 
   return m;
 }
 
-TEST(LibyuvBt601, Rgb32ToNv21) {
-  Image i420;
-  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+// The street frames are grey: the frame with smooth chroma ramps laid
+// over it, so that the colour conversions see every hue.
+void Tint(Image* i420) {
+  for (int p = 1; p < 3; ++p)
+    for (int32_t y = 0; y < (i420->h + 1) / 2; ++y)
+      for (int32_t x = 0; x < (i420->w + 1) / 2; ++x)
+        i420->at(p, x, y) = static_cast<uint8_t>(p == 1 ? 16 + (x + y) % 224 : 240 - (2 * y + x / 2) % 224);
+}
+
+// The frame as 32-bit pixels whose 2x2 blocks are uniform.
+Image UniformBlocks(const Image& i420) {
   const int32_t w = i420.w, h = i420.h;
-  // 32-bit pixels whose 2x2 blocks are uniform, so that libyuv's averaged
-  // chroma and the library's picked chroma describe the same pixels.
   Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
   libyuv::I420ToARGB(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
                      i420.pitch[2], argb.plane[0], argb.pitch[0], w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int k = 0; k < 4; ++k) argb.at(0, 4 * x + k, y) = argb.at(0, 4 * (x & ~1) + k, y & ~1);
+  return argb;
+}
+
+TEST(LibyuvBt601, Rgb32ToNv21) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  // 32-bit pixels whose 2x2 blocks are uniform, so that libyuv's averaged
+  // chroma and the library's picked chroma describe the same pixels.
+  Image argb = UniformBlocks(i420);
   Image nv21 = MakeImage(kNv21Full, w, h, 0);
   ASSERT_EQ(mpp_test::Convert(nv21, argb, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
   Image want = MakeImage(kI420Full, w, h, 0);
@@ -174,6 +191,90 @@ TEST(LibyuvBt601, ScaledRgb32) {
   std::printf("bilinear x2/3: RGB32 to NV21 luma max %d, NV21 to RGB32 max %d\n", dy, drgb);
   EXPECT_LE(dy, 3);
   EXPECT_LE(drgb, 4);
+}
+
+// 24-bit RGB to YUYV (limited range) beside libyuv's ARGBToYUY2. The
+// pixel pairs are made uniform, so that libyuv's averaged pair chroma and
+// the library's picked chroma describe the same pixels; the library
+// truncates its 16-bit sums where libyuv rounds 8-bit ones.
+TEST(LibyuvBt601, Rgb24ToYuyv) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
+  const int32_t w = i420.w, h = i420.h;
+  Image argb = UniformBlocks(i420);
+  Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
+  libyuv::ARGBToRGB24(argb.plane[0], argb.pitch[0], rgb.plane[0], rgb.pitch[0], w, h);
+  Image want = MakeImage(MPAF_YUYV, w, h, 0);
+  libyuv::ARGBToYUY2(argb.plane[0], argb.pitch[0], want.plane[0], want.pitch[0], w, h);
+  for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+    Image got = MakeImage(MPAF_YUYV, w, h, 0);
+    ASSERT_EQ(mpp_test::Convert(got, rgb, Param(0, 0, block)), MERR_NONE);
+    const int d = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], 2 * w, h);
+    std::printf("RGB24 to YUYV block %u: largest difference %d\n", block, d);
+    EXPECT_LE(d, 2) << block;
+  }
+}
+
+// Limited-range I420 and NV21 to R5G6B5 beside libyuv's I420ToRGB565 on
+// the frame: each 5- or 6-bit channel within 1 of libyuv's.
+TEST(LibyuvBt601, YuvToRgb565) {
+  Image full;
+  if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
+  Tint(&full);
+  const int32_t w = full.w, h = full.h;
+  Image i420 = MakeImage(MPAF_I420, w, h, 8);
+  for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
+  Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
+  ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+  libyuv::I420ToRGB565(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                       i420.pitch[2], want.plane[0], want.pitch[0], w, h);
+  for (const Image* src : {&i420, &nv21})
+    for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+      Image got = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+      ASSERT_EQ(mpp_test::Convert(got, const_cast<Image&>(*src), Param(0, 0, block)), MERR_NONE);
+      int d = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const int a = got.at(0, 2 * x, y) | got.at(0, 2 * x + 1, y) << 8;
+          const int b = want.at(0, 2 * x, y) | want.at(0, 2 * x + 1, y) << 8;
+          d = std::max({d, std::abs((a >> 11) - (b >> 11)), std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                        std::abs((a & 31) - (b & 31))});
+        }
+      std::printf("%s to R5G6B5 block %u: largest channel difference %d\n",
+                  src == &i420 ? "I420" : "NV21", block, d);
+      EXPECT_LE(d, 1) << block;
+    }
+}
+
+// R5G6B5 to limited-range I420 beside libyuv's RGB565ToI420, on the frame
+// with uniform 2x2 blocks (libyuv averages a block's chroma, the library
+// takes its last pixel's). libyuv widens the fields by repeating their top
+// bits where the library leaves the low bits zero (up to 7, 3 and 7 lower:
+// about 4 levels of luma, 2 of chroma), and rounds 8-bit sums where the
+// library truncates 16-bit ones (1 more, and 1 of libyuv's coefficients).
+TEST(LibyuvBt601, Rgb565ToI420) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
+  const int32_t w = i420.w, h = i420.h;
+  Image argb = UniformBlocks(i420);
+  Image rgb565 = MakeImage(MPAF_RGB16_R5G6B5, w, h, 4);
+  libyuv::ARGBToRGB565(argb.plane[0], argb.pitch[0], rgb565.plane[0], rgb565.pitch[0], w, h);
+  Image want = MakeImage(MPAF_I420, w, h, 0);
+  libyuv::RGB565ToI420(rgb565.plane[0], rgb565.pitch[0], want.plane[0], want.pitch[0], want.plane[1],
+                       want.pitch[1], want.plane[2], want.pitch[2], w, h);
+  for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+    Image got = MakeImage(MPAF_I420, w, h, 0);
+    ASSERT_EQ(mpp_test::Convert(got, rgb565, Param(0, 0, block)), MERR_NONE);
+    const int dy = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], w, h);
+    const int du = MaxDiff(got.plane[1], got.pitch[1], want.plane[1], want.pitch[1], w / 2, h / 2);
+    const int dv = MaxDiff(got.plane[2], got.pitch[2], want.plane[2], want.pitch[2], w / 2, h / 2);
+    std::printf("R5G6B5 to I420 block %u: largest difference Y %d U %d V %d\n", block, dy, du, dv);
+    EXPECT_LE(dy, 6) << block;
+    EXPECT_LE(std::max(du, dv), 3) << block;
+  }
 }
 
 }  // namespace

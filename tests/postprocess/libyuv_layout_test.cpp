@@ -214,4 +214,57 @@ TEST(LibyuvLayout, RealFramesThroughTheYuvGroup) {
   EXPECT_EQ(checked, 2 * 3 * 8);
 }
 
+// I420 to I422H: the library repeats each chroma row, libyuv interpolates
+// between rows; luma agrees exactly, chroma within the picture's change
+// from one chroma row to the next (the largest printed). The street frame
+// is grey, so its chroma is replaced by smooth ramps.
+TEST(LibyuvLayout, RealFrameI420ToI422) {
+  Image i420;
+  if (!RealFrame("frame_000100.jpg", &i420)) GTEST_SKIP() << "shared street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  for (int p = 1; p < 3; ++p)
+    for (int32_t y = 0; y < (h + 1) / 2; ++y)
+      for (int32_t x = 0; x < (w + 1) / 2; ++x)
+        i420.at(p, x, y) = static_cast<uint8_t>(p == 1 ? 40 + x / 2 + y : 200 - y - x / 3);
+  Image want = MakeImage(MPAF_I422H, w, h, 4);
+  libyuv::I420ToI422(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                     want.plane[0], want.pitch[0], want.plane[1], want.pitch[1], want.plane[2], want.pitch[2], w, h);
+  for (uint32_t block : {1u, 3u, MPP_BLOCK_AUTO}) {
+    Image got = MakeImage(MPAF_I422H, w, h, 4);
+    ASSERT_EQ(mpp_test::Convert(got, i420, Param(0, 0, block)), MERR_NONE);
+    int dLuma = 0, dChroma = 0, rowStep = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) dLuma = std::max(dLuma, std::abs(got.at(0, x, y) - want.at(0, x, y)));
+      for (int p = 1; p < 3; ++p)
+        for (int32_t x = 0; x < (w + 1) / 2; ++x) {
+          dChroma = std::max(dChroma, std::abs(got.at(p, x, y) - want.at(p, x, y)));
+          if (y / 2 + 1 < (h + 1) / 2)
+            rowStep = std::max(rowStep, std::abs(i420.at(p, x, y / 2) - i420.at(p, x, y / 2 + 1)));
+        }
+    }
+    std::printf("I420 to I422H block %u: luma difference %d, chroma %d (rows differ by up to %d)\n", block,
+                dLuma, dChroma, rowStep);
+    EXPECT_EQ(dLuma, 0);
+    EXPECT_LE(dChroma, rowStep);
+  }
+}
+
+// 24-bit RGB to R5G6B5 (each channel cut to its top bits) beside libyuv's
+// ARGBToRGB565 from the same pixels: exact.
+TEST(LibyuvLayout, Rgb24ToRgb565) {
+  for (auto [w, h] : {std::pair{64, 48}, {67, 35}, {1, 1}}) {
+    Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
+    FillRandom(rgb, static_cast<uint32_t>(w + h));
+    Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+    libyuv::RGB24ToARGB(rgb.plane[0], rgb.pitch[0], argb.plane[0], argb.pitch[0], w, h);
+    Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+    libyuv::ARGBToRGB565(argb.plane[0], argb.pitch[0], want.plane[0], want.pitch[0], w, h);
+    for (uint32_t block : {1u, MPP_BLOCK_AUTO}) {
+      Image got = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
+      ASSERT_EQ(mpp_test::Convert(got, rgb, Param(0, 0, block)), MERR_NONE);
+      EXPECT_TRUE(mpp_test::SameData(got, want)) << w << "x" << h << " block " << block;
+    }
+  }
+}
+
 }  // namespace

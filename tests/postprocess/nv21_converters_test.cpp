@@ -30,8 +30,11 @@ PassPtr CreatePass(const Image& dst, const Image& src, const MPP_PARAM& p) {
 // placed as the driver places them. dst is the whole destination image.
 MERR_CODE RunBand(MPPConverter conv, const MPPPass* pass, Image& dst, Image& src, MRECT band) {
   uint8_t* planes[3];
+  // A packed destination's channels lie inside its one plane, as the driver binds them.
+  const bool packed = pass->dstPlanes.planeCount == 1;
   for (int p = 0; p < 3; ++p)
-    planes[p] = dst.plane[p] + (band.top / pass->bandDstVSub[p]) * dst.pitch[p] +
+    planes[p] = (packed ? dst.plane[0] + pass->dstPlanes.chanOffset[p] : dst.plane[p]) +
+                (band.top / pass->bandDstVSub[p]) * dst.pitch[packed ? 0 : p] +
                 (band.left / pass->bandDstHSub[p]) * pass->bandDstBytes[p];
   return conv(&band, dst.pitch, src.pitch, planes, src.plane, pass->ctx);
 }
@@ -57,8 +60,10 @@ TEST(Nv21Group, ServedPairs) {
       {MPAF_OTHERS_NV21, MPAF_I420 | MPAF_BT601_YCBCR, 64, 48, 0, 2, MERR_UNSUPPORTED},
       {MPAF_OTHERS_NV21, MPAF_I420 | MPAF_BT601_YCBCR, 48, 64, 0, 1, MERR_UNSUPPORTED},
       {MPAF_OTHERS_NV12, MPAF_I420 | MPAF_BT601_YCBCR, 64, 48, 0, 0, MERR_UNSUPPORTED},
-      {MPAF_YUYV, MPAF_RGB24_R8G8B8, 64, 48, 0, 0, MERR_UNSUPPORTED},
-      {MPAF_YUYV, MPAF_I420, 64, 48, 0, 0, MERR_UNSUPPORTED},
+      {MPAF_YUYV, MPAF_RGB24_R8G8B8, 64, 48, 0, 0, MERR_NONE},
+      {MPAF_YUYV, MPAF_RGB24_B8G8R8, 64, 48, 0, 0, MERR_UNSUPPORTED},
+      {MPAF_YUYV, MPAF_I420, 30, 20, 2, 0, MERR_UNSUPPORTED},  // scaled bilinear
+      {MPAF_YUYV, MPAF_I420, 64, 48, 0, 0, MERR_NONE},
       {MPAF_RGB32_R8G8B8, MPAF_I420, 64, 48, 0, 0, MERR_UNSUPPORTED},
   };
   for (const Case& c : cases) {
