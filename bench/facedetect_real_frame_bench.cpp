@@ -3,7 +3,8 @@
 // the same frame with one thread (timed by tools/bench/res10_ssd_time.py,
 // which this benchmark runs): a full search of one frame, and the mean call
 // of a burst at the engine's refresh interval (a full search, then tracking
-// calls). The `ratio_to_res10` counter is the detector's time over the SSD's.
+// calls), and a full search with the skin gate open everywhere. The
+// `ratio_to_res10` counter is the detector's time over the SSD's.
 // Frames come from the shared data set through ffmpeg; run pinned to one
 // core (taskset -c N), the SSD script inherits the pinning.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,8 @@ constexpr int32_t kFrames[] = {100, 250, 400};
 // The selection engine's detector settings and refresh interval.
 constexpr int32_t kOrientPriority = 8, kScale = 16, kMaxFaces = 10, kRefresh = 8;
 constexpr size_t kPoolBytes = 48u << 20;
+// A skin-toned chroma pair (V, U).
+constexpr uint8_t kSkinV = 155, kSkinU = 110;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -55,13 +58,18 @@ double Res10Milliseconds(int32_t frame) {
   return ms;
 }
 
-void RunRealFrame(benchmark::State& state, int32_t refresh) {
+// skin_everywhere: the frame's chroma replaced by a skin tone, so that the
+// skin gate opens on every window (the detector's slowest case).
+void RunRealFrame(benchmark::State& state, int32_t refresh, bool skin_everywhere) {
   const int32_t frame = kFrames[state.range(0)];
   std::vector<uint8_t> nv21 = ReadFrame(frame);
   if (nv21.empty()) {
     state.SkipWithError("no frame (ffmpeg or the shared data missing)");
     return;
   }
+  if (skin_everywhere)
+    for (size_t i = static_cast<size_t>(kWidth) * kHeight; i + 1 < nv21.size(); i += 2)
+      nv21[i] = kSkinV, nv21[i + 1] = kSkinU;
   std::vector<uint8_t> buffer(kPoolBytes);
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
   QFD_ENGINE engine = nullptr;
@@ -98,11 +106,13 @@ void RunRealFrame(benchmark::State& state, int32_t refresh) {
   if (ssd > 0) state.counters["ratio_to_res10"] = ms / ssd;
 }
 
-void BM_RealFrameFullSearch(benchmark::State& state) { RunRealFrame(state, 1); }
-void BM_RealFrameBurstCalls(benchmark::State& state) { RunRealFrame(state, kRefresh); }
+void BM_RealFrameFullSearch(benchmark::State& state) { RunRealFrame(state, 1, false); }
+void BM_RealFrameBurstCalls(benchmark::State& state) { RunRealFrame(state, kRefresh, false); }
+void BM_RealFrameFullSearchSkinEverywhere(benchmark::State& state) { RunRealFrame(state, 1, true); }
 
 BENCHMARK(BM_RealFrameFullSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealFrameBurstCalls)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealFrameFullSearchSkinEverywhere)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
