@@ -113,9 +113,9 @@ void fpqf_ComputeSparseInvVar(qfSparseCascade* c, int32_t scale_index, qfSparseW
 }
 
 namespace {
-// Sum over the stage's features of size K, starting at feature f and point
-// offset `off`: the K-point loop unrolled, the bin pairs and tables walked
-// by pointer. Bit for bit the sum of qfSparseFeatureValue, qfFeatureBin and
+// Sum over the stage's features of size K from point offset `off`, bin
+// pair `pair` and table `lut` on (all three advanced past them): the
+// K-point loop unrolled, the bin pairs and tables walked by pointer. Bit for bit the sum of qfSparseFeatureValue, qfFeatureBin and
 // qfLutEntry per feature (32-bit wrap-around).
 template <int32_t K>
 inline uint32_t SparseSizeSum(uint32_t count, const int32_t*& off, const uint8_t*& pair, const uint8_t*& lut,
