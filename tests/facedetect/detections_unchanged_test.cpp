@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../common/test_data.h"
-#include "../jpeg/jpeg_test_util.h"
+#include "grey_photo.h"
 #include "facedetect/qfd_face_detector.h"
 #include "platform/mmem.h"
 
@@ -32,26 +32,13 @@ constexpr const char* kTable = "tests/facedetect/fixtures/detections_table.txt";
 // The selection engine's detector settings and refresh interval.
 constexpr int32_t kOrientPriority = 8, kScale = 16, kMaxFaces = 10, kRefresh = 8;
 constexpr int32_t kCallsPerFrame = 3;
-// A skin-toned chroma pair (V, U), opening the skin gate everywhere.
-constexpr uint8_t kSkinV = 155, kSkinU = 110;
+// A skin-toned chroma pair (U, V), opening the skin gate everywhere.
+constexpr uint8_t kSkinU = 110, kSkinV = 155;
 
-struct Grey {
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> px;
-};
+using grey_photo::Grey;
+using grey_photo::Turn;
 
-Grey DecodeGrey(const std::string& path) {
-  const jpeg_test::Decoded d = jpeg_test::DecodeAll(jpeg_test::ReadFile(path));
-  Grey g;
-  if (d.createResult != JPG_OK || d.decodeResult != JPG_OK || d.planes.empty()) return g;
-  g.w = static_cast<int32_t>(d.width);
-  g.h = static_cast<int32_t>(d.height);
-  g.px.resize(static_cast<size_t>(g.w) * g.h);
-  for (int32_t y = 0; y < g.h; ++y)
-    for (int32_t x = 0; x < g.w; ++x)
-      g.px[static_cast<size_t>(y) * g.w + x] = d.planes[0].at(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-  return g;
-}
+Grey DecodeGrey(const std::string& path) { return grey_photo::DecodeGrey(path, false); }
 
 // Nearest-neighbour copy of `src` into the w x h rectangle at (x0, y0) of `dst`.
 void PasteScaled(const Grey& src, Grey* dst, int32_t x0, int32_t y0, int32_t w, int32_t h) {
@@ -62,22 +49,6 @@ void PasteScaled(const Grey& src, Grey* dst, int32_t x0, int32_t y0, int32_t w, 
       dst->px[static_cast<size_t>(dy) * dst->w + dx] =
           src.px[static_cast<size_t>(y * src.h / h) * src.w + x * src.w / w];
     }
-}
-
-// turns: 1 a quarter turn counter-clockwise, 2 a half turn, 3 clockwise.
-Grey Turn(const Grey& s, int32_t turns) {
-  if (turns == 0) return s;
-  Grey d;
-  d.w = turns == 2 ? s.w : s.h;
-  d.h = turns == 2 ? s.h : s.w;
-  d.px.resize(s.px.size());
-  for (int32_t y = 0; y < d.h; ++y)
-    for (int32_t x = 0; x < d.w; ++x) {
-      const int32_t sx = turns == 1 ? s.w - 1 - y : turns == 3 ? y : s.w - 1 - x;
-      const int32_t sy = turns == 1 ? x : turns == 3 ? s.h - 1 - x : s.h - 1 - y;
-      d.px[static_cast<size_t>(y) * d.w + x] = s.px[static_cast<size_t>(sy) * s.w + sx];
-    }
-  return d;
 }
 
 struct FrameCase {
@@ -123,28 +94,19 @@ Grey ComposeFrame(const FrameCase& c) {
 // One line per reported face: frame, call, entry, rectangle, code, score
 // and neighbour count.
 std::string DetectAll(Grey g, size_t frame) {
-  std::vector<uint8_t> chroma(static_cast<size_t>(g.w) * (g.h / 2));
-  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = kSkinV, chroma[i + 1] = kSkinU;
+  grey_photo::Nv21View view(g, kSkinU, kSkinV);
   std::vector<uint8_t> buffer(48 << 20);
   MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
   EXPECT_NE(pool, nullptr);
   QFD_ENGINE engine = nullptr;
   EXPECT_EQ(QFD_InitialFaceEngine(pool, &engine, kOrientPriority, kScale, kMaxFaces), 0u);
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = g.w;
-  img.i32Height = g.h;
-  img.ppu8Plane[0] = g.px.data();
-  img.pi32Pitch[0] = g.w;
-  img.ppu8Plane[1] = chroma.data();
-  img.pi32Pitch[1] = g.w;
   std::ostringstream out;
   int32_t refresh = kRefresh;
   for (int32_t call = 0; call < kCallsPerFrame; ++call) {
     MRECT rects[kMaxFaces];
     int32_t orient[kMaxFaces], score[kMaxFaces], nb[kMaxFaces];
     QFD_FACERES res{rects, 0, orient, score, nb};
-    EXPECT_EQ(QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh), 0u);
+    EXPECT_EQ(QFD_StillImageFaceDetection(pool, engine, &view.img, &res, nullptr, nullptr, 0, &refresh), 0u);
     for (int32_t i = 0; i < std::min(res.i32FaceCount, kMaxFaces); ++i)
       out << frame << ' ' << call << ' ' << i << ' ' << rects[i].left << ' ' << rects[i].top << ' ' << rects[i].right
           << ' ' << rects[i].bottom << ' ' << orient[i] << ' ' << score[i] << ' ' << nb[i] << '\n';
