@@ -272,8 +272,7 @@ bool FDCreateSearchSequences(FDSearch* q, qfMemStorage* storage) {
   q->work = NewSeq(q, det);
   q->work2 = NewSeq(q, det);
   q->flags = NewSeq(q, 4);
-  q->windows = NewSeq(q, static_cast<int32_t>(sizeof(qfSparseWindow)));
-  return q->aside && q->tracked && q->work && q->work2 && q->flags && q->windows;
+  return q->aside && q->tracked && q->work && q->work2 && q->flags;
 }
 
 void FDGroupPoseDetections(FDSearch* q, qfSeq* raw, qfSeq* cls, int32_t k) {

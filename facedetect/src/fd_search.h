@@ -21,7 +21,6 @@ struct FDSearch {
   qfSeq* tracked;
   qfSeq* work;
   qfSeq* work2;
-  qfSeq* windows;   // qfSparseWindow elements that passed a scan's pre-test
   qfSeq* flags;     // i32 per element of a sequence being grouped
   qfSeq* split[3];  // final grouping: windows by class
   int32_t labelCounter;

@@ -82,6 +82,24 @@ const qfSparseWindow* NextWindow(qfSeq* seq, int32_t i) {
   return reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(seq, i + 1, nullptr));
 }
 
+// Stages of the pre-test of a level's scan and of the tracked scan: a window
+// goes on to the whole cascade when it passes these first stages, and the
+// window right after a rejected one is skipped.
+constexpr int32_t kLevelPreStages = 3, kTrackedPreStages = 2;
+
+// Whether a whole-cascade result (1, or minus the rejecting stage) passed
+// the first `stages` stages.
+inline bool PassedStages(int32_t result, int32_t stages) { return result > 0 || result <= -stages; }
+
+// A window that passed the pre-test, with its whole-cascade result and
+// score. The scans run each window through the whole cascade once; a
+// passing window is refined with the next window that passes the pre-test
+// as its neighbour, so it is held until that one comes (or the scan ends).
+struct PassedWindow {
+  qfSparseWindow window;
+  int32_t result, score;
+};
+
 inline uint32_t MoveToNextLevel(uint32_t p) {
   const uint32_t x = ((static_cast<uint32_t>(PosX(p)) * 0x13333u + 0x8000u) >> 16) + 2;
   const uint32_t y = ((static_cast<uint32_t>(PosY(p)) * 0x13333u + 0x8000u) >> 16) + 2;
@@ -97,28 +115,24 @@ void FDBindSparseLevel(FDState* s) {
 void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow* cand, int32_t k, int32_t count,
                                 qfSeq* raw, int32_t pose) {
   CollectTrackedRects(q);
-  const int32_t stages = c->count;
-  c->count = std::min(stages, 2);
-  fpqf_qfClearSeq(q->windows);
   int64_t last = -2;
   bool last_pass = false;
+  PassedWindow held{};
+  bool holding = false;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t p = cand[i].position;
     if (InTrackedRect(q, p)) continue;
     if (!(static_cast<int64_t>(p) > last + 1 || last_pass)) continue;
-    int32_t score = 0;
     last = p;
-    last_pass = runSparseClassifier_32shift(c, &cand[i], k, &score, 0) > 0;
-    if (last_pass) fpqf_qfSeqPush(q->windows, &cand[i], q->pool);
-  }
-  c->count = stages;
-  for (int32_t i = 0; i < q->windows->total; ++i) {
-    const qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
     int32_t score = 0;
-    if (runSparseClassifier_32shift(c, &w, k, &score, 0) > 0)
-      RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
+    const int32_t r = runSparseClassifier_32shift(c, &cand[i], k, &score, 0);
+    last_pass = PassedStages(r, kTrackedPreStages);
+    if (!last_pass) continue;
+    if (holding && held.result > 0) RefineSparseCandidate(q, held.window, &cand[i], c, raw, held.score, pose, k);
+    held = {cand[i], r, score};
+    holding = true;
   }
-  fpqf_qfClearSeq(q->windows);
+  if (holding && held.result > 0) RefineSparseCandidate(q, held.window, nullptr, c, raw, held.score, pose, k);
 }
 
 void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pose, bool level_ok) {
@@ -130,32 +144,32 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
     fpqf_qfClearSeq(keep);
     s->survivors[k - 1][pose] = 0;
     if (!level_ok) return;
-    const int32_t stages = c->count;
-    c->count = std::min(stages, 3);
-    fpqf_qfClearSeq(q->windows);
     int64_t last = -2;
-    int32_t last_result = -1;
+    bool last_pass = false;
+    PassedWindow held{};
+    bool holding = false;
+    auto finish = [&](const PassedWindow& h, const qfSparseWindow* next) {
+      if (h.result > 0) RefineSparseCandidate(q, h.window, next, c, raw, h.score, pose, k);
+      if (h.result > 0 || h.result < -10) {
+        qfSparseWindow moved = h.window;
+        moved.position = MoveToNextLevel(moved.position);
+        fpqf_qfSeqPush(keep, &moved, q->pool);
+      }
+    };
     for (int32_t i = 0; i < s->candCount[0]; ++i) {
       const qfSparseWindow& w = s->cand[0][i];
       if (w.norm == 0 || InTrackedRect(q, w.position)) continue;
-      if (!(static_cast<int64_t>(w.position) > last + 1 || last_result < -2 || last_result > 0)) continue;
-      int32_t score = 0;
+      if (!(static_cast<int64_t>(w.position) > last + 1 || last_pass)) continue;
       last = w.position;
-      last_result = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (last_result > 0) fpqf_qfSeqPush(q->windows, &w, q->pool);
-    }
-    c->count = stages;
-    for (int32_t i = 0; i < q->windows->total; ++i) {
-      qfSparseWindow w = *reinterpret_cast<const qfSparseWindow*>(fpqf_qfGetSeqElem(q->windows, i, nullptr));
       int32_t score = 0;
       const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
-      if (r > 0) RefineSparseCandidate(q, w, NextWindow(q->windows, i), c, raw, score, pose, k);
-      if (r > 0 || r < -10) {
-        w.position = MoveToNextLevel(w.position);
-        fpqf_qfSeqPush(keep, &w, q->pool);
-      }
+      last_pass = PassedStages(r, kLevelPreStages);
+      if (!last_pass) continue;
+      if (holding) finish(held, &w);
+      held = {w, r, score};
+      holding = true;
     }
-    fpqf_qfClearSeq(q->windows);
+    if (holding) finish(held, nullptr);
     s->survivors[k - 1][pose] = keep->total;
     return;
   }

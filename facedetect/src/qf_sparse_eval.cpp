@@ -113,20 +113,36 @@ void fpqf_ComputeSparseInvVar(qfSparseCascade* c, int32_t scale_index, qfSparseW
 }
 
 namespace {
+// Sum over the stage's features of size K from point offset `off`, bin
+// pair `pair` and table `lut` on (all three advanced past them): the
+// K-point loop unrolled, the bin pairs and tables walked by pointer. Bit for bit the sum of qfSparseFeatureValue, qfFeatureBin and
+// qfLutEntry per feature (32-bit wrap-around).
+template <int32_t K>
+inline uint32_t SparseSizeSum(uint32_t count, const int32_t*& off, const uint8_t*& pair, const uint8_t*& lut,
+                              const uint8_t* base, int32_t n) {
+  uint32_t sum = 0;
+  for (uint32_t j = 0; j < count; ++j) {
+    int32_t v = 0;
+    for (int32_t i = 0; i < K; ++i) v += base[off[i]] - base[off[K + i]];
+    off += 2 * K;
+    const int32_t bin = qfFeatureBin(v, n, qfLoadI32(pair), qfLoadI32(pair + 4));
+    sum += static_cast<uint32_t>(qfLutEntry(lut, bin));
+    pair += 8;
+    lut += 2 * QF_LUT_BINS;
+  }
+  return sum;
+}
+
 // Sum of one stage for a window: features in size order, each with its bin
 // pair and 48-entry table.
 int32_t SparseStageSum(const qfSparseStage& st, const int32_t* off, const uint8_t* base, int32_t n) {
-  uint32_t sum = 0;
-  int32_t f = 0;
-  for (int32_t k = 1; k <= QF_SPARSE_SIZES; ++k) {
-    for (uint32_t j = 0; j < st.n[k - 1]; ++j, ++f) {
-      const int32_t v = qfSparseFeatureValue(k, off, base);
-      off += 2 * k;
-      const uint8_t* pair = st.bins + 8 * f;
-      const int32_t bin = qfFeatureBin(v, n, qfLoadI32(pair), qfLoadI32(pair + 4));
-      sum += static_cast<uint32_t>(qfLutEntry(st.luts + 2 * QF_LUT_BINS * f, bin));
-    }
-  }
+  static_assert(QF_SPARSE_SIZES == 4, "one unrolled loop per feature size");
+  const uint8_t* pair = st.bins;
+  const uint8_t* lut = st.luts;
+  uint32_t sum = SparseSizeSum<1>(st.n[0], off, pair, lut, base, n);
+  sum += SparseSizeSum<2>(st.n[1], off, pair, lut, base, n);
+  sum += SparseSizeSum<3>(st.n[2], off, pair, lut, base, n);
+  sum += SparseSizeSum<4>(st.n[3], off, pair, lut, base, n);
   return static_cast<int32_t>(sum);
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../common/test_data.h"
-#include "../jpeg/jpeg_test_util.h"
+#include "grey_photo.h"
 #include "facedetect/qfd_face_detector.h"
 #include "platform/mmem.h"
 
@@ -35,10 +35,10 @@ constexpr int32_t kMinLfwFound = 26, kMinLfwCode1 = 26;
 // find 28 and 28).
 constexpr int32_t kMinTurnedFound = 24, kMinTurnedCode13 = 22;
 
-struct Grey {
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> px;
-};
+using grey_photo::Grey;
+using grey_photo::Turn;
+
+Grey DecodeGrey(const std::string& path) { return grey_photo::DecodeGrey(path, true); }
 
 bool LoadPgm(const std::string& path, Grey* g) {
   std::ifstream f(path, std::ios::binary);
@@ -54,22 +54,6 @@ bool LoadPgm(const std::string& path, Grey* g) {
   // These photos use less than the full 8-bit range; stretch them to it.
   for (uint8_t& p : g->px) p = static_cast<uint8_t>(std::min(255, p * 255 / maxval));
   return true;
-}
-
-// turns: 1 a quarter turn counter-clockwise as viewed (crown to the left
-// edge), 2 a half turn, 3 a quarter turn clockwise (crown to the right).
-Grey Turn(const Grey& s, int turns) {
-  Grey d;
-  d.w = turns == 2 ? s.w : s.h;
-  d.h = turns == 2 ? s.h : s.w;
-  d.px.resize(s.px.size());
-  for (int32_t y = 0; y < d.h; ++y)
-    for (int32_t x = 0; x < d.w; ++x) {
-      const int32_t sx = turns == 1 ? s.w - 1 - y : turns == 3 ? y : s.w - 1 - x;
-      const int32_t sy = turns == 1 ? x : turns == 3 ? s.h - 1 - x : s.h - 1 - y;
-      d.px[static_cast<size_t>(y) * d.w + x] = s.px[static_cast<size_t>(sy) * s.w + sx];
-    }
-  return d;
 }
 
 struct Face {
@@ -92,21 +76,12 @@ std::vector<Face> Detect(Grey g, uint8_t u, uint8_t v) {
   QFD_ENGINE engine = nullptr;
   std::vector<Face> out;
   EXPECT_EQ(QFD_InitialFaceEngine(pool, &engine, 8, 16, 10), 0u);
-  std::vector<uint8_t> chroma(static_cast<size_t>(g.w) * (g.h / 2));
-  for (size_t i = 0; i + 1 < chroma.size(); i += 2) chroma[i] = v, chroma[i + 1] = u;
-  QSVL_OFFSCREEN img{};
-  img.u32PixelArrayFormat = QSVL_FORMAT_NV21;
-  img.i32Width = g.w;
-  img.i32Height = g.h;
-  img.ppu8Plane[0] = g.px.data();
-  img.pi32Pitch[0] = g.w;
-  img.ppu8Plane[1] = chroma.data();
-  img.pi32Pitch[1] = g.w;
+  grey_photo::Nv21View view(g, u, v);
   MRECT rects[10];
   int32_t orient[10], score[10], nb[10];
   QFD_FACERES res{rects, 0, orient, score, nb};
   int32_t refresh = 8;
-  EXPECT_EQ(QFD_StillImageFaceDetection(pool, engine, &img, &res, nullptr, nullptr, 0, &refresh), 0u);
+  EXPECT_EQ(QFD_StillImageFaceDetection(pool, engine, &view.img, &res, nullptr, nullptr, 0, &refresh), 0u);
   for (int32_t i = 0; i < res.i32FaceCount && i < 10; ++i) out.push_back({rects[i], orient[i]});
   EXPECT_EQ(QFD_UninitialFaceEngine(pool, engine), 0u);
   EXPECT_EQ(GetMaxAllocMemSize(pool), free_before);
@@ -204,16 +179,8 @@ TEST(FaceDetectorRealFaces, FewFalsePositivesOnHeldOutScenes) {
   int32_t scenes = 0, reported = 0;
   std::string where;
   for (const char* name : kScenes) {
-    const jpeg_test::Decoded d =
-        jpeg_test::DecodeAll(jpeg_test::ReadFile(opta_test::DataPath(std::string("faces/negatives/") + name + ".jpg")));
-    ASSERT_EQ(d.createResult, JPG_OK) << name;
-    ASSERT_EQ(d.decodeResult, JPG_OK) << name;
-    ASSERT_FALSE(d.planes.empty());
-    Grey g;
-    g.w = static_cast<int32_t>(d.width) & ~1;
-    g.h = static_cast<int32_t>(d.height) & ~1;
-    for (int32_t y = 0; y < g.h; ++y)
-      for (int32_t x = 0; x < g.w; ++x) g.px.push_back(d.planes[0].at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    const Grey g = DecodeGrey(opta_test::DataPath(std::string("faces/negatives/") + name + ".jpg"));
+    ASSERT_GT(g.w, 0) << name;
     ++scenes;
     const size_t n = Detect(g, 110, 155).size();
     reported += static_cast<int32_t>(n);
@@ -221,17 +188,6 @@ TEST(FaceDetectorRealFaces, FewFalsePositivesOnHeldOutScenes) {
   }
   EXPECT_EQ(scenes, 16);
   EXPECT_LE(reported, kMaxSceneFalsePositives) << "faces reported on face-free scenes:" << where;
-}
-
-Grey DecodeGrey(const std::string& path) {
-  const jpeg_test::Decoded d = jpeg_test::DecodeAll(jpeg_test::ReadFile(path));
-  Grey g;
-  if (d.createResult != JPG_OK || d.decodeResult != JPG_OK || d.planes.empty()) return g;
-  g.w = static_cast<int32_t>(d.width) & ~1;
-  g.h = static_cast<int32_t>(d.height) & ~1;
-  for (int32_t y = 0; y < g.h; ++y)
-    for (int32_t x = 0; x < g.w; ++x) g.px.push_back(d.planes[0].at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
-  return g;
 }
 
 // A tight face crop the way the smile and eye tools hand it over: enlarged
