@@ -16,6 +16,9 @@ target_compile_options(opta_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
 
 add_library(opta_sanitize INTERFACE)
+if(OPTASNAP_SANITIZE AND OPTASNAP_TSAN)
+  message(FATAL_ERROR "OPTASNAP_SANITIZE and OPTASNAP_TSAN exclude each other: one lane each")
+endif()
 if(OPTASNAP_SANITIZE)
   set(_opta_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   if(OPTASNAP_FUZZ)
@@ -23,6 +26,9 @@ if(OPTASNAP_SANITIZE)
   endif()
   target_compile_options(opta_sanitize INTERFACE ${_opta_san})
   target_link_options(opta_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(OPTASNAP_TSAN)
+  target_compile_options(opta_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(opta_sanitize INTERFACE -fsanitize=thread)
 endif()
 
 define_property(GLOBAL PROPERTY OPTA_MODULES
@@ -80,7 +86,7 @@ function(opta_add_shared_library name)
   target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE opta_sanitize Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--version-script=${map})
-  if(NOT OPTASNAP_SANITIZE)
+  if(NOT OPTASNAP_SANITIZE AND NOT OPTASNAP_TSAN)
     # Sanitizer runtimes come with the executable, so only plain builds
     # insist that the library resolves every symbol itself.
     target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)

@@ -8,8 +8,8 @@
 
 namespace opta_app {
 
-uint8_t g_EnableLog = 0;
-uint8_t g_EnableDump = 0;
+std::atomic<uint8_t> g_EnableLog{0};
+std::atomic<uint8_t> g_EnableDump{0};
 char g_DumpPath[256] = {};
 uint8_t g_writeLogFile = 0;
 char g_writeLogPath[256] = "/storage/emulated/0/Optasnap_WriteLog.txt";

@@ -5,13 +5,16 @@
 
 #include <android/log.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace opta_app {
 
-// Process-wide switches; zero when the library is loaded.
-extern uint8_t g_EnableLog;
-extern uint8_t g_EnableDump;
+// Process-wide switches; zero when the library is loaded. Every
+// native_Init sets the two flags while other instances' threads read them,
+// so they are atomic.
+extern std::atomic<uint8_t> g_EnableLog;
+extern std::atomic<uint8_t> g_EnableDump;
 extern char g_DumpPath[256];
 extern uint8_t g_writeLogFile;
 extern char g_writeLogPath[256];
