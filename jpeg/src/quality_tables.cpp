@@ -1,7 +1,8 @@
 // Quality scaling of the example quantisation tables, the quality band
 // code, the quality modes, the rotation of the tables for turned
-// coefficient input, and the encoder's Huffman specifications and code
-// tables (the example tables, and two short AC tables of our own).
+// coefficient input, and the encoder's Huffman tables: the code lengths
+// and symbols it writes into DHT (the example tables, and two short AC
+// tables of our own) and the codes built from them.
 #include <cstring>
 
 #include "encoder_context.h"
@@ -21,8 +22,8 @@ const uint8_t kStdChrominanceQuant[64] = {
 
 namespace {
 
-// Huffman specifications of T.81 Annex K (K.3 to K.6): a leading 0, the
-// counts of codes of length 1..16, then the symbols.
+// The example Huffman tables of T.81 Annex K (K.3 to K.6) as DHT carries
+// them: a leading 0, the counts of codes of length 1..16, then the symbols.
 const uint8_t kBitsDcLuminance[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
 const uint8_t kValDcLuminance[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 const uint8_t kBitsDcChrominance[17] = {0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};

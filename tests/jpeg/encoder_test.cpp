@@ -245,7 +245,7 @@ TEST(QualityTables, RotationTransposesAndRefusesOtherAngles) {
   EXPECT_EQ(std::memcmp(before, enc.e->qt[0].q, sizeof before), 0);
 }
 
-TEST(QualityTables, BadHuffmanSpecificationsFailToBuild) {
+TEST(QualityTables, BadHuffmanTablesFailToBuild) {
   qjl::HuffCode table[256];
   qjl::HuffSpec spec{};
   struct Case {
