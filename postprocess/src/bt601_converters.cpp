@@ -4,6 +4,7 @@
 #include "bt601_converters.h"
 
 #include "converter_chain.h"
+#include "yuv2yuv_kernels.h"
 #include "platform/mmem.h"
 
 namespace {
@@ -182,6 +183,9 @@ MERR_CODE TZR_BGR32toNVYCbCr601_NoResize(const MRECT* band, const int32_t dstPit
                                          uint8_t* srcPlane[3], MPPPass* pass) {
   const MPPConvContext* c = pass->ctx;
   const MPPPass& p = c->pass;
+  // The 1:1 rows read without clamping: a band reaching past the source
+  // clip goes to the chain, which clamps.
+  if (!yuvk::UnitInsideClip(*band, p)) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const MPPRgbBytes pos = Positions(c->srcChanShift);
   const bool nv21 = Nv21Dst(p);
   const i32 w = band->right - band->left;
@@ -223,9 +227,11 @@ MERR_CODE TZR_NV21YCbCr601toBGR32_NoResize(const MRECT* band, const int32_t dstP
   const MPPConvContext* c = pass->ctx;
   const MPPPass& p = c->pass;
   const i32 sx = band->left - p.dstOriginX + p.srcOriginX;
-  // Pixel pairs must start on a chroma pair; an odd source column goes to
-  // the chain.
-  if ((sx & 1) != 0) return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
+  // Pixel pairs must start on a chroma pair, and the rows read without
+  // clamping: an odd source column, or a band reaching past the source
+  // clip, goes to the chain.
+  if ((sx & 1) != 0 || !yuvk::UnitInsideClip(*band, p))
+    return ToChain(band, dstPitch, srcPitch, dstPlane, srcPlane, pass);
   const MPPRgbBytes pos = Positions(c->dstChanShift);
   const i32 w = band->right - band->left;
   for (i32 y = band->top; y < band->bottom; ++y) {
