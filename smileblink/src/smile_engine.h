@@ -168,4 +168,21 @@ class MouthRunner {
   qfMemStorage* child_ = nullptr;
 };
 
+// What one preview search of a face gave: the result sequence (null when
+// the pass's crop was empty and nothing was searched), and the crop and
+// coefficients that map a result back into the image.
+struct PreviewPassOutcome {
+  qfSeq* found = nullptr;
+  MouthCrop crop{};
+  Coefficients k{};
+};
+
+// One preview search of a face: the crop of the configuration's pass, its
+// patch and the pass's runner over the scales of the configuration's mask,
+// with the track's working entry carried in and updated. The value goes to
+// *value when a group is found. MERR_NONE, or MERR_USER_CANCEL.
+MERR_CODE SearchPreviewPass(SmileEngine* e, const QSVL_OFFSCREEN* image, const MRECT& face,
+                            uint32_t code, int32_t* value, QSMBD_CancelCallback callback,
+                            void* userArg, PreviewPassOutcome* o);
+
 }  // namespace qsmbd

@@ -3,8 +3,6 @@
 // in one pass over the scales its schedule gives for this frame, with the
 // positive windows of earlier frames carried into the grouping, and saved
 // back into the engine's track.
-#include <cstring>
-
 #include "detector_calls.h"
 #include "face_crop.h"
 #include "face_tracking.h"
@@ -42,31 +40,39 @@ MERR_CODE PreviewFace(SmileEngine* e, const QSVL_OFFSCREEN* image, const MRECT& 
   SmileConfig* cfg = e->config;
   const int32_t matched = ResumeTrackedFace(e->track, cfg, face);
   const int32_t pass = cfg->pass;
-  const bool mirrored = pass == kPassTurnedMirrored;
-  const MouthCrop crop =
-      CalcMouthRect(code, face, image->i32Width, image->i32Height, kPassCropMode[pass]);
-  Coefficients k{};
-  const bool made = !crop.Empty() && MakeMouthPatch(e, image, code, crop, mirrored, &k);
-  if (CancelRequested(callback, userArg)) return MERR_USER_CANCEL;
-  if (!made) return MERR_NONE;
-
-  MouthRunner runner(e, &e->values[i], callback, userArg);
-  qfSeq* found = nullptr;
-  const MERR_CODE status = runner.RunPreview(SearchOfPass(*e), e->track, &found);
+  PreviewPassOutcome o;
+  const MERR_CODE status =
+      SearchPreviewPass(e, image, face, code, &e->values[i], callback, userArg, &o);
   if (status != MERR_NONE) return status;
-  const bool hasResult = found && found->total > 0;
+  if (!o.found) return MERR_NONE;  // empty crop: neither searched nor tracked
+  const bool hasResult = o.found->total > 0;
   if (!hasResult) AdvanceSchedule(cfg);
   if (CancelRequested(callback, userArg)) return MERR_USER_CANCEL;
   SaveTrackedFace(e->track, *cfg, matched, face);
   if (hasResult) {
-    const qfRect g = *static_cast<const qfRect*>(QSMBD_qfGetSeqElem(found, 0, nullptr));
-    e->rects[i] = MapMouth(g, pass >= kPassTurnedWide, mirrored, code, crop, k);
+    const qfRect g = *static_cast<const qfRect*>(QSMBD_qfGetSeqElem(o.found, 0, nullptr));
+    e->rects[i] = MapMouth(g, pass >= kPassTurnedWide, pass == kPassTurnedMirrored, code, o.crop,
+                           o.k);
     result->i32FoundCount++;
   }
   return MERR_NONE;
 }
 
 }  // namespace
+
+MERR_CODE SearchPreviewPass(SmileEngine* e, const QSVL_OFFSCREEN* image, const MRECT& face,
+                            uint32_t code, int32_t* value, QSMBD_CancelCallback callback,
+                            void* userArg, PreviewPassOutcome* o) {
+  const int32_t pass = e->config->pass;
+  *o = PreviewPassOutcome{};
+  o->crop = CalcMouthRect(code, face, image->i32Width, image->i32Height, kPassCropMode[pass]);
+  const bool made = !o->crop.Empty() &&
+                    MakeMouthPatch(e, image, code, o->crop, pass == kPassTurnedMirrored, &o->k);
+  if (CancelRequested(callback, userArg)) return MERR_USER_CANCEL;
+  if (!made) return MERR_NONE;
+  MouthRunner runner(e, value, callback, userArg);
+  return runner.RunPreview(SearchOfPass(*e), e->track, &o->found);
+}
 
 }  // namespace qsmbd
 
