@@ -20,16 +20,22 @@ using namespace rgb32k;
 
 namespace {
 
-constexpr Unpack kRgb32 = {16, 8, 0};  // bytes B, G, R, A
-constexpr Unpack kBgr32 = {0, 8, 16};  // bytes R, G, B, A
-constexpr intptr_t kPairStep = 2;      // bytes per YUYV pixel
+// Red's position in the source word: 16 for RGB32 (bytes B, G, R, A), 0
+// for BGR32 (bytes R, G, B, A); blue's is the other one. A compile-time
+// layout keeps the channel shifts constant in the loops.
+template <u32 kRed>
+constexpr Unpack kLayout = {kRed, 8, 16 - kRed};
+constexpr u32 kRgb32 = 16, kBgr32 = 0;
+constexpr intptr_t kPairStep = 2;  // bytes per YUYV pixel
 
 struct Writer {
   bool transposed, mirrored, partner;
 };
 
+template <u32 kRed>
 void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
-            const MPPConvContext* ctx, const Unpack& u, const Writer& k) {
+            const MPPConvContext* ctx, const Writer& k) {
+  constexpr Unpack u = kLayout<kRed>;
   const RgbTable t = RgbTableOf(ctx);
   const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
   const i32 w = r->right - r->left, h = r->bottom - r->top;
@@ -69,7 +75,8 @@ void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], c
 }
 
 void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
-          const MPPConvContext* ctx, const Unpack& u) {
+          const MPPConvContext* ctx) {
+  constexpr Unpack u = kLayout<kBgr32>;
   const RgbTable t = RgbTableOf(ctx);
   const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
   const i32 left = r->left, right = r->right;
@@ -97,46 +104,55 @@ void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], con
 }
 
 // Each pixel of a source pair takes the pair's Cb and Cr; a pixel takes
-// the chroma of the pair that holds it.
+// the chroma of the pair that holds it. The Cb and Cr words are looked up
+// once per pair.
+template <u32 kRed>
 void FromYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
-              const MPPConvContext* ctx, const Pack& pack) {
+              const MPPConvContext* ctx) {
   const YuvTable t = YuvTableOf(ctx);
+  const u32 alpha = (ctx->pass.alpha & 0xFF) << 24;
   const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
+  auto word = [&](u32 ty, u32 tb, u32 tr, u32 tg) {
+    const u32 R = t.clamp[(ty + tr) >> 20], G = t.clamp[(ty + tg) >> 20], B = t.clamp[(ty + tb) >> 20];
+    return R << kRed | G << 8 | B << (16 - kRed) | alpha;
+  };
   for (i32 y = r->top; y < r->bottom; ++y) {
     const uint8_t* in = s[0] + static_cast<intptr_t>(y - dy) * sp[0];
     uint8_t* out = d[0] + static_cast<intptr_t>(y - r->top) * dp[0];
     i32 x = r->left;
-    for (; x < r->right;) {
-      const i32 sx = x - dx;
+    // A band starting on a pair's second pixel, and its last lone pixel.
+    auto one = [&](i32 at) {
+      const i32 sx = at - dx;
       const uint8_t* pair = in + 4 * static_cast<intptr_t>(sx >> 1);
-      if ((sx & 1) == 0 && x + 1 < r->right) {
-        const u32 w = Load32(pair);
-        const uint8_t U = static_cast<uint8_t>(w >> 8), V = static_cast<uint8_t>(w >> 24);
-        Store32(out + 4 * static_cast<intptr_t>(x - r->left), t(pack, static_cast<uint8_t>(w), U, V));
-        Store32(out + 4 * static_cast<intptr_t>(x + 1 - r->left), t(pack, static_cast<uint8_t>(w >> 16), U, V));
-        x += 2;
-      } else {
-        Store32(out + 4 * static_cast<intptr_t>(x - r->left), t(pack, pair[2 * (sx & 1)], pair[1], pair[3]));
-        x += 1;
-      }
+      const u32 tb = t.u[pair[1]], tr = t.v[pair[3]];
+      Store32(out + 4 * static_cast<intptr_t>(at - r->left), word(t.y[pair[2 * (sx & 1)]], tb, tr, (tb + tr) << 16));
+    };
+    if (x < r->right && ((x - dx) & 1) != 0) one(x++);
+    const uint8_t* pair = in + 2 * static_cast<intptr_t>(x - dx);
+    uint8_t* o = out + 4 * static_cast<intptr_t>(x - r->left);
+    for (; x + 1 < r->right; x += 2, pair += 4, o += 8) {
+      const u32 tb = t.u[pair[1]], tr = t.v[pair[3]], tg = (tb + tr) << 16;
+      Store32(o, word(t.y[pair[0]], tb, tr, tg));
+      Store32(o + 4, word(t.y[pair[2]], tb, tr, tg));
     }
+    if (x < r->right) one(x);
   }
 }
 
 }  // namespace
 
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv(r, s, sp, d, dp, ctx, kRgb32, {false, false, false}); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv(r, s, sp, d, dp, ctx, kBgr32, {false, false, false}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv(r, s, sp, d, dp, ctx, kRgb32, {false, true, false}); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv(r, s, sp, d, dp, ctx, kBgr32, {false, true, true}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv(r, s, sp, d, dp, ctx, kRgb32, {true, true, false}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv(r, s, sp, d, dp, ctx, kRgb32, {true, false, false}); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {false, false, false}); }
+OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv<kBgr32>(r, s, sp, d, dp, ctx, {false, false, false}); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {false, true, false}); }
+OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv<kBgr32>(r, s, sp, d, dp, ctx, {false, true, true}); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {true, true, false}); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {true, false, false}); }
 
 // BGR32 sources; the plane binding puts Cb first for NV12 and Cr for NV21.
-OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx, kBgr32); }
-OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx, kBgr32); }
-OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx, kBgr32); }
-OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx, kBgr32); }
+OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx); }
 
-OPTA_RGB32_DEFINE(YUYVtoRGB32_Fast_NORESAMPLE) { FromYuyv(r, s, sp, d, dp, ctx, FixedRgb32(ctx->pass.alpha)); }
-OPTA_RGB32_DEFINE(YUYVtoBGR32_Fast_NORESAMPLE) { FromYuyv(r, s, sp, d, dp, ctx, FixedBgr32(ctx->pass.alpha)); }
+OPTA_RGB32_DEFINE(YUYVtoRGB32_Fast_NORESAMPLE) { FromYuyv<kRgb32>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(YUYVtoBGR32_Fast_NORESAMPLE) { FromYuyv<kBgr32>(r, s, sp, d, dp, ctx); }
