@@ -262,6 +262,7 @@ struct Case {
   int32_t sw, sh, dw, dh;
   uint32_t orientation, resample, block;
   bool crop;
+  int32_t originX = 0, originY = 0;  // of the source window in a larger source image
 };
 
 constexpr uint32_t kAlphaValue = 0xA5;
@@ -274,6 +275,8 @@ bool RunCase(const Case& k, Image* out, Run run, Image& src) {
   param.dwOrientation = k.orientation;
   param.dwBlockMode = k.block;
   param.dwAlpha = kAlphaValue;
+  param.lSrcOriginX = k.originX;
+  param.lSrcOriginY = k.originY;
   MPP_HANDLE h = nullptr;
   if (MPPCreate(&di, &si, &param, &h) != MERR_NONE) return false;
   for (MPPPass* pass : static_cast<MPPHandleRecord*>(h)->pPasses) {
@@ -309,6 +312,19 @@ Image ColourOf(Image& src, uint32_t yuvCode) {
   return i444;
 }
 
+// 1 when a member of the groups served the case and agreed with its oracle.
+int Compare(const Case& k, Image& src) {
+  Image group, oracle;
+  g_calledNow.clear();
+  if (!RunCase(k, &group, Run::kGroup, src) || g_calledNow.empty()) return 0;
+  RunCase(k, &oracle, Run::kOracle, src);
+  EXPECT_TRUE(mpp_test::SameData(group, oracle))
+      << g_calledNow << " " << std::hex << k.src << "->" << k.dst << std::dec << " " << k.sw << "x" << k.sh
+      << " at " << k.originX << "," << k.originY << " to " << k.dw << "x" << k.dh << " o" << k.orientation
+      << " r" << k.resample << " b" << k.block << (k.crop ? " crop" : "");
+  return 1;
+}
+
 TEST(Rgb32Groups, MembersAgreeWithTheGenericConverter) {
   const uint32_t codes[] = {MPAF_RGB32_R8G8B8, MPAF_RGB32_B8G8R8, MPAF_RGB32_A8R8G8B8, MPAF_RGB32_R8G8B8A8,
                             MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8, MPAF_OTHERS_NV21,    MPAF_OTHERS_NV12,
@@ -334,16 +350,7 @@ TEST(Rgb32Groups, MembersAgreeWithTheGenericConverter) {
                 if (crop && block != MPP_BLOCK_AUTO) continue;
                 const bool t = (o & 1) != 0;
                 const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop};
-                Image group, oracle;
-                g_calledNow.clear();
-                if (!RunCase(k, &group, Run::kGroup, src)) continue;
-                if (g_calledNow.empty()) continue;
-                RunCase(k, &oracle, Run::kOracle, src);
-                EXPECT_TRUE(mpp_test::SameData(group, oracle))
-                    << g_calledNow << " " << std::hex << sc << "->" << dc << std::dec << " " << z.sw << "x"
-                    << z.sh << " to " << k.dw << "x" << k.dh << " o" << o << " r" << resample << " b" << block
-                    << (crop ? " crop" : "");
-                ++compared;
+                compared += Compare(k, src);
               }
       g_colour = nullptr;
     }
@@ -355,6 +362,117 @@ TEST(Rgb32Groups, MembersAgreeWithTheGenericConverter) {
   EXPECT_TRUE(missing.empty()) << missing;
   EXPECT_EQ(static_cast<int>(g_rows.size()), kAllRows);
   std::printf("compared %d conversions, %zu rows, %zu members\n", compared, g_rows.size(), g_members.size());
+}
+
+// A source window at an odd origin inside a larger image: the 1:1 members
+// take each pixel's chroma from the pair or cell that holds it, as the
+// generic converter does, and read nothing outside the image.
+TEST(Rgb32Groups, SourceWindowAtAnOddOrigin) {
+  const uint32_t sources[] = {MPAF_OTHERS_NV21, MPAF_OTHERS_NV12, MPAF_I444,         MPAF_YUYV,
+                              MPAF_RGB32_R8G8B8, MPAF_RGB32_B8G8R8, MPAF_RGB24_R8G8B8};
+  const uint32_t dests[] = {MPAF_RGB32_R8G8B8, MPAF_RGB32_B8G8R8, MPAF_YUYV, MPAF_OTHERS_NV12, MPAF_OTHERS_NV21};
+  int compared = 0;
+  for (uint32_t sc : sources)
+    for (int32_t origin : {1, 3}) {
+      const int32_t sw = 12, sh = 8;
+      Image src = MakeImage(sc, sw + origin, sh + origin, 0);
+      mpp_test::FillRandom(src, sc + static_cast<uint32_t>(origin));
+      const Image colour = ColourOf(src, MPAF_I444);
+      g_colour = &colour;
+      for (uint32_t dc : dests)
+        for (uint32_t o : {0u, 2u, 3u, 5u, 6u})
+          for (uint32_t block : {1u, 3u, MPP_BLOCK_AUTO}) {
+            const bool t = (o & 1) != 0;
+            Case k = {sc, dc, sw, sh, t ? sh : sw, t ? sw : sh, o, 0, block, false};
+            k.originX = k.originY = origin;
+            compared += Compare(k, src);
+          }
+      g_colour = nullptr;
+    }
+  EXPECT_GT(compared, 40);
+}
+
+// The nearest 24-to-32-bit member that no row selects keeps the three
+// bytes in their order whatever the layouts say, the pass's alpha on top.
+TEST(Rgb32Groups, UnselectedNearestMemberKeepsTheByteOrder) {
+  for (uint32_t code : {MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8}) {
+    MPP_IMAGEINFO di = {MPAF_RGB32_B8G8R8, 20, 12, nullptr}, si = {code, 12, 8, nullptr};
+    MPP_PARAM param = {};
+    param.dwBlockMode = 1;
+    param.dwAlpha = kAlphaValue;
+    MPP_HANDLE h = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+    const MPPConvContext* ctx = static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx;
+    const MPPPass& p = ctx->pass;
+    Image src = MakeImage(code, 12, 8, 3), out = MakeImage(MPAF_RGB32_B8G8R8, 20, 12, 4);
+    mpp_test::FillRandom(src, 3);
+    const MRECT band = {2, 1, 20, 12};
+    const int32_t startY = static_cast<int32_t>(int64_t{band.top - 1} * p.stepY);
+    uint8_t* d[3] = {out.plane[0] + band.top * out.pitch[0] + 4 * band.left, nullptr, nullptr};
+    RGB2RGBFast_RGB24_TO_RGB32__Nearest_RESIZE_1x1(&band, src.plane, d, src.pitch, out.pitch, startY, p.stepX,
+                                                   p.stepY, 0, 0, ctx);
+    for (int32_t y = band.top; y < band.bottom; ++y)
+      for (int32_t x = band.left; x < band.right; ++x) {
+        const int32_t sx = static_cast<int32_t>((int64_t{x} * p.stepX) >> 16);
+        const int32_t sy = static_cast<int32_t>((int64_t{y} * p.stepY) >> 16);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(out.at(0, 4 * x + k, y), src.at(0, 3 * sx + k, sy)) << x << "," << y;
+        EXPECT_EQ(out.at(0, 4 * x + 3, y), kAlphaValue);
+      }
+    MPPDestroy(h);
+  }
+}
+
+// The selections the groups are defined by, each for one pass.
+TEST(Rgb32Groups, Selections) {
+  const struct {
+    uint32_t src, dst;
+    int32_t sw, sh, dw, dh;
+    uint32_t orientation, resample, block;
+    const char* member;  // null: neither group serves the pass
+  } cases[] = {
+      // 32-bit copies keep the word, alpha included; layouts that differ go on.
+      {MPAF_RGB32_R8G8B8, MPAF_RGB32_R8G8B8, 16, 12, 16, 12, 0, 0, 3, "RGB2RGBFast_RGB32_N_RESIZE"},
+      {MPAF_RGB32_R8G8B8, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 0, 0, 3, nullptr},
+      {MPAF_RGB32_B8G8R8, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 0, 0, 3, "RGB2RGBFast_BGR32_N_RESIZE_4x4_R0"},
+      {MPAF_RGB32_B8G8R8, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 4, 0, 3, "RGB2RGBFast_BGR32_N_RESIZE_4x4"},
+      // NV12 and NV21: uniform scaling is not served, unequal bilinear is.
+      {MPAF_OTHERS_NV21, MPAF_RGB32_R8G8B8, 16, 12, 24, 18, 0, MPP_RESAMPLE_BILINEAR, 2, nullptr},
+      {MPAF_OTHERS_NV12, MPAF_RGB32_R8G8B8, 16, 12, 24, 20, 0, MPP_RESAMPLE_BILINEAR, 2, "NV21toRGB32_Fast_BilNear"},
+      {MPAF_OTHERS_NV21, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 0, 0, 3, "NV21_TO_RGB32Fast_NORESAMPLE_4x4"},
+      {MPAF_OTHERS_NV21, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 2, 0, 3, nullptr},
+      // 24 to 32 bits at 1:1: mirror alone or transpose alone go on.
+      {MPAF_RGB24_R8G8B8, MPAF_RGB32_R8G8B8, 16, 12, 16, 12, 2, 0, 3, nullptr},
+      {MPAF_RGB24_R8G8B8, MPAF_RGB32_R8G8B8, 16, 12, 12, 16, 1, 0, 3, nullptr},
+      {MPAF_RGB24_R8G8B8, MPAF_RGB32_R8G8B8, 16, 12, 12, 16, 3, 0, 3, "RGB2RGBFast_RGB24_TO_RGB32__NoResample"},
+      {MPAF_RGB24_R8G8B8, MPAF_RGB32_R8G8B8, 16, 12, 12, 16, 3, 0, 2, "RGB2RGBFast_RGB24_TO_RGB32__BILINEARN_RESIZE_2x2"},
+      // YUYV writers: 1:1 only; RGB32 with mirror alone goes on, BGR32 is
+      // served; RGB32 with mirror and flip is served, BGR32 is not.
+      {MPAF_RGB32_R8G8B8, MPAF_YUYV, 16, 12, 24, 18, 0, 0, 3, nullptr},
+      {MPAF_RGB32_R8G8B8, MPAF_YUYV, 16, 12, 16, 12, 2, 0, 3, nullptr},
+      {MPAF_RGB32_B8G8R8, MPAF_YUYV, 16, 12, 16, 12, 2, 0, 3, "BGR32toYUYV_Fast_NORESAMPLE_HFlip"},
+      {MPAF_RGB32_R8G8B8, MPAF_YUYV, 16, 12, 16, 12, 6, 0, 3, "RGB32toYUYV_Fast_NORESAMPLE_180"},
+      {MPAF_RGB32_B8G8R8, MPAF_YUYV, 16, 12, 16, 12, 6, 0, 3, nullptr},
+      {MPAF_RGB32_R8G8B8, MPAF_YUYV, 16, 12, 12, 16, 7, 0, 3, "RGB32toYUYV_Fast_NORESAMPLE_90"},
+      // NV writers take BGR32 only.
+      {MPAF_RGB32_R8G8B8, MPAF_OTHERS_NV12, 16, 12, 16, 12, 0, 0, 3, nullptr},
+      {MPAF_RGB32_B8G8R8, MPAF_OTHERS_NV12, 16, 12, 16, 12, 0, 0, 3, "RGB32toNV12_Fast_NORESAMPLE_4x4"},
+      {MPAF_RGB32_B8G8R8, MPAF_OTHERS_NV21, 16, 12, 16, 12, 0, 0, 1, "RGB32toNV21_Fast_NORESAMPLE"},
+      {MPAF_YUYV, MPAF_RGB32_B8G8R8, 16, 12, 16, 12, 0, 0, 3, "YUYVtoBGR32_Fast_NORESAMPLE"},
+      {MPAF_YUYV, MPAF_RGB32_R8G8B8, 16, 12, 16, 12, 0, 0, 1, nullptr},
+  };
+  for (const auto& k : cases) {
+    MPP_IMAGEINFO di = {k.dst, k.dw, k.dh, nullptr}, si = {k.src, k.sw, k.sh, nullptr};
+    MPP_PARAM param = {};
+    param.dwOrientation = k.orientation;
+    param.dwResample = k.resample;
+    param.dwBlockMode = k.block;
+    MPP_HANDLE h = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
+    const MPPRgb32Choice c = Choose(static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx).choice;
+    EXPECT_STREQ(c.name, k.member) << std::hex << k.src << "->" << k.dst << " o" << k.orientation << " b"
+                                   << k.block;
+    MPPDestroy(h);
+  }
 }
 
 }  // namespace
