@@ -11,26 +11,15 @@
 #include <vector>
 
 #include "postprocess/mpp_process.h"
+#include "postprocess_bench_util.h"
 
 namespace {
 
-constexpr int32_t kW = 4000, kH = 3000;
+using pp_bench::kH;
+using pp_bench::kW;
+using pp_bench::Timed;
 
-std::vector<uint8_t> Random(size_t n) {
-  std::vector<uint8_t> v(n);
-  std::mt19937 rng(11);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
-
-template <class F>
-void Timed(benchmark::State& state, const F& f) {
-  for (auto _ : state) {
-    f();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kW * kH);
-}
+std::vector<uint8_t> Random(size_t n) { return pp_bench::Random(n, 11); }
 
 // One image: its planes as the library takes them.
 struct Planes {

@@ -34,6 +34,13 @@ constexpr u32 kRgb32Shift[3] = {16, 8, 0};  // red, green, blue
 constexpr u32 kBgr32Shift[3] = {0, 8, 16};
 constexpr u32 kWordBits = 32, kRgb24Bits = 24;
 
+// Orientation as bits: 1 transpose, 2 mirror, 4 flip.
+enum : u32 { kT = 1, kM = 2, kF = 4 };
+inline u32 OrientationBits(const MPPPass& p) {
+  return (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
+}
+inline bool UnitSteps(const MPPPass& p) { return p.stepX == 0x10000u && p.stepY == 0x10000u; }
+
 inline bool SameShifts(const uint32_t a[3], const uint32_t b[3]) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }

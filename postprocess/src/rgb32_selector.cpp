@@ -15,9 +15,10 @@ using rgb32k::kRgb24Bits;
 using rgb32k::kWordBits;
 using rgb32k::SameShifts;
 using u32 = uint32_t;
+using rgb32k::kF;
+using rgb32k::kM;
+using rgb32k::kT;
 
-// Orientation as bits: 1 transpose, 2 mirror, 4 flip.
-enum : u32 { kT = 1, kM = 2, kF = 4 };
 constexpr u32 kBlock2x2 = 2, kBlock4x4 = 3;
 constexpr MPPRgb32Choice kNone = {-1, nullptr, nullptr, false, 0};
 
@@ -120,8 +121,8 @@ MPPRgb32Choice IntoWords(const MPPConvContext* c, u32 o, bool one) {
 MPPRgb32Choice RGB32_Select(const MPPConvContext* c) {
   const MPPPass& p = c->pass;
   const u32 S = p.srcPlanes.cls, D = p.dstPlanes.cls;
-  const u32 o = (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
-  const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
+  const u32 o = rgb32k::OrientationBits(p);
+  const bool one = rgb32k::UnitSteps(p);
   if (c->kind == MPP_KIND_RGB_RGB) return S == MPP_CLASS_RGB && D == MPP_CLASS_RGB ? Words(c, o, one) : kNone;
   if (c->kind == MPP_KIND_YUV_RGB && D == MPP_CLASS_RGB && p.dstPlanes.bits == kWordBits) return IntoWords(c, o, one);
   return kNone;

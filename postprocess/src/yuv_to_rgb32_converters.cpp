@@ -8,21 +8,15 @@
 #include "postprocess/rgb32_converters.h"
 
 #include "rgb32_kernels.h"
+#include "rgb565_kernels.h"
 
 using namespace rgb32k;
 
 namespace {
 
-struct Chroma {
-  const uint8_t* u;
-  const uint8_t* v;
-  int32_t pitchU, pitchV;
-  u32 hS, vS;
-  bool interleaved;
-  intptr_t Offset(i32 sx) const {
-    return interleaved ? static_cast<intptr_t>((sx >> hS) << hS) : static_cast<intptr_t>(sx >> hS);
-  }
-};
+// Chroma of a source position: planar planes with their shifts, or the
+// U and V pointers of an interleaved plane, pairs two bytes apart.
+using Chroma = rgb565k::ChromaPlanes;
 
 Chroma ChromaOf(uint8_t* const s[3], const int32_t sp[3], u32 hS, u32 vS, bool interleaved) {
   return {s[1], s[2], sp[1], sp[2], hS, vS, interleaved};
@@ -46,12 +40,11 @@ void Unit(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], con
   for (i32 y = r->top; y < r->bottom; ++y) {
     const i32 sy = y - dy;
     const uint8_t* Y = s[0] + static_cast<intptr_t>(sy) * sp[0];
-    const uint8_t* U = c.u + static_cast<intptr_t>(sy >> c.vS) * c.pitchU;
-    const uint8_t* V = c.v + static_cast<intptr_t>(sy >> c.vS) * c.pitchV;
     Row(dst.p + (y - r->top) * dst.row, dst.col, r->left, r->right, [&](i32 x) {
       const i32 sx = x - dx;
-      const intptr_t k = c.Offset(sx);
-      return t(pack, Y[sx], U[k], V[k]);
+      uint8_t U, V;
+      c.At(sx, sy, &U, &V);
+      return t(pack, Y[sx], U, V);
     });
   }
 }
@@ -66,13 +59,12 @@ void BilinearLuma(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d
     const yuvk::BilinearLuma::Row rw = b.RowAt(y);
     const uint8_t* y0 = s[0] + static_cast<intptr_t>(rw.r0) * sp[0];
     const uint8_t* y1 = s[0] + static_cast<intptr_t>(rw.r1) * sp[0];
-    const uint8_t* U = c.u + static_cast<intptr_t>(rw.r0 >> c.vS) * c.pitchU;
-    const uint8_t* V = c.v + static_cast<intptr_t>(rw.r0 >> c.vS) * c.pitchV;
     Row(dst.p + (y - r->top) * dst.row, dst.col, r->left, r->right, [&](i32 x) {
       const MPPColumn cl = b.ColAt(x);
       const uint8_t Yv = static_cast<uint8_t>(MPPBlend(y0[cl.c0], y0[cl.c1], y1[cl.c0], y1[cl.c1], cl.fx, rw.fy));
-      const intptr_t k = c.Offset(cl.c0);
-      return t(pack, Yv, U[k], V[k]);
+      uint8_t U, V;
+      c.At(cl.c0, rw.r0, &U, &V);
+      return t(pack, Yv, U, V);
     });
   }
 }

@@ -10,8 +10,10 @@ using rgb32k::IsBgr32;
 using rgb32k::IsRgb32;
 using rgb32k::kWordBits;
 using u32 = uint32_t;
+using rgb32k::kF;
+using rgb32k::kM;
+using rgb32k::kT;
 
-enum : u32 { kT = 1, kM = 2, kF = 4 };
 constexpr u32 kBlock4x4 = 3;
 constexpr MPPRgb32Choice kNone = {-1, nullptr, nullptr, false, 0};
 
@@ -59,8 +61,8 @@ MPPRgb32Choice FromYuyv(const MPPConvContext* c, u32 o) {
 MPPRgb32Choice YUYV_RGB32_Select(const MPPConvContext* c) {
   const MPPPass& p = c->pass;
   const u32 S = p.srcPlanes.cls, D = p.dstPlanes.cls;
-  const u32 o = (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
-  const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
+  const u32 o = rgb32k::OrientationBits(p);
+  const bool one = rgb32k::UnitSteps(p);
   if (!one) return kNone;
   if (c->kind == MPP_KIND_RGB_YUV && S == MPP_CLASS_RGB) {
     if (D == MPP_CLASS_YUYV && !p.dstPlanes.planar)
