@@ -32,9 +32,11 @@ struct Writer {
   bool transposed, mirrored, partner;
 };
 
-template <u32 kRed>
+// The writer's direction and pairing fixed at compile time as well.
+template <u32 kRed, bool kTransposed, bool kMirrored, bool kPartner>
 void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
-            const MPPConvContext* ctx, const Writer& k) {
+            const MPPConvContext* ctx) {
+  constexpr Writer k = {kTransposed, kMirrored, kPartner};
   constexpr Unpack u = kLayout<kRed>;
   const RgbTable t = RgbTableOf(ctx);
   const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
@@ -52,7 +54,7 @@ void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], c
     const uint8_t* in = first + a * sAcross;
     uint8_t* line = d[0] + static_cast<intptr_t>(a) * dp[0];
     i32 i = 0;
-    if (!k.mirrored) {
+    if constexpr (!k.mirrored) {
       for (; i + 1 < nAlong; i += 2) {
         const u32 p0 = Load32(in + i * sAlong), p1 = Load32(in + (i + 1) * sAlong);
         const u32 cb = Cb(k.partner ? p1 : p0), cr = Cr(k.partner ? p0 : p1);
@@ -141,12 +143,12 @@ void FromYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3],
 
 }  // namespace
 
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {false, false, false}); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv<kBgr32>(r, s, sp, d, dp, ctx, {false, false, false}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {false, true, false}); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv<kBgr32>(r, s, sp, d, dp, ctx, {false, true, true}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {true, true, false}); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv<kRgb32>(r, s, sp, d, dp, ctx, {true, false, false}); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv<kRgb32, false, false, false>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv<kBgr32, false, false, false>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv<kRgb32, false, true, false>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv<kBgr32, false, true, true>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv<kRgb32, true, true, false>(r, s, sp, d, dp, ctx); }
+OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv<kRgb32, true, false, false>(r, s, sp, d, dp, ctx); }
 
 // BGR32 sources; the plane binding puts Cb first for NV12 and Cr for NV21.
 OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx); }
