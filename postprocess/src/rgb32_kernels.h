@@ -60,19 +60,32 @@ inline void Store24(uint8_t* p, u32 w) {
   p[2] = static_cast<uint8_t>(w >> 16);
 }
 
-// Where a member puts red, green, blue and the alpha byte of its word.
+// Where a member puts red, green, blue and the alpha byte of its word:
+// each 8-bit channel cut to its field's size (no cut in the 8-bit layouts)
+// and shifted to its position, alpha into the byte above the channels.
 struct Pack {
   u32 r, g, b, a;
   u32 alpha;
-  u32 operator()(u32 R, u32 G, u32 B) const { return R << r | G << g | B << b | alpha << a; }
+  u32 cr = 0, cg = 0, cb = 0;  // bits cut from red, green, blue
+  u32 operator()(u32 R, u32 G, u32 B) const {
+    return (R >> cr) << r | (G >> cg) << g | (B >> cb) << b | alpha << a;
+  }
 };
 inline Pack FixedRgb32(u32 alpha) { return {16, 8, 0, 24, alpha & 0xFF}; }
 inline Pack FixedBgr32(u32 alpha) { return {0, 8, 16, 24, alpha & 0xFF}; }
-// By the destination's positions, alpha in the byte left over.
+// By the destination's positions and sizes, alpha in the byte at offset
+// (48 - the three positions) / 8, the one the three channels leave over.
 inline Pack ByPositions(const MPPConvContext* ctx, u32 alpha) {
   const uint32_t* s = ctx->dstChanShift;
-  const u32 a = 48 - s[0] - s[1] - s[2];
-  return a <= 24 ? Pack{s[0], s[1], s[2], a, alpha & 0xFF} : Pack{s[0], s[1], s[2], 0, 0};
+  const uint32_t* n = ctx->dstChanBits;
+  auto cut = [](u32 bits) { return bits >= 8 ? 0u : 8 - bits; };
+  const u32 sum = s[0] + s[1] + s[2];
+  const u32 byte = sum <= 48 ? (48 - sum) / 8 : 4;
+  Pack p{s[0], s[1], s[2], byte <= 3 ? 8 * byte : 0, byte <= 3 ? alpha & 0xFF : 0};
+  p.cr = cut(n[0]);
+  p.cg = cut(n[1]);
+  p.cb = cut(n[2]);
+  return p;
 }
 
 // Channel positions of a source word.

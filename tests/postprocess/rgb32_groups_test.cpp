@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -473,6 +474,23 @@ TEST(Rgb32Groups, Selections) {
                                    << k.block;
     MPPDestroy(h);
   }
+}
+
+// A 32-bit layout of 6-bit fields (blue bits 0-5, green 6-11, red 12-17):
+// the members that write by the destination's positions cut each channel
+// to its field, as the generic converter does, and put alpha in byte 3.
+TEST(Rgb32Groups, NarrowFieldsAreCutToTheirSize) {
+  constexpr uint32_t kSixBitFields = 0x17000555u;
+  int compared = 0;
+  for (uint32_t sc : {MPAF_I444, MPAF_RGB24_R8G8B8, MPAF_RGB24_B8G8R8})
+    for (const auto& z : {std::array<int32_t, 2>{13, 9}, std::array<int32_t, 2>{20, 14}}) {
+      Image src = MakeImage(sc, 13, 9, 2);
+      mpp_test::FillRandom(src, sc);
+      for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR})
+        for (uint32_t block : {1u, MPP_BLOCK_AUTO})
+          compared += Compare({sc, kSixBitFields, 13, 9, z[0], z[1], 0, resample, block, false}, src);
+    }
+  EXPECT_GE(compared, 10);
 }
 
 }  // namespace
