@@ -13,27 +13,14 @@
 #include <vector>
 
 #include "postprocess/mpp_process.h"
+#include "postprocess_bench_util.h"
 
 namespace {
 
-constexpr int32_t kW = 4000, kH = 3000;
-
-std::vector<uint8_t> Random(size_t n) {
-  std::vector<uint8_t> v(n);
-  std::mt19937 rng(7);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
-
-// The loop of every benchmark: f once per iteration, pixels counted.
-template <class F>
-void Timed(benchmark::State& state, const F& f) {
-  for (auto _ : state) {
-    f();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kW * kH);
-}
+using pp_bench::kH;
+using pp_bench::kW;
+using pp_bench::Timed;
+using pp_bench::Random;
 
 struct Source {
   std::vector<uint8_t> p[3];

@@ -4,6 +4,7 @@
 
 #include "grey_selector.h"
 #include "planar_resample_selector.h"
+#include "rgb32_selector.h"
 #include "rgb565_selector.h"
 #include "yuv2yuv_selector.h"
 
@@ -17,7 +18,7 @@ namespace {
 //  9 grey destinations
 constexpr MPPConverter kGroups[9] = {
     nullptr, YUV2YUV_Fast, ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
-    nullptr, nullptr,      nullptr,               Gray2Gray_C_FAST,
+    nullptr, YUYV_RGB32_FAST, ANY_ANY_C_FAST_RGB32, Gray2Gray_C_FAST,
 };
 
 }  // namespace

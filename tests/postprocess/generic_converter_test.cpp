@@ -46,7 +46,9 @@ TEST(GenericConverter, RgbChannelsAndAlpha) {
   EXPECT_EQ(r24.at(0, 1, 0), 0);    // green
   EXPECT_EQ(r24.at(0, 2, 0), 248);  // red
 
-  // 24-bit to 32-bit writes 0 in the alpha byte, 32-bit to 32-bit copies it.
+  // 24-bit to 32-bit is served by the 32-bit RGB group, which fills in the
+  // pass's alpha byte (the generic converter's own 0 there is checked
+  // beside that group's members); 32-bit to 32-bit copies it.
   Image s24 = MakeImage(MPAF_RGB24_R8G8B8, 1, 1);
   s24.data[0] = {10, 20, 30};
   Image d32 = MakeImage(MPAF_RGB32_R8G8B8, 1, 1);
@@ -54,7 +56,7 @@ TEST(GenericConverter, RgbChannelsAndAlpha) {
   MPP_PARAM p = Param();
   p.dwAlpha = 77;
   ASSERT_EQ(Convert(d32, s24, p), MERR_NONE);
-  EXPECT_EQ(d32.data[0], (std::vector<uint8_t>{10, 20, 30, 0}));
+  EXPECT_EQ(d32.data[0], (std::vector<uint8_t>{10, 20, 30, 77}));
   Image s32 = MakeImage(MPAF_RGB32_R8G8B8, 1, 1);
   s32.data[0] = {10, 20, 30, 200};
   Image d32b = MakeImage(MPAF_RGB32_B8G8R8, 1, 1);

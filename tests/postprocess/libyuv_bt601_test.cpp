@@ -1,6 +1,7 @@
 // The BT.601 conversions of the post-process library beside libyuv's on a
 // real frame: full range (JPEG) for the vector converters, limited range
-// for the packed YUYV writers. The library's
+// for the packed YUYV writers, the 16-bit RGB converters and the 32-bit
+// RGB to NV12, NV21 and YUYV writers and YUYV reader. The library's
 // vector converters use 6- and 7-bit coefficients, so the results differ
 // by rounding; each test states the largest difference it allows and
 // prints the one it measured.
@@ -275,6 +276,74 @@ TEST(LibyuvBt601, Rgb565ToI420) {
     EXPECT_LE(dy, 6) << block;
     EXPECT_LE(std::max(du, dv), 3) << block;
   }
+}
+
+// Limited-range 32-bit RGB to NV12, NV21 and YUYV beside libyuv's
+// ARGBToNV12, ARGBToNV21 and ARGBToYUY2 on the frame with uniform 2x2
+// blocks (libyuv averages a block's or a pair's chroma, the library takes
+// one pixel's). libyuv's ARGB is the library's RGB32 (bytes B, G, R, A);
+// the NV writers take BGR32 (bytes R, G, B, A), the same pixels with red
+// and blue exchanged. The library truncates 16.16 table sums where libyuv
+// rounds sums of 8-bit coefficients: luma within 2, chroma within 1.
+TEST(LibyuvBt601, Rgb32ToNv12Nv21AndYuyv) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
+  const int32_t w = i420.w, h = i420.h;
+  Image argb = UniformBlocks(i420);
+  Image bgr32 = MakeImage(MPAF_RGB32_B8G8R8, w, h, 4);
+  libyuv::ARGBToABGR(argb.plane[0], argb.pitch[0], bgr32.plane[0], bgr32.pitch[0], w, h);
+  Image nv12 = MakeImage(MPAF_OTHERS_NV12, w, h, 0), nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 0);
+  libyuv::ARGBToNV12(argb.plane[0], argb.pitch[0], nv12.plane[0], nv12.pitch[0], nv12.data[1].data(),
+                     nv12.pitch[1], w, h);
+  libyuv::ARGBToNV21(argb.plane[0], argb.pitch[0], nv21.plane[0], nv21.pitch[0], nv21.data[1].data(),
+                     nv21.pitch[1], w, h);
+  Image yuy2 = MakeImage(MPAF_YUYV, w, h, 0);
+  libyuv::ARGBToYUY2(argb.plane[0], argb.pitch[0], yuy2.plane[0], yuy2.pitch[0], w, h);
+  for (uint32_t block : {1u, MPP_BLOCK_AUTO}) {
+    for (const Image* want : {&nv12, &nv21}) {
+      Image got = MakeImage(want->code, w, h, 0);
+      ASSERT_EQ(mpp_test::Convert(got, bgr32, Param(0, 0, block)), MERR_NONE);
+      const int dy = MaxDiff(got.plane[0], got.pitch[0], want->plane[0], want->pitch[0], w, h);
+      const int dc = MaxDiff(got.data[1].data(), got.pitch[1], want->data[1].data(), want->pitch[1], w, h / 2);
+      std::printf("BGR32 to %s block %u against ARGBTo%s: max |dY| %d, |dUV| %d\n",
+                  want == &nv12 ? "NV12" : "NV21", block, want == &nv12 ? "NV12" : "NV21", dy, dc);
+      EXPECT_LE(dy, 2) << block;
+      EXPECT_LE(dc, 1) << block;
+    }
+    Image got = MakeImage(MPAF_YUYV, w, h, 0);
+    ASSERT_EQ(mpp_test::Convert(got, argb, Param(0, 0, block)), MERR_NONE);
+    const int d = MaxDiff(got.plane[0], got.pitch[0], yuy2.plane[0], yuy2.pitch[0], 2 * w, h);
+    std::printf("RGB32 to YUYV block %u against ARGBToYUY2: largest difference %d\n", block, d);
+    EXPECT_LE(d, 2) << block;
+  }
+}
+
+// Limited-range YUYV to RGB32 and BGR32 beside libyuv's YUY2ToARGB: each
+// channel within 3 (the library's 12-bit table sums against libyuv's
+// 6-bit coefficients); the alpha byte, the pass's 255, equal.
+TEST(LibyuvBt601, YuyvToRgb32) {
+  Image i420;
+  if (!StreetFrame(&i420)) GTEST_SKIP() << "street frames not readable";
+  Tint(&i420);
+  const int32_t w = i420.w, h = i420.h;
+  Image yuyv = MakeImage(MPAF_YUYV, w, h, 4);
+  libyuv::I420ToYUY2(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
+                     i420.pitch[2], yuyv.plane[0], yuyv.pitch[0], w, h);
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0), abgr = MakeImage(MPAF_RGB32_B8G8R8, w, h, 0);
+  libyuv::YUY2ToARGB(yuyv.plane[0], yuyv.pitch[0], argb.plane[0], argb.pitch[0], w, h);
+  libyuv::ARGBToABGR(argb.plane[0], argb.pitch[0], abgr.plane[0], abgr.pitch[0], w, h);
+  for (uint32_t block : {1u, MPP_BLOCK_AUTO})
+    for (const Image* want : {&argb, &abgr}) {
+      Image got = MakeImage(want->code, w, h, 0);
+      MPP_PARAM param = Param(0, 0, block);
+      param.dwAlpha = 255;
+      ASSERT_EQ(mpp_test::Convert(got, yuyv, param), MERR_NONE);
+      const int d = MaxDiff(got.plane[0], got.pitch[0], want->plane[0], want->pitch[0], 4 * w, h);
+      std::printf("YUYV to %s block %u against YUY2ToARGB: largest difference %d\n",
+                  want == &argb ? "RGB32" : "BGR32", block, d);
+      EXPECT_LE(d, 3) << block;
+    }
 }
 
 }  // namespace
