@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "codec/mimg_info.h"
@@ -376,7 +377,7 @@ TEST(FileNames, Extensions) {
 }
 
 TEST(BmpWriter, HeaderAndRowsReadBackByIdentify) {
-  const std::string path = ::testing::TempDir() + "codec_bmp_1bit.bmp";
+  const std::string path = ::testing::TempDir() + "codec_bmp_1bit_" + std::to_string(getpid()) + ".bmp";
   std::vector<uint8_t> rows(4 * 3, 0xAA);
   ASSERT_EQ(MdUtilsSaveAsBmp(path.c_str(), rows.data(), 10, 3, 1), 1);
   std::vector<uint8_t> f = ReadFile(path);

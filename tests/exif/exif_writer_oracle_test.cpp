@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "exif/mexif.h"
 #include "exif/mexif_jpeg_segments.h"
 #include "exif/mexif_private_blocks.h"
@@ -165,8 +167,10 @@ class WriterRoundTrip : public ::testing::Test {
   void SetUp() override {
     if (!HasTool("exiftool") || !HasTool("exiv2") || !HasTool("djpeg")) GTEST_SKIP() << "exiftool, exiv2 or djpeg missing";
     OPTA_REQUIRE_DATA("exif");
-    // One folder per test: ctest runs the tests of this suite side by side.
-    dir_ = ::testing::TempDir() + "exif_writer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // One folder per test and process: ctest runs the tests of this suite
+    // side by side, and other checkouts may run the same suite at once.
+    dir_ = ::testing::TempDir() + "exif_writer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_" + std::to_string(getpid());
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
   }
   void TearDown() override {
