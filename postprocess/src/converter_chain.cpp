@@ -4,8 +4,10 @@
 
 #include "grey_selector.h"
 #include "planar_resample_selector.h"
+#include "rgb24_selector.h"
 #include "rgb565_selector.h"
 #include "yuv2yuv_selector.h"
+#include "yuv_rgb32_selector.h"
 
 namespace {
 
@@ -16,8 +18,8 @@ namespace {
 //  7 32-bit RGB and YUYV/NV    8 32-bit RGB pairs
 //  9 grey destinations
 constexpr MPPConverter kGroups[9] = {
-    nullptr, YUV2YUV_Fast, ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
-    nullptr, nullptr,      nullptr,               Gray2Gray_C_FAST,
+    ANY_ANY_C_FAST_R8G8B8, YUV2YUV_Fast, ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
+    YUV_RGB32_C_FAST,      nullptr,      nullptr,               Gray2Gray_C_FAST,
 };
 
 }  // namespace
