@@ -7,6 +7,7 @@
 // converter each pass calls is swapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,8 +251,9 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
 
 // ---- The runs ----------------------------------------------------------------
 
-enum class Run { kGroup, kGeneric, kModel };
+enum class Run { kGroup, kGeneric, kModel, kForced };
 Run g_run = Run::kGroup;
+MPPRgbChoice g_forced = {0, "forced", nullptr, false};  // the member Run::kForced calls
 std::set<int> g_rows;  // 24-bit rows, then the 32-bit rows after them
 std::set<std::string> g_members, g_calledNow;
 
@@ -273,6 +275,10 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
                   MPPPass* pass) {
   const MPPConvContext* ctx = pass->ctx;
   if (g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
+  if (g_run == Run::kForced) {
+    EXPECT_EQ(MPPRunRgbMember(g_forced, b, dp, sp, dst, src, ctx), MERR_NONE);
+    return MERR_NONE;
+  }
   const Chosen k = Choose(ctx, *b);
   // A 1:1 member whose band reaches past the clip leaves it to the chain.
   const bool served = k.group != nullptr && (!k.choice.unit || yuvk::UnitInsideClip(*b, ctx->pass));
@@ -424,6 +430,197 @@ TEST(RgbGroups, MembersAgreeWithGenericOrTheirModel) {
   EXPECT_TRUE(missing.empty()) << missing;
   std::printf("compared %d conversions (%d against the generic converter), %zu rows, %zu members\n", compared,
               againstGeneric, g_rows.size(), g_members.size());
+}
+
+// ---- Selection edge cases --------------------------------------------------------
+
+// The first pass of a conversion, kept alive for its context.
+struct Pass {
+  MPP_HANDLE h = nullptr;
+  const MPPConvContext* ctx = nullptr;
+  Pass(uint32_t dst, int32_t dw, int32_t dh, uint32_t src, int32_t sw, int32_t sh, const MPP_PARAM& p) {
+    MPP_IMAGEINFO di = {dst, dw, dh, nullptr}, si = {src, sw, sh, nullptr};
+    EXPECT_EQ(MPPCreate(&di, &si, &p, &h), MERR_NONE);
+    if (h != nullptr) ctx = static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx;
+  }
+  ~Pass() { MPPDestroy(h); }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+};
+
+// The member the two groups choose, in chain order; "" when neither serves.
+std::string Selected(const MPPConvContext* ctx, const MRECT& band) {
+  const MPPRgbChoice c24 = RGB24_Select(ctx);
+  if (c24.member != nullptr) return c24.name;
+  const MPPRgbChoice c32 = YUV_RGB32_Select(ctx, band);
+  return c32.member != nullptr ? c32.name : "";
+}
+
+TEST(RgbGroups, SelectionEdgeCases) {
+  constexpr uint32_t R24 = MPAF_RGB24_R8G8B8, B24 = MPAF_RGB24_B8G8R8, R32 = MPAF_RGB32_R8G8B8,
+                     B32 = MPAF_RGB32_B8G8R8, BL = MPP_RESAMPLE_BILINEAR;
+  struct Row {
+    uint32_t src, dst;
+    int32_t dw, dh;  // the source is 16 x 16
+    uint32_t resample, orientation, block;
+    MRECT band;
+    const char* want;
+    const char* why;
+  };
+  const MRECT b16 = {0, 0, 16, 16}, b12 = {0, 0, 12, 12};
+  const Row rows[] = {
+      {B24, B24, 16, 16, 0, 0, 1, b16, "", "red-first copies at 1:1 go to the generic converter"},
+      {R24, R24, 16, 16, 0, 0, 1, b16, "RGB2RGBFast_NORESAMPLE", "blue-first copies at 1:1 are served"},
+      {B24, R24, 32, 32, 0, 0, 3, b16, "BGR2RGBFast_RGB888_N_RESIZE_4x4", "the exchange, nearest in the 4x4 pass"},
+      {B24, R24, 32, 32, 0, 0, 1, b16, "", "the exchange in any other pass"},
+      {B24, R24, 16, 16, 0, 0, 3, b16, "", "the exchange at 1:1"},
+      {B24, R24, 32, 32, BL, 0, 3, b16, "", "the exchange with bilinear sampling"},
+      {R24, B24, 32, 32, 0, 0, 3, b16, "", "blue-first to red-first is never served"},
+      {R24, MPAF_I420, 32, 32, 0, 0, 1, b16, "", "nearest scaling into planar YUV"},
+      {R24, MPAF_I420, 32, 32, BL, 0, 1, b16, "RGB2YUVFast", "bilinear scaling into planar YUV"},
+      {R24, MPAF_I420, 16, 16, 0, 0, 3, b16, "RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_4x4", "1:1 upright in 4x4 blocks"},
+      {R24, MPAF_I422H, 16, 16, 0, 0, 3, b16, "RGB2YUVFast_NORESAMPLE", "blocks only into I420"},
+      {B24, MPAF_I420, 16, 16, 0, 0, 1, b16, "", "red-first sources into YUV"},
+      {MPAF_OTHERS_NV21, R24, 16, 16, 0, 0, 1, b16, "NV21_To_RGB888_NoResample_1x1", "NV21 at 1:1"},
+      {MPAF_OTHERS_NV21, R24, 16, 16, 0, 4, 1, b16, "NV21_To_RGB888_NoResample_1x1", "NV21 flipped"},
+      {MPAF_OTHERS_NV21, R24, 16, 16, 0, 1, 1, b16, "", "NV21 transposed"},
+      {MPAF_OTHERS_NV21, R24, 16, 16, 0, 2, 1, b16, "", "NV21 mirrored"},
+      {MPAF_OTHERS_NV21, B24, 16, 16, 0, 0, 1, b16, "", "NV21 into red-first bytes"},
+      {MPAF_OTHERS_NV21, R24, 32, 32, 0, 0, 1, b16, "", "NV21 scaled"},
+      {MPAF_I420, R32, 16, 16, 0, 0, 3, b16, "I420toRGB32_Fast_NORESAMPLE", "1:1 blocks, edges multiples of 8"},
+      {MPAF_I420, R32, 16, 16, 0, 0, 3, b12, "I420toRGB32_Any_Fast_1x1", "edges multiples of 4, not of 8"},
+      {MPAF_OTHERS_NV21, R32, 16, 16, 0, 0, 1, b16, "", "NV21 at 1:1 into 32 bits"},
+      {MPAF_OTHERS_NV21, B32, 32, 32, BL, 0, 1, b16, "NV21toBGR32_Fast_BilNear", "NV21 bilinear into BGR32"},
+      {MPAF_OTHERS_NV21, B32, 32, 32, BL, 4, 1, b16, "", "NV21 bilinear, flipped"},
+      {MPAF_OTHERS_NV21, B32, 32, 32, 0, 0, 1, b16, "", "NV21 nearest"},
+      {MPAF_I444, B32, 32, 32, 0, 0, 1, b16, "I444toRGB32_Any_Fast_1x1", "I444 nearest into BGR32"},
+      {MPAF_I444, B32, 16, 16, 0, 0, 1, b16, "I444toRGB32_Any_Fast_1x1", "I444 at 1:1 into BGR32"},
+      {MPAF_I444, R32, 32, 32, 0, 0, 1, b16, "", "I444 into RGB32"},
+      {MPAF_I444, B32, 32, 32, BL, 0, 1, b16, "", "I444 bilinear"},
+      {MPAF_I444, B32, 32, 32, 0, 4, 1, b16, "", "I444 flipped"},
+      {MPAF_I422H, R32, 32, 32, 0, 0, 1, b16, "I420toRGB32_Fast_BilNear", "4:2:2 nearest takes the interpolating member"},
+      {R32, B32, 32, 32, 0, 0, 3, b16, "", "32-bit words between layouts"},
+      {R32, R32, 32, 32, 0, 0, 3, b16, "RGB2RGBFast_RGBA_N_RESIZE_4x4", "32-bit words scaled, 4x4 request"},
+      {B32, B32, 32, 32, 0, 0, 3, b16, "", "BGR32 words"},
+      {R32, R24, 16, 16, 0, 0, 1, b16, "RGB2RGBFast_RGB32_TO_RGB24_NORESAMPLE", "32 to 24 bits at 1:1"},
+      {R32, R24, 32, 32, 0, 0, 1, b16, "", "32 to 24 bits scaled"},
+      {B32, R24, 16, 16, 0, 0, 1, b16, "", "BGR32 to 24 bits"},
+  };
+  for (const Row& r : rows) {
+    Pass pass(r.dst, r.dw, r.dh, r.src, 16, 16, mpp_test::Param(r.resample, r.orientation, r.block));
+    ASSERT_NE(pass.ctx, nullptr) << r.why;
+    EXPECT_EQ(Selected(pass.ctx, r.band), r.want) << r.why;
+  }
+}
+
+// Runs the conversion with every band handed to one member (as its group
+// would call it).
+Image ForcedRun(MPPRgbMember member, bool unit, uint32_t src, uint32_t dst, int32_t dw, int32_t dh, MPP_PARAM p,
+                Image& in) {
+  g_forced = {0, "forced", member, unit};
+  MPP_IMAGEINFO di = {dst, dw, dh, nullptr}, si = {src, in.w, in.h, nullptr};
+  MPP_HANDLE h = nullptr;
+  EXPECT_EQ(MPPCreate(&di, &si, &p, &h), MERR_NONE);
+  auto* pass = static_cast<MPPHandleRecord*>(h)->pPasses[0];
+  pass->useOwnConverter = 1;
+  pass->ownConverter = Convert;
+  g_run = member != nullptr ? Run::kForced : Run::kGeneric;
+  Image out = MakeImage(dst, dw, dh, 3);
+  mpp_test::FillRandom(out, 5);
+  EXPECT_EQ(MPProcess(h, out.plane, nullptr, out.pitch, in.plane, in.pitch), MERR_NONE);
+  MPPDestroy(h);
+  return out;
+}
+
+// The exported members no selector row names write what their selected
+// twins (or the generic converter) write for the orientation they serve.
+TEST(RgbGroups, UnselectedMembersMatchTheirTwins) {
+  Image rgb = MakeImage(MPAF_RGB24_R8G8B8, 12, 8, 3);
+  mpp_test::FillRandom(rgb, 21);
+  struct Twin {
+    MPPRgbMember member, twin;  // twin null: the generic converter
+    uint32_t orientation;
+    const char* name;
+  };
+  const Twin twins[] = {
+      {RGB2RGBFast_RGB888_N_RESIZE_4x4_R180, RGB2RGBFast_RGB888_N_RESIZE_4x4, 2, "R180"},
+      {RGB2RGBFast_RGB888_N_RESIZE_4x4_HORIZONTAL, RGB2RGBFast_RGB888_N_RESIZE_4x4, 6, "HORIZONTAL"},
+      {RGB2RGBFast_RGB888_N_RESIZE_4x4_R90, RGB2RGBFast_RGB888_N_RESIZE_4x4, 3, "R90"},
+      {RGB2RGBFast_RGB888_N_RESIZE_4x4_R90, RGB2RGBFast_RGB888_N_RESIZE_4x4, 7, "R90 flipped"},
+      {RGB2RGBFast_Nearest, nullptr, 5, "clamped nearest"},
+  };
+  for (const Twin& t : twins) {
+    const bool T = (t.orientation & 1) != 0;
+    const MPP_PARAM p = mpp_test::Param(0, t.orientation, 2);
+    const Image a = ForcedRun(t.member, false, MPAF_RGB24_R8G8B8, MPAF_RGB24_R8G8B8, T ? 12 : 20, T ? 20 : 12, p, rgb);
+    const Image b = ForcedRun(t.twin, false, MPAF_RGB24_R8G8B8, MPAF_RGB24_R8G8B8, T ? 12 : 20, T ? 20 : 12, p, rgb);
+    EXPECT_TRUE(mpp_test::SameData(a, b)) << t.name << FirstDiff(a, b);
+  }
+  // RGB to I420 in 2x2 blocks as in 4x4 blocks, on bands of either size.
+  const MPP_PARAM p = mpp_test::Param(0, 0, 1);
+  const Image a = ForcedRun(RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2, true, MPAF_RGB24_R8G8B8, MPAF_I420, 12, 8, p, rgb);
+  const Image b = ForcedRun(RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_4x4, true, MPAF_RGB24_R8G8B8, MPAF_I420, 12, 8, p, rgb);
+  EXPECT_TRUE(mpp_test::SameData(a, b)) << FirstDiff(a, b);
+  // The 2x2 word copier as the selected 4x4 one.
+  Image words = MakeImage(MPAF_RGB32_R8G8B8, 12, 8, 4);
+  mpp_test::FillRandom(words, 22);
+  const MPP_PARAM q = mpp_test::Param(0, 3, 3);
+  const Image c = ForcedRun(RGB32toRGB32_Fast_Resample_4x4, false, MPAF_RGB32_R8G8B8, MPAF_RGB32_R8G8B8, 20, 28, q, words);
+  const Image d = ForcedRun(RGB2RGBFast_RGBA_N_RESIZE_4x4, false, MPAF_RGB32_R8G8B8, MPAF_RGB32_R8G8B8, 20, 28, q, words);
+  EXPECT_TRUE(mpp_test::SameData(c, d)) << FirstDiff(c, d);
+}
+
+// BT.601 limited range from the standard's 16.16 coefficients, truncated.
+uint8_t Cb601(int r, int g, int b) { return static_cast<uint8_t>((-9676 * r - 18999 * g + 28672 * b + (128 << 16)) >> 16); }
+uint8_t Cr601(int r, int g, int b) { return static_cast<uint8_t>((28672 * r - 24012 * g - 4663 * b + (128 << 16)) >> 16); }
+
+// Chroma of a 2x2 block into I420 comes from its bottom-right pixel alone.
+TEST(RgbGroups, BlockChromaFromTheBottomRightPixel) {
+  Image rgb = MakeImage(MPAF_RGB24_R8G8B8, 4, 4, 0);
+  const uint8_t block[4][3] = {{10, 20, 30}, {0, 0, 0}, {0, 0, 0}, {200, 100, 50}};  // R, G, B
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const uint8_t* c = block[(y & 1) * 2 + (x & 1)];
+      uint8_t* d = rgb.plane[0] + y * rgb.pitch[0] + 3 * x;
+      d[0] = c[2], d[1] = c[1], d[2] = c[0];
+    }
+  for (MPPRgbMember m : {RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2, RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_4x4,
+                         RGB2YUVFast_NORESAMPLE}) {
+    const Image out = ForcedRun(m, true, MPAF_RGB24_R8G8B8, MPAF_I420, 4, 4, mpp_test::Param(0, 0, 3), rgb);
+    for (int32_t i = 0; i < 2; ++i)
+      for (int32_t j = 0; j < 2; ++j) {
+        EXPECT_EQ(out.at(1, i, j), Cb601(200, 100, 50));
+        EXPECT_EQ(out.at(2, i, j), Cr601(200, 100, 50));
+      }
+  }
+}
+
+// 4:2:2 with nearest scaling into RGB32 takes the interpolating member,
+// which interpolates at the nearest positions: on a smooth picture it
+// stays within a luma step of the generic converter's nearest samples.
+TEST(RgbGroups, NearestFourTwoTwoInterpolatesCloseToNearest) {
+  Image src = MakeImage(MPAF_I422H, 12, 8, 2);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 12; ++x) src.at(0, x, y) = static_cast<uint8_t>(60 + 3 * x + 2 * y);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 6; ++x) {
+      src.at(1, x, y) = static_cast<uint8_t>(110 + 2 * x);
+      src.at(2, x, y) = static_cast<uint8_t>(140 - y);
+    }
+  const MPP_PARAM p = mpp_test::Param(0, 0, 1);
+  Pass pass(MPAF_RGB32_R8G8B8, 30, 20, MPAF_I422H, 12, 8, p);
+  ASSERT_EQ(Selected(pass.ctx, {0, 0, 30, 20}), "I420toRGB32_Fast_BilNear");
+  const Image fast = ForcedRun(I420toRGB32_Fast_BilNear, false, MPAF_I422H, MPAF_RGB32_R8G8B8, 30, 20, p, src);
+  const Image generic = ForcedRun(nullptr, false, MPAF_I422H, MPAF_RGB32_R8G8B8, 30, 20, p, src);
+  int worst = 0, differing = 0;
+  for (size_t i = 0; i < fast.data[0].size(); ++i) {
+    const int d = std::abs(fast.data[0][i] - generic.data[0][i]);
+    worst = std::max(worst, d);
+    differing += d != 0;
+  }
+  EXPECT_GT(differing, 0);  // it does interpolate
+  EXPECT_LE(worst, 5);      // three luma levels through the 1.164 gain, and a rounding step
+  std::printf("4:2:2 nearest through the interpolating member: %d bytes differ, at most by %d\n", differing, worst);
 }
 
 }  // namespace
