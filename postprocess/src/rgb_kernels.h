@@ -55,18 +55,25 @@ struct Rgb {
 
 // ---- Colour arithmetic ----------------------------------------------------
 
-// Last index of the 8-bit clamp bytes at the start of a YUV-to-RGB table.
-// Indices are kept inside them, so that brightness and contrast at their
-// limits saturate instead of reading the word tables behind them.
-constexpr i32 kClampLast = 1279;
-
-inline i32 ClampIndex(u32 sum) {
-  const i32 i = static_cast<i32>(sum) >> 20;
-  return i < 0 ? 0 : (i > kClampLast ? kClampLast : i);
+// The 8-bit clamp bytes at the start of every YUV-to-RGB table hold entry
+// k = k - 512 clamped to 0..255 for k < 1280. Indexed by the whole unsigned
+// sum >> 20, this table gives the same bytes there, 255 above them and 0
+// for the sums that are negative as signed numbers, so that brightness and
+// contrast at their limits saturate instead of reading the word tables
+// behind the clamp bytes, without a comparison per channel.
+struct ClampTable {
+  uint8_t v[4096];
+};
+constexpr ClampTable MakeClampTable() {
+  ClampTable t{};
+  for (int k = 0; k < 4096; ++k) t.v[k] = static_cast<uint8_t>(k >= 2048 || k < 512 ? 0 : (k > 767 ? 255 : k - 512));
+  return t;
 }
+inline constexpr ClampTable kClamp8 = MakeClampTable();
+
+inline uint8_t Clamp8(u32 sum) { return kClamp8.v[sum >> 20]; }
 
 struct Colour8 {
-  const uint8_t* clamp;
   const u32* y;
   const u32* cb;
   const u32* cr;
@@ -81,13 +88,13 @@ struct Colour8 {
   }
   Rgb operator()(uint8_t Y, const Terms& c) const {
     const u32 ty = y[Y];
-    return {clamp[ClampIndex(ty + c.tr)], clamp[ClampIndex(ty + c.g)], clamp[ClampIndex(ty + c.tb)]};
+    return {Clamp8(ty + c.tr), Clamp8(ty + c.g), Clamp8(ty + c.tb)};
   }
 };
 
 inline Colour8 Colour8Of(const MPPConvContext* ctx) {
   const u32* words = reinterpret_cast<const u32*>(ctx->lut);
-  return {ctx->lut, words + ctx->lutYIndex, words + ctx->lutCbIndex, words + ctx->lutCrIndex};
+  return {words + ctx->lutYIndex, words + ctx->lutCbIndex, words + ctx->lutCrIndex};
 }
 
 struct ToYuv {
@@ -232,7 +239,17 @@ struct Put24 {
 };
 
 // 32-bit pixels as one little-endian word: each channel at its bit
-// position and the alpha byte in the one byte left over.
+// position and the alpha byte in the one byte left over; the two common
+// layouts with their positions fixed at compile time.
+template <u32 R, u32 G, u32 B>
+struct Put32Fixed {
+  u32 a;  // the alpha byte already at its position
+  void operator()(uint8_t* d, Rgb c) const {
+    Store32(d, static_cast<u32>(c.r) << R | static_cast<u32>(c.g) << G | static_cast<u32>(c.b) << B | a);
+  }
+};
+using PutRgb32 = Put32Fixed<16, 8, 0>;
+using PutBgr32 = Put32Fixed<0, 8, 16>;
 struct Put32 {
   u32 sR, sG, sB, a;  // a: the alpha byte already at its position
   void operator()(uint8_t* d, Rgb c) const {
@@ -245,12 +262,17 @@ inline Put32 Put32At(u32 sR, u32 sG, u32 sB, u32 alpha) {
   return {sR, sG, sB, sum <= 48 && aShift <= 24 ? (alpha & 0xFFu) << aShift : 0u};
 }
 // Word B | G << 8 | R << 16 | A << 24 (RGB32), R | G << 8 | B << 16 | A << 24
-// (BGR32), or at the destination's own channel positions.
+// (BGR32), or at the destination's own channel positions. f(put) is called
+// with the writer of the pack, a fixed one where the positions are those of
+// RGB32 or BGR32.
 enum Pack : uint8_t { kRgb32, kBgr32, kOwnPositions };
-inline Put32 Put32Of(const MPPConvContext* ctx, Pack p) {
-  if (p == kRgb32) return Put32At(16, 8, 0, ctx->pass.alpha);
-  if (p == kBgr32) return Put32At(0, 8, 16, ctx->pass.alpha);
-  return Put32At(ctx->dstChanShift[0], ctx->dstChanShift[1], ctx->dstChanShift[2], ctx->pass.alpha);
+template <class F>
+void WithPut32(const MPPConvContext* ctx, Pack p, const F& f) {
+  const u32 alpha = (ctx->pass.alpha & 0xFFu) << 24;
+  const u32* s = ctx->dstChanShift;
+  if (p == kRgb32 || (p == kOwnPositions && s[0] == 16 && s[1] == 8 && s[2] == 0)) return f(PutRgb32{alpha});
+  if (p == kBgr32 || (p == kOwnPositions && s[0] == 0 && s[1] == 8 && s[2] == 16)) return f(PutBgr32{alpha});
+  f(Put32At(s[0], s[1], s[2], ctx->pass.alpha));
 }
 
 // ---- YUV to RGB ------------------------------------------------------------
@@ -267,6 +289,37 @@ struct YuvSpec {
   bool block;  // one chroma pair per 2x2 block, the block's top-left pixel's
   bool centred;  // centred columns (else from the context's sampling)
 };
+
+// One 1:1 row of n pixels: luma from y, chroma samples cs bytes apart
+// from u and v; with a shift of 1 each sample serves a pair of pixels,
+// the first pixel alone when phase is 1.
+template <class PutPixel>
+void UnitRow(const uint8_t* y, const uint8_t* u, const uint8_t* v, intptr_t cs, i32 n, u32 hS, i32 phase,
+             const Colour8& table, uint8_t* d, intptr_t step, const PutPixel& putAt) {
+  // Local copies: the byte stores below could alias the callers' records,
+  // which would make every pixel reload the table pointers.
+  const Colour8 colour = table;
+  const PutPixel put = putAt;
+  if (hS == 0) {
+    for (i32 i = 0; i < n; ++i, d += step) put(d, colour(y[i], colour.Chroma(u[i * cs], v[i * cs])));
+    return;
+  }
+  i32 i = 0;
+  if (phase != 0 && n > 0) {
+    put(d, colour(y[0], colour.Chroma(*u, *v)));
+    d += step;
+    u += cs;
+    v += cs;
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2, u += cs, v += cs) {
+    const Colour8::Terms t = colour.Chroma(*u, *v);
+    put(d, colour(y[i], t));
+    put(d + step, colour(y[i + 1], t));
+    d += 2 * step;
+  }
+  if (i < n) put(d, colour(y[i], colour.Chroma(*u, *v)));
+}
 
 template <Sampling S, ChromaAt CH, bool Block, class PutPixel>
 void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const PutPixel& put) {
@@ -300,6 +353,15 @@ void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const Pu
       v = c.src[2] + static_cast<intptr_t>(cr) * c.srcPitch[2];
     }
     uint8_t* out = dst.At(0, y - r.top);
+    if constexpr (S == kUnit && CH != kNeutral) {
+      // 1:1: runs of pixel pairs that share one chroma sample.
+      const i32 c0 = r.left - offX;
+      const i32 phase = hS == 0 || Block ? 0 : (CH == kShiftApart ? r.left : c0) & 1;
+      const intptr_t cs = CH == kPairs ? intptr_t{1} << hS : 1;
+      const intptr_t first = chromaCol(r.left, c0) / (CH == kPairs ? cs : 1);
+      UnitRow(y0 + c0, u + first * cs, v + first * cs, cs, r.right - r.left, hS, phase, colour, out, dst.col, put);
+      continue;
+    }
     Colour8::Terms terms = neutral;
     ForCols<S>(cols, r.left, r.right, [&](i32 x, i32 c0, i32 c1, u32 fx) {
       if (CH != kNeutral && (!Block || ((x - r.left) & 1) == 0)) {

@@ -17,7 +17,10 @@ void YuvTo32(const Call& c, Pack pack, Turn t) {
   // Interpolating members take centred columns only when the pass is
   // bilinear; on a nearest pass they interpolate at the nearest positions.
   const bool centred = S == kTaps && ctx->bilinear != 0;
-  YuvToRgbBand<S, CH, Block>(c, SrcHShift(ctx), SrcVShift(ctx), centred, DstOf(c, t), Put32Of(ctx, pack));
+  const Dst d = DstOf(c, t);
+  WithPut32(ctx, pack, [&](const auto& put) {
+    YuvToRgbBand<S, CH, Block>(c, SrcHShift(ctx), SrcVShift(ctx), centred, d, put);
+  });
 }
 
 void CopyWords(const Call& c) {
