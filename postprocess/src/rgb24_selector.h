@@ -1,22 +1,10 @@
 // The 24-bit RGB group's selection: which member serves a conversion
-// context, by which row of the selection table, and how a member of the
-// RGB groups is called once chosen.
+// context and by which row of the selection table.
 #ifndef OPTASNAP_POSTPROCESS_RGB24_SELECTOR_H
 #define OPTASNAP_POSTPROCESS_RGB24_SELECTOR_H
 
-#include "conversion_pass.h"
 #include "postprocess/rgb24_converters.h"
-
-typedef void (*MPPRgbMember)(const MRECT*, uint8_t* [3], uint8_t* [3], const int32_t[3],
-                             const int32_t[3], int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                             const MPPConvContext*);
-
-struct MPPRgbChoice {
-  int row;  // -1: not served
-  const char* name;
-  MPPRgbMember member;
-  bool unit;  // a 1:1 member (steps 0x10000)
-};
+#include "rgb_selection.h"
 
 // Rows of the selection table, in the order they are tested.
 enum MPPRgb24Row : int {
@@ -48,13 +36,6 @@ enum MPPRgb24Row : int {
 };
 
 MPPRgbChoice RGB24_Select(const MPPConvContext* ctx);
-
-// Calls the chosen member on the band: steps, first-row coordinate and
-// chroma shifts as the RGB groups pass them. MERR_UNSUPPORTED, with
-// nothing written, when a 1:1 member would read past the source clip.
-MERR_CODE MPPRunRgbMember(const MPPRgbChoice& choice, const MRECT* band, const int32_t dstPitch[3],
-                          const int32_t srcPitch[3], uint8_t* dstPlane[3], uint8_t* srcPlane[3],
-                          const MPPConvContext* ctx);
 
 // The group in the chain's calling form: 0 when a member converted the
 // band, MERR_UNSUPPORTED when the case is not served.

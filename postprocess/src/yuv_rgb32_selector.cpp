@@ -8,16 +8,9 @@
 namespace {
 
 using u32 = uint32_t;
+using namespace rgbsel;
 
-enum : u32 { kT = 1, kM = 2, kF = 4 };
-constexpr u32 kBlock4x4 = 3;
 constexpr u32 kWordBits = 32;
-constexpr MPPRgbChoice kNone = {-1, nullptr, nullptr, false};
-
-#define OPTA_PICK(row, member, unit) MPPRgbChoice{row, #member, member, unit}
-
-bool RedHigh(const uint32_t s[3]) { return s[0] == 16 && s[1] == 8 && s[2] == 0; }
-bool RedLow(const uint32_t s[3]) { return s[0] == 0 && s[1] == 8 && s[2] == 16; }
 
 // What every rule below tests, read once.
 struct Case {
@@ -32,47 +25,47 @@ struct Case {
 MPPRgbChoice ToBgr32(const Case& k) {
   if (k.one)
     return k.o == 0 && k.B == kBlock4x4 && k.i420
-               ? OPTA_PICK(k32RowBgrUnitBlocks, I420toBGR32_Fast_NORESAMPLE, true)
-               : OPTA_PICK(k32RowBgrUnit, I420toBGR32_Any_Fast_1x1, true);
-  if (k.bl) return OPTA_PICK(k32RowBgrBilinear, I420toBGR32_Fast_BilNear, false);
-  return k.o == 0 && k.B == kBlock4x4 && k.i420 ? OPTA_PICK(k32RowBgrNearestBlocks, I420toBGR32_Fast_4x4, false)
-                                                : OPTA_PICK(k32RowBgrNearest, I420toBGR32_Any_Fast_1x1, false);
+               ? OPTA_RGB_PICK(k32RowBgrUnitBlocks, I420toBGR32_Fast_NORESAMPLE, true)
+               : OPTA_RGB_PICK(k32RowBgrUnit, I420toBGR32_Any_Fast_1x1, true);
+  if (k.bl) return OPTA_RGB_PICK(k32RowBgrBilinear, I420toBGR32_Fast_BilNear, false);
+  return k.o == 0 && k.B == kBlock4x4 && k.i420 ? OPTA_RGB_PICK(k32RowBgrNearestBlocks, I420toBGR32_Fast_4x4, false)
+                                                : OPTA_RGB_PICK(k32RowBgrNearest, I420toBGR32_Any_Fast_1x1, false);
 }
 
 bool EdgesOf8(const MRECT& b) { return ((b.left | b.top | b.right | b.bottom) & 7) == 0; }
 
 MPPRgbChoice ToRgb32Unit(const Case& k, const MRECT& band) {
   if (k.o == 0) {
-    if (!k.i420) return OPTA_PICK(k32RowUnitNotI420, I420toRGB32_Any_Fast_1x1, true);
-    if (k.B != kBlock4x4) return OPTA_PICK(k32RowUnitPixels, I420toRGB32_Fast_NORESAMPLE_1x1, true);
-    return EdgesOf8(band) ? OPTA_PICK(k32RowUnitBlocks, I420toRGB32_Fast_NORESAMPLE, true)
-                          : OPTA_PICK(k32RowUnitEdgesOff8, I420toRGB32_Any_Fast_1x1, true);
+    if (!k.i420) return OPTA_RGB_PICK(k32RowUnitNotI420, I420toRGB32_Any_Fast_1x1, true);
+    if (k.B != kBlock4x4) return OPTA_RGB_PICK(k32RowUnitPixels, I420toRGB32_Fast_NORESAMPLE_1x1, true);
+    return EdgesOf8(band) ? OPTA_RGB_PICK(k32RowUnitBlocks, I420toRGB32_Fast_NORESAMPLE, true)
+                          : OPTA_RGB_PICK(k32RowUnitEdgesOff8, I420toRGB32_Any_Fast_1x1, true);
   }
   if (k.turned)
-    return k.B == kBlock4x4 && k.i420 ? OPTA_PICK(k32RowUnitTurnedBlocks, I420toRGB32_Fast_NORESAMPLE_90, true)
-                                      : OPTA_PICK(k32RowUnitTurned, I420toRGB32_Any_Fast_1x1, true);
-  return OPTA_PICK(k32RowUnitOriented, I420toRGB32_Any_Fast_1x1, true);
+    return k.B == kBlock4x4 && k.i420 ? OPTA_RGB_PICK(k32RowUnitTurnedBlocks, I420toRGB32_Fast_NORESAMPLE_90, true)
+                                      : OPTA_RGB_PICK(k32RowUnitTurned, I420toRGB32_Any_Fast_1x1, true);
+  return OPTA_RGB_PICK(k32RowUnitOriented, I420toRGB32_Any_Fast_1x1, true);
 }
 
 MPPRgbChoice ToRgb32Scaled(const Case& k) {
   if (k.turned) {
     if (!k.bl && k.i420)
-      return k.B == kBlock4x4 ? OPTA_PICK(k32RowTurnedNearestBlocks, I420toRGB32_Fast_90, false)
-                              : OPTA_PICK(k32RowTurnedNearest, I420toRGB32_Fast_90_1x1, false);
-    return OPTA_PICK(k32RowTurnedInterpolated, I420toRGB32_Fast_BilNear, false);
+      return k.B == kBlock4x4 ? OPTA_RGB_PICK(k32RowTurnedNearestBlocks, I420toRGB32_Fast_90, false)
+                              : OPTA_RGB_PICK(k32RowTurnedNearest, I420toRGB32_Fast_90_1x1, false);
+    return OPTA_RGB_PICK(k32RowTurnedInterpolated, I420toRGB32_Fast_BilNear, false);
   }
   if (k.o == 0) {
-    if (!k.bl && k.i420 && k.B == kBlock4x4) return OPTA_PICK(k32RowNearestBlocks, I420toRGB32_Fast, false);
+    if (!k.bl && k.i420 && k.B == kBlock4x4) return OPTA_RGB_PICK(k32RowNearestBlocks, I420toRGB32_Fast, false);
     if (k.bl)
-      return k.PB == kBlock4x4 && k.i420 ? OPTA_PICK(k32RowBilinearBlocks, I420toRGB32_R0_Fast_BilNear_4x4, false)
-                                         : OPTA_PICK(k32RowBilinear, I420toRGB32_Fast_BilNear, false);
+      return k.PB == kBlock4x4 && k.i420 ? OPTA_RGB_PICK(k32RowBilinearBlocks, I420toRGB32_R0_Fast_BilNear_4x4, false)
+                                         : OPTA_RGB_PICK(k32RowBilinear, I420toRGB32_Fast_BilNear, false);
     // 4:2:2 sources with nearest scaling take the interpolating member,
     // which then interpolates at the nearest positions.
-    return k.i420 ? OPTA_PICK(k32RowNearestPixels, I420toRGB32_Fast_1x1, false)
-                  : OPTA_PICK(k32RowNearestNotI420, I420toRGB32_Fast_BilNear, false);
+    return k.i420 ? OPTA_RGB_PICK(k32RowNearestPixels, I420toRGB32_Fast_1x1, false)
+                  : OPTA_RGB_PICK(k32RowNearestNotI420, I420toRGB32_Fast_BilNear, false);
   }
-  return k.bl ? OPTA_PICK(k32RowOrientedBilinear, I420toRGB32_Fast_BilNear, false)
-              : OPTA_PICK(k32RowOrientedNearest, I420toRGB32_Any_Fast_1x1, false);
+  return k.bl ? OPTA_RGB_PICK(k32RowOrientedBilinear, I420toRGB32_Fast_BilNear, false)
+              : OPTA_RGB_PICK(k32RowOrientedNearest, I420toRGB32_Any_Fast_1x1, false);
 }
 
 MPPRgbChoice Words(const MPPConvContext* c, const Case& k) {
@@ -83,10 +76,8 @@ MPPRgbChoice Words(const MPPConvContext* c, const Case& k) {
   const bool served = sl.cls == MPP_CLASS_RGB && dl.cls == MPP_CLASS_RGB && sl.bits == kWordBits &&
                       dl.bits == kWordBits && k.PB == kBlock4x4 && !k.bl && !k.one && same &&
                       !RedLow(c->srcChanShift);
-  return served ? OPTA_PICK(k32RowWords, RGB2RGBFast_RGBA_N_RESIZE_4x4, false) : kNone;
+  return served ? OPTA_RGB_PICK(k32RowWords, RGB2RGBFast_RGBA_N_RESIZE_4x4, false) : kNone;
 }
-
-#undef OPTA_PICK
 
 }  // namespace
 
@@ -95,8 +86,8 @@ MPPRgbChoice YUV_RGB32_Select(const MPPConvContext* c, const MRECT& band) {
   if (c->kind != MPP_KIND_YUV_RGB && c->kind != MPP_KIND_RGB_RGB) return kNone;
   const u32 S = p.srcPlanes.cls;
   Case k;
-  k.o = (p.transpose ? kT : 0u) | (p.mirror ? kM : 0u) | (p.flip ? kF : 0u);
-  k.one = p.stepX == 0x10000u && p.stepY == 0x10000u;
+  k.o = Orientation(p);
+  k.one = OneToOne(p);
   k.bl = c->bilinear != 0;
   k.i420 = S == MPP_CLASS_I420;
   k.B = c->blockMode;
@@ -114,21 +105,21 @@ MPPRgbChoice YUV_RGB32_Select(const MPPConvContext* c, const MRECT& band) {
       if (!rgb32) return kNone;
       return k.one ? ToRgb32Unit(k, band) : ToRgb32Scaled(k);
     case MPP_CLASS_GRAY:
-      return bgr32 ? MPPRgbChoice{k32RowGrey, "GreytoBGR32_Fast_BilNear", GreytoBGR32_Fast_BilNear, false} : kNone;
+      return bgr32 ? OPTA_RGB_PICK(k32RowGrey, GreytoBGR32_Fast_BilNear, false) : kNone;
     case MPP_CLASS_NV21:
       return bgr32 && k.bl && k.o == 0
-                 ? MPPRgbChoice{k32RowNv21Bilinear, "NV21toBGR32_Fast_BilNear", NV21toBGR32_Fast_BilNear, false}
+                 ? OPTA_RGB_PICK(k32RowNv21Bilinear, NV21toBGR32_Fast_BilNear, false)
                  : kNone;
     case MPP_CLASS_YV12:
       if (!rgb32 || !k.one) return kNone;
       if (k.o != 0)
-        return MPPRgbChoice{k32RowYv12Oriented, "I420toRGB32_Any_Fast_1x1", I420toRGB32_Any_Fast_1x1, true};
+        return OPTA_RGB_PICK(k32RowYv12Oriented, I420toRGB32_Any_Fast_1x1, true);
       return k.PB == kBlock4x4
-                 ? MPPRgbChoice{k32RowYv12Blocks, "YV12toRGB32_Fast_NORESAMPLE_4x4", YV12toRGB32_Fast_NORESAMPLE_4x4, true}
-                 : MPPRgbChoice{k32RowYv12Pixels, "YV12toRGB32_Fast_NORESAMPLE_1x1", YV12toRGB32_Fast_NORESAMPLE_1x1, true};
+                 ? OPTA_RGB_PICK(k32RowYv12Blocks, YV12toRGB32_Fast_NORESAMPLE_4x4, true)
+                 : OPTA_RGB_PICK(k32RowYv12Pixels, YV12toRGB32_Fast_NORESAMPLE_1x1, true);
     case MPP_CLASS_I444:
       return bgr32 && !k.bl && k.o == 0
-                 ? MPPRgbChoice{k32RowI444, "I444toRGB32_Any_Fast_1x1", I444toRGB32_Any_Fast_1x1, k.one}
+                 ? OPTA_RGB_PICK(k32RowI444, I444toRGB32_Any_Fast_1x1, k.one)
                  : kNone;
     default:
       return kNone;
@@ -139,5 +130,5 @@ MERR_CODE YUV_RGB32_C_FAST(const MRECT* band, const int32_t dstPitch[3], const i
                            uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
   const MPPRgbChoice choice = YUV_RGB32_Select(ctx, *band);
   if (choice.member == nullptr) return MERR_UNSUPPORTED;
-  return MPPRunRgbMember(choice, band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
+  return MPPRunRgbMember(choice.member, choice.unit, band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
 }

@@ -216,17 +216,25 @@ TEST(LibyuvBt601, Rgb24ToYuyv) {
   }
 }
 
+// The tinted frame's bytes read as limited-range I420, and as NV21; false
+// when the frame cannot be read.
+bool LimitedFrames(Image* i420, Image* nv21) {
+  Image full;
+  if (!StreetFrame(&full)) return false;
+  Tint(&full);
+  *i420 = MakeImage(MPAF_I420, full.w, full.h, 8);
+  for (int p = 0; p < 3; ++p) i420->data[p] = full.data[p];
+  *nv21 = MakeImage(MPAF_OTHERS_NV21, full.w, full.h, 4);
+  EXPECT_EQ(mpp_test::Convert(*nv21, *i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  return true;
+}
+
 // Limited-range I420 and NV21 to R5G6B5 beside libyuv's I420ToRGB565 on
 // the frame: each 5- or 6-bit channel within 1 of libyuv's.
 TEST(LibyuvBt601, YuvToRgb565) {
-  Image full;
-  if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
-  Tint(&full);
-  const int32_t w = full.w, h = full.h;
-  Image i420 = MakeImage(MPAF_I420, w, h, 8);
-  for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
-  Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
-  ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image i420, nv21;
+  if (!LimitedFrames(&i420, &nv21)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
   Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
   libyuv::I420ToRGB565(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
                        i420.pitch[2], want.plane[0], want.pitch[0], w, h);
@@ -255,14 +263,9 @@ TEST(LibyuvBt601, YuvToRgb565) {
 // against libyuv's 6-bit fixed point differ by up to 3 levels (the same
 // as the generic converter, which serves NV21 at 1:1 here).
 TEST(LibyuvBt601, YuvToRgb24And32) {
-  Image full;
-  if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
-  Tint(&full);
-  const int32_t w = full.w, h = full.h;
-  Image i420 = MakeImage(MPAF_I420, w, h, 8);
-  for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
-  Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
-  ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image i420, nv21;
+  if (!LimitedFrames(&i420, &nv21)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
   struct Pair {
     const char* name;
     Image* src;

@@ -276,7 +276,7 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
   const MPPConvContext* ctx = pass->ctx;
   if (g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
   if (g_run == Run::kForced) {
-    EXPECT_EQ(MPPRunRgbMember(g_forced, b, dp, sp, dst, src, ctx), MERR_NONE);
+    EXPECT_EQ(MPPRunRgbMember(g_forced.member, g_forced.unit, b, dp, sp, dst, src, ctx), MERR_NONE);
     return MERR_NONE;
   }
   const Chosen k = Choose(ctx, *b);
