@@ -471,6 +471,7 @@ TEST(RgbGroups, SelectionEdgeCases) {
   const Row rows[] = {
       {B24, B24, 16, 16, 0, 0, 1, b16, "", "red-first copies at 1:1 go to the generic converter"},
       {R24, R24, 16, 16, 0, 0, 1, b16, "RGB2RGBFast_NORESAMPLE", "blue-first copies at 1:1 are served"},
+      {R24, R24, 16, 17, 0, 0, 1, b16, "RGB2RGBFast_RGB888_N_RESIZE", "one step of 0x10000 alone is scaling"},
       {B24, R24, 32, 32, 0, 0, 3, b16, "BGR2RGBFast_RGB888_N_RESIZE_4x4", "the exchange, nearest in the 4x4 pass"},
       {B24, R24, 32, 32, 0, 0, 1, b16, "", "the exchange in any other pass"},
       {B24, R24, 16, 16, 0, 0, 3, b16, "", "the exchange at 1:1"},
