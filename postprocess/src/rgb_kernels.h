@@ -137,8 +137,9 @@ inline Cols ColsOf(const MPPPass& p, u32 stepX, bool centred) {
 }
 
 // f(x, c0, c1, fx) for x = left .. right - 1, the clamped spans apart.
+// Always inlined, so that f's captures live in registers across the row.
 template <Sampling S, class F>
-void ForCols(const Cols& c, i32 left, i32 right, const F& f) {
+__attribute__((always_inline)) inline void ForCols(const Cols& c, i32 left, i32 right, const F& f) {
   if (S == kUnit || S == kNearest) {
     u32 pos = c.Pos(left);
     for (i32 x = left; x < right; ++x, pos += c.step) {
@@ -283,13 +284,6 @@ void WithPut32(const MPPConvContext* ctx, Pack p, const F& f) {
 // (grey sources).
 enum ChromaAt : uint8_t { kFactors, kPairs, kShiftApart, kNeutral };
 
-struct YuvSpec {
-  Sampling sampling;
-  ChromaAt chroma;
-  bool block;  // one chroma pair per 2x2 block, the block's top-left pixel's
-  bool centred;  // centred columns (else from the context's sampling)
-};
-
 // One 1:1 row of n pixels: luma from y, chroma samples cs bytes apart
 // from u and v; with a shift of 1 each sample serves a pair of pixels,
 // the first pixel alone when phase is 1.
@@ -322,7 +316,8 @@ void UnitRow(const uint8_t* y, const uint8_t* u, const uint8_t* v, intptr_t cs, 
 }
 
 template <Sampling S, ChromaAt CH, bool Block, class PutPixel>
-void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const PutPixel& put) {
+void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const PutPixel& putAt) {
+  const PutPixel put = putAt;  // a local copy, which the stores cannot alias
   const MRECT& r = *c.rect;
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
@@ -383,7 +378,8 @@ inline u32 SrcVShift(const MPPConvContext* ctx) { return ctx->srcVSub[1] - 1; }
 // Three bytes (or, with Bytes = 4, a whole word) of every destination
 // pixel from the source pixel(s) that sampling picks.
 template <Sampling S, int Bytes, class PutPixel>
-void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& put) {
+void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
+  const PutPixel put = putAt;
   const MRECT& r = *c.rect;
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
