@@ -70,24 +70,20 @@ void Libyuv(benchmark::State& state, int32_t bytes, const F& convert) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
+// libyuv's I420 writers share one form.
+using I420Writer = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int, int);
+void LibyuvI420(benchmark::State& s, I420Writer write, int32_t bytes) {
+  Libyuv(s, bytes, [write](Frame& f, uint8_t* out, int32_t pitch) {
+    write(f.y.data(), kW, f.u.data(), kCW, f.v.data(), kCW, out, pitch, kW, kH);
+  });
+}
+
 void BM_Mpp_I420_To_RGB24(benchmark::State& s) { Mpp(s, MPAF_I420, MPAF_RGB24_R8G8B8, kW, kH); }
-void BM_Libyuv_I420ToRGB24(benchmark::State& s) {
-  Libyuv(s, 3, [](Frame& f, uint8_t* out, int32_t pitch) {
-    libyuv::I420ToRGB24(f.y.data(), kW, f.u.data(), kCW, f.v.data(), kCW, out, pitch, kW, kH);
-  });
-}
+void BM_Libyuv_I420ToRGB24(benchmark::State& s) { LibyuvI420(s, libyuv::I420ToRGB24, 3); }
 void BM_Mpp_I420_To_RAW(benchmark::State& s) { Mpp(s, MPAF_I420, MPAF_RGB24_B8G8R8, kW, kH); }
-void BM_Libyuv_I420ToRAW(benchmark::State& s) {
-  Libyuv(s, 3, [](Frame& f, uint8_t* out, int32_t pitch) {
-    libyuv::I420ToRAW(f.y.data(), kW, f.u.data(), kCW, f.v.data(), kCW, out, pitch, kW, kH);
-  });
-}
+void BM_Libyuv_I420ToRAW(benchmark::State& s) { LibyuvI420(s, libyuv::I420ToRAW, 3); }
 void BM_Mpp_I420_To_ARGB(benchmark::State& s) { Mpp(s, MPAF_I420, MPAF_RGB32_A8R8G8B8, kW, kH); }
-void BM_Libyuv_I420ToARGB(benchmark::State& s) {
-  Libyuv(s, 4, [](Frame& f, uint8_t* out, int32_t pitch) {
-    libyuv::I420ToARGB(f.y.data(), kW, f.u.data(), kCW, f.v.data(), kCW, out, pitch, kW, kH);
-  });
-}
+void BM_Libyuv_I420ToARGB(benchmark::State& s) { LibyuvI420(s, libyuv::I420ToARGB, 4); }
 void BM_Mpp_NV21_To_ARGB(benchmark::State& s) { Mpp(s, MPAF_OTHERS_NV21, MPAF_RGB32_A8R8G8B8, kW, kH); }
 void BM_Libyuv_NV21ToARGB(benchmark::State& s) {
   Libyuv(s, 4, [](Frame& f, uint8_t* out, int32_t pitch) {
