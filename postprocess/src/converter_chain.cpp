@@ -4,9 +4,11 @@
 
 #include "grey_selector.h"
 #include "planar_resample_selector.h"
+#include "rgb24_selector.h"
 #include "rgb32_selector.h"
 #include "rgb565_selector.h"
 #include "yuv2yuv_selector.h"
+#include "yuv_rgb32_selector.h"
 
 namespace {
 
@@ -17,8 +19,8 @@ namespace {
 //  7 32-bit RGB and YUYV/NV    8 32-bit RGB pairs
 //  9 grey destinations
 constexpr MPPConverter kGroups[9] = {
-    nullptr, YUV2YUV_Fast, ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
-    nullptr, YUYV_RGB32_FAST, ANY_ANY_C_FAST_RGB32, Gray2Gray_C_FAST,
+    ANY_ANY_C_FAST_R8G8B8, YUV2YUV_Fast,    ANY_ANY_C_FAST_R5G6B5, I420_To_I422_Fast, YUV_YUV_C_FAST,
+    YUV_RGB32_C_FAST,      YUYV_RGB32_FAST, ANY_ANY_C_FAST_RGB32,  Gray2Gray_C_FAST,
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 // 16-bit side that it does not name go on down the chain.
 #include "rgb565_selector.h"
 
-#include "yuv2yuv_kernels.h"
+#include "rgb_selection.h"
 
 namespace {
 
@@ -164,15 +164,5 @@ MERR_CODE ANY_ANY_C_FAST_R5G6B5(const MRECT* band, const int32_t dstPitch[3],
   if (choice.member == nullptr) return MERR_UNSUPPORTED;
   const MPPPass& p = ctx->pass;
   const bool one = p.stepX == 0x10000u && p.stepY == 0x10000u;
-  // The 1:1 members read without clamping.
-  if (one && !yuvk::UnitInsideClip(*band, p)) return MERR_UNSUPPORTED;
-  const u32 stepX = one ? 0x10000u : p.stepX;
-  const u32 stepY = one ? 0x10000u : p.stepY;
-  const int32_t startY = yuvk::GroupStartY(p, *band, stepY, ctx->bilinear != 0);
-  // Members take the source before the destination.
-  const bool fromYuv = ctx->kind == MPP_KIND_YUV_RGB;
-  const u32 hShift = (fromYuv ? ctx->srcHSub[1] : ctx->dstHSub[1]) - 1;
-  const u32 vShift = (fromYuv ? ctx->srcVSub[1] : ctx->dstVSub[1]) - 1;
-  choice.member(band, srcPlane, dstPlane, srcPitch, dstPitch, startY, stepX, stepY, hShift, vShift, ctx);
-  return MERR_NONE;
+  return MPPRunRgbMember(choice.member, one, band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
 }

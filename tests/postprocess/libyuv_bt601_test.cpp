@@ -217,17 +217,25 @@ TEST(LibyuvBt601, Rgb24ToYuyv) {
   }
 }
 
+// The tinted frame's bytes read as limited-range I420, and as NV21; false
+// when the frame cannot be read.
+bool LimitedFrames(Image* i420, Image* nv21) {
+  Image full;
+  if (!StreetFrame(&full)) return false;
+  Tint(&full);
+  *i420 = MakeImage(MPAF_I420, full.w, full.h, 8);
+  for (int p = 0; p < 3; ++p) i420->data[p] = full.data[p];
+  *nv21 = MakeImage(MPAF_OTHERS_NV21, full.w, full.h, 4);
+  EXPECT_EQ(mpp_test::Convert(*nv21, *i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  return true;
+}
+
 // Limited-range I420 and NV21 to R5G6B5 beside libyuv's I420ToRGB565 on
 // the frame: each 5- or 6-bit channel within 1 of libyuv's.
 TEST(LibyuvBt601, YuvToRgb565) {
-  Image full;
-  if (!StreetFrame(&full)) GTEST_SKIP() << "street frames not readable";
-  Tint(&full);
-  const int32_t w = full.w, h = full.h;
-  Image i420 = MakeImage(MPAF_I420, w, h, 8);
-  for (int p = 0; p < 3; ++p) i420.data[p] = full.data[p];
-  Image nv21 = MakeImage(MPAF_OTHERS_NV21, w, h, 4);
-  ASSERT_EQ(mpp_test::Convert(nv21, i420, Param(0, 0, MPP_BLOCK_AUTO)), MERR_NONE);
+  Image i420, nv21;
+  if (!LimitedFrames(&i420, &nv21)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
   Image want = MakeImage(MPAF_RGB16_R5G6B5, w, h, 0);
   libyuv::I420ToRGB565(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2],
                        i420.pitch[2], want.plane[0], want.pitch[0], w, h);
@@ -247,6 +255,53 @@ TEST(LibyuvBt601, YuvToRgb565) {
                   src == &i420 ? "I420" : "NV21", block, d);
       EXPECT_LE(d, 1) << block;
     }
+}
+
+// Limited-range I420 and NV21 into 24- and 32-bit RGB beside libyuv's
+// I420ToRGB24 (bytes blue, green, red), I420ToRAW (red first),
+// I420ToARGB and NV21ToARGB (bytes blue, green, red, alpha) on the tinted
+// frame, in every block mode: the library's truncating 16.16 tables
+// against libyuv's 6-bit fixed point differ by up to 3 levels (the same
+// as the generic converter, which serves NV21 at 1:1 here).
+TEST(LibyuvBt601, YuvToRgb24And32) {
+  Image i420, nv21;
+  if (!LimitedFrames(&i420, &nv21)) GTEST_SKIP() << "street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  struct Pair {
+    const char* name;
+    Image* src;
+    uint32_t dst;
+    int bytes;
+  };
+  const Pair pairs[] = {{"I420ToRGB24", &i420, MPAF_RGB24_R8G8B8, 3},
+                        {"I420ToRAW", &i420, MPAF_RGB24_B8G8R8, 3},
+                        {"I420ToARGB", &i420, MPAF_RGB32_A8R8G8B8, 4},
+                        {"NV21ToARGB", &nv21, MPAF_RGB32_A8R8G8B8, 4}};
+  for (const Pair& k : pairs) {
+    Image want = MakeImage(k.dst, w, h, 0);
+    const Image& s = *k.src;
+    if (k.src == &nv21) {
+      libyuv::NV21ToARGB(s.plane[0], s.pitch[0], s.data[1].data(), s.pitch[1], want.plane[0], want.pitch[0], w, h);
+    } else if (k.dst == MPAF_RGB24_R8G8B8) {
+      libyuv::I420ToRGB24(s.plane[0], s.pitch[0], s.plane[1], s.pitch[1], s.plane[2], s.pitch[2], want.plane[0],
+                          want.pitch[0], w, h);
+    } else if (k.dst == MPAF_RGB24_B8G8R8) {
+      libyuv::I420ToRAW(s.plane[0], s.pitch[0], s.plane[1], s.pitch[1], s.plane[2], s.pitch[2], want.plane[0],
+                        want.pitch[0], w, h);
+    } else {
+      libyuv::I420ToARGB(s.plane[0], s.pitch[0], s.plane[1], s.pitch[1], s.plane[2], s.pitch[2], want.plane[0],
+                         want.pitch[0], w, h);
+    }
+    for (uint32_t block : {1u, 2u, 3u, MPP_BLOCK_AUTO}) {
+      Image got = MakeImage(k.dst, w, h, 0);
+      MPP_PARAM p = Param(0, 0, block);
+      p.dwAlpha = 255;
+      ASSERT_EQ(mpp_test::Convert(got, *k.src, p), MERR_NONE);
+      const int d = MaxDiff(got.plane[0], got.pitch[0], want.plane[0], want.pitch[0], k.bytes * w, h);
+      std::printf("%s block %u: largest channel difference %d\n", k.name, block, d);
+      EXPECT_LE(d, 3) << k.name << " block " << block;
+    }
+  }
 }
 
 // R5G6B5 to limited-range I420 beside libyuv's RGB565ToI420, on the frame
