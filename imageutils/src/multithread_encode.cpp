@@ -8,7 +8,6 @@
 #include "imageutils/mdutils_bitmap.h"
 #include "imageutils/mdutils_save.h"
 #include "imageutils/mdutils_transform.h"
-#include "jpeg/qjl2_encoder_plugin.h"
 #include "result_codes.h"
 #include "save_internals.h"
 
@@ -49,7 +48,7 @@ MERR_CODE EncodePart(QMCM_HANDLE manager, MDMULTITHREAD_ENCODER enc, MStream* st
   MERR_CODE res = encoder.Create(manager, stream, enc->width, enc->height, colour, MD_FILETYPE_JPEG);
   const int32_t quality = static_cast<int32_t>(enc->quality);
   if (res == MERR_NONE) res = encoder.Set(MCODEC_PROP_JPEG_QUALITY, &quality, 4);
-  if (res == MERR_NONE) res = encoder.Set(QJL2E_PROP_ATTACHER, &kAttacherOn, 4);
+  if (res == MERR_NONE) res = encoder.Set(MCODEC_PROP_JPEG_ATTACHER, &kAttacherOn, 4);
   if (res == MERR_NONE) res = encoder.Encode(planes, image->lPitch, static_cast<int32_t>(*rows));
   return res;
 }

@@ -248,7 +248,6 @@ MERR_CODE ConvertBand(Context* c, int32_t rows) {
 MERR_CODE Step(Context* c) {
   MBITMAP* d = c->decoded;
   const int32_t H = d->lHeight, W = d->lWidth;
-  if (c->done >= H) return MERR_INVALID_PARAM;
   const int32_t rows = std::min(c->rowsPerStep, H - c->done);
   const MCODEC_RECT region{0, c->done, W, c->done + rows};
   MERR_CODE res = c->decoder.Set(MCODEC_PROP_ZOOM_REGION, &region, 16);
@@ -326,6 +325,9 @@ MERR_CODE MdBitmapLoadStartExWithUVOffsetTable(QMCM_HANDLE manager, MStream* str
 
 MERR_CODE MdBitmapLoadDoStep(MDBITMAP_LOAD_CONTEXT context) {
   if (context == nullptr) return MERR_INVALID_PARAM;
+  // A step past the last one decodes nothing and keeps the load, so the
+  // caller's MdBitmapLoadEnd still finishes it.
+  if (context->done >= context->decoded->lHeight) return MERR_INVALID_PARAM;
   const MERR_CODE res = Step(context);
   if (res != MERR_NONE) MdBitmapLoadEnd(context);
   return res;

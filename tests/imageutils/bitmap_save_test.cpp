@@ -129,15 +129,6 @@ TEST_F(PathSave, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(MdBitmapSave2(m.h, nowhere.c_str(), 2, bm.get()), 0x1007u);
 }
 
-// A JPEG of the picture, the source of the decoding tests.
-Bytes SourceJpeg(CodecManager& m, int32_t w, int32_t h, uint32_t code = kI420) {
-  Bitmap bm(code, w, h);
-  Paint(m.h, bm.get());
-  MemStream out;
-  EXPECT_EQ(MdBitmapSaveEx(m.h, out.s, 2, bm.get(), 95, code), 0u);
-  return out.bytes();
-}
-
 struct BandCase {
   uint32_t code;
   int32_t outW, outH;  // 0: the image's size
@@ -146,7 +137,7 @@ struct BandCase {
 
 TEST(DecoderHandle, BandsEqualOneLoadOfTheSameSize) {
   CodecManager m;
-  const Bytes jpg = SourceJpeg(m, 150, 101);
+  const Bytes jpg = SourceJpeg(m.h, 150, 101);
   const BandCase cases[] = {{kNv21, 0, 0, 16}, {kBgr24, 0, 0, 16}, {kBgr24, 75, 50, 16},
                             {kI420, 120, 90, 32}, {kRgb565, 0, 0, 7}};
   for (const BandCase& c : cases) {
@@ -179,7 +170,7 @@ TEST(DecoderHandle, BandsEqualOneLoadOfTheSameSize) {
 
 TEST(DecoderHandle, Refusals) {
   CodecManager m;
-  const Bytes jpg = SourceJpeg(m, 48, 32);
+  const Bytes jpg = SourceJpeg(m.h, 48, 32);
   MemStream src(jpg);
   MDDECODER_HANDLE dec = reinterpret_cast<MDDECODER_HANDLE>(&m);
   EXPECT_EQ(MdDecoder_Create(m.h, src.s, 2, nullptr, 0, &dec), 2u);

@@ -20,6 +20,7 @@
 #include "codec/mcodec_plugin.h"
 #include "codec/mcolor_ids.h"
 #include "imageutils/mdutils_bitmap.h"
+#include "imageutils/mdutils_save.h"
 #include "imageutils/mdutils_transform.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "jpeg/qjl2_encoder_plugin.h"
@@ -151,6 +152,15 @@ inline void Paint(QMCM_HANDLE manager, MBITMAP* bm) {
   Bitmap bgr(0x16000777u, bm->lWidth, bm->lHeight);
   PaintBgr(bgr.get());
   ASSERT_EQ(MdBitmapColorConvert(manager, bgr.get(), bm), 0u);
+}
+
+// A JPEG of the picture at quality 95, the source of decoding tests.
+inline Bytes SourceJpeg(QMCM_HANDLE manager, int32_t w, int32_t h, uint32_t code = 0x50001811u) {
+  Bitmap bm(code, w, h);
+  Paint(manager, bm.get());
+  MemStream out;
+  EXPECT_EQ(MdBitmapSaveEx(manager, out.s, 2, bm.get(), 95, code), 0u);
+  return out.bytes();
 }
 
 struct Rgb {

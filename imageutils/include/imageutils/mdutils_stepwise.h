@@ -40,7 +40,8 @@ OPTA_API MERR_CODE MdBitmapLoadStartExWithUVOffsetTable(QMCM_HANDLE manager, MSt
                                                         const int32_t* uTable,
                                                         const int32_t* vTable);
 /* Decodes the next 16 rows. A failure ends the load: the context is freed
-   and must not be used again. */
+   and must not be used again. A step after the last one returns 2 and
+   keeps the context. */
 OPTA_API MERR_CODE MdBitmapLoadDoStep(MDBITMAP_LOAD_CONTEXT context);
 /* Finishes (an intermediate bitmap reaches the target once every row was
    decoded) and frees the context. Null: 0. */
