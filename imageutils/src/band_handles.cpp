@@ -78,10 +78,14 @@ MERR_CODE CreateDecoder(QMCM_HANDLE manager, MStream* stream, uint32_t fileType,
   return MERR_NONE;
 }
 
-// The band must match the handle's output and have rows to take.
-bool BandFits(const MBITMAP* band, uint32_t pixelFormat, int32_t width) {
-  return band != nullptr && band->dwPixelArrayFormat == pixelFormat && band->lWidth == width &&
-         band->lHeight >= 1 && band->pPlane[0] != nullptr;
+// The rows a band takes: as many as its height, fewer at the end; 0 when
+// the band does not match the handle's output or no rows remain.
+int32_t BandRows(const MBITMAP* band, uint32_t pixelFormat, int32_t width, int32_t done,
+                 int32_t height) {
+  if (band == nullptr || band->dwPixelArrayFormat != pixelFormat || band->lWidth != width ||
+      band->lHeight < 1 || band->pPlane[0] == nullptr || done >= height)
+    return 0;
+  return band->lHeight < height - done ? band->lHeight : height - done;
 }
 
 MERR_CODE CreateEncoder(QMCM_HANDLE manager, MStream* stream, uint32_t fileType,
@@ -120,9 +124,9 @@ MERR_CODE MdDecoder_Create(QMCM_HANDLE manager, MStream* stream, uint32_t fileTy
 }
 
 MERR_CODE MdDecoder_Scanlines(MDDECODER_HANDLE h, MBITMAP* band) {
-  if (h == nullptr || !BandFits(band, h->pixelFormat, h->width) || h->done >= h->height)
-    return MERR_INVALID_PARAM;
-  const int32_t rows = band->lHeight < h->height - h->done ? band->lHeight : h->height - h->done;
+  const int32_t rows =
+      h != nullptr ? BandRows(band, h->pixelFormat, h->width, h->done, h->height) : 0;
+  if (rows == 0) return MERR_INVALID_PARAM;
   const MCODEC_RECT region{0, h->done, h->width, h->done + rows};
   MERR_CODE res = h->decoder.Set(MCODEC_PROP_ZOOM_REGION, &region, 16);
   if (res != MERR_NONE) return res;
@@ -148,9 +152,9 @@ MERR_CODE MdEncoder_Create(QMCM_HANDLE manager, MStream* stream, uint32_t fileTy
 }
 
 MERR_CODE MdEncoder_Scanlines(MDENCODER_HANDLE h, MBITMAP* band) {
-  if (h == nullptr || !BandFits(band, h->pixelFormat, h->width) || h->done >= h->height)
-    return MERR_INVALID_PARAM;
-  const int32_t rows = band->lHeight < h->height - h->done ? band->lHeight : h->height - h->done;
+  const int32_t rows =
+      h != nullptr ? BandRows(band, h->pixelFormat, h->width, h->done, h->height) : 0;
+  if (rows == 0) return MERR_INVALID_PARAM;
   // The encoder works in whole MCU rows: only the last band may be short.
   if (band->lHeight % opta_imageutils::kBandRows != 0 && h->done + rows < h->height)
     return MERR_UNSUPPORTED;

@@ -36,6 +36,32 @@ struct Job {
 
 int32_t Align16(int32_t v) { return (v + 15) & ~15; }
 
+// Decoded pixels in the decoder's layout: three planes of one pitch and
+// row count (one plane for grey).
+class PlaneBuffer {
+ public:
+  PlaneBuffer(uint32_t colour, int32_t width, int32_t rows) {
+    const int32_t pitch = Align16(width);
+    const int32_t count = colour == kColourGrey ? 1 : 3;
+    const uint64_t bytes = static_cast<uint64_t>(pitch) * static_cast<uint64_t>(rows);
+    block_ = static_cast<uint8_t*>(MMemAlloc(nullptr, bytes * count));
+    if (block_ == nullptr) return;
+    for (int k = 0; k < count; ++k) {
+      planes[k] = block_ + bytes * k;
+      pitches[k] = pitch;
+    }
+  }
+  ~PlaneBuffer() { MMemFree(nullptr, block_); }
+  PlaneBuffer(const PlaneBuffer&) = delete;
+  PlaneBuffer& operator=(const PlaneBuffer&) = delete;
+  bool ok() const { return block_ != nullptr; }
+  uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+  int32_t pitches[3] = {0, 0, 0};
+
+ private:
+  uint8_t* block_ = nullptr;
+};
+
 // A decoder on the rewound source delivering the output size in region
 // mode; the region is set before the colour.
 MERR_CODE OpenDecoder(const Job& job, Decoder* dec, int32_t w, int32_t h, uint32_t* sourceColour) {
@@ -72,21 +98,11 @@ MERR_CODE Estimate(const Job& job, int32_t sx, int32_t sy, int32_t quality, MStr
   const uint32_t colour = source == kColourGrey ? kColourGrey : kColour420;
   res = dec.Set(MCODEC_PROP_COLOR, &colour, 4);
   if (res != MERR_NONE) return res;
-  const int32_t pitch = Align16(w), rows = Align16(h);
-  const int32_t planesUsed = colour == kColourGrey ? 1 : 3;
-  const uint64_t planeBytes = static_cast<uint64_t>(pitch) * static_cast<uint64_t>(rows);
-  uint8_t* buffer = static_cast<uint8_t*>(MMemAlloc(nullptr, planeBytes * planesUsed));
-  if (buffer == nullptr) return MERR_NO_MEMORY;
-  uint8_t* planes[3] = {buffer, nullptr, nullptr};
-  int32_t pitches[3] = {pitch, 0, 0};
-  if (planesUsed == 3) {
-    planes[1] = buffer + planeBytes;
-    planes[2] = buffer + 2 * planeBytes;
-    pitches[1] = pitches[2] = pitch;
-  }
+  PlaneBuffer picture(colour, w, Align16(h));
+  if (!picture.ok()) return MERR_NO_MEMORY;
   uint32_t firstRow = 0;
   int32_t lines = h;
-  res = MCodec_DecodeScanlines(dec.handle(), planes, pitches, &firstRow, &lines);
+  res = MCodec_DecodeScanlines(dec.handle(), picture.planes, picture.pitches, &firstRow, &lines);
   bool fits = false;
   for (int32_t q = quality; res == MERR_NONE && q >= kLowestQuality; q -= kEstimateStep) {
     *reached = q;
@@ -100,7 +116,7 @@ MERR_CODE Estimate(const Job& job, int32_t sx, int32_t sy, int32_t quality, MStr
       res = enc.Create(job.manager, mem.get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                        colour, MD_FILETYPE_JPEG);
       if (res == MERR_NONE) res = SetQuality(&enc, q);
-      if (res == MERR_NONE) res = enc.Encode(planes, pitches, h);
+      if (res == MERR_NONE) res = enc.Encode(picture.planes, picture.pitches, h);
     }
     if (res != MERR_NONE) break;
     const int64_t size = MStreamGetSize(mem.get());
@@ -115,7 +131,6 @@ MERR_CODE Estimate(const Job& job, int32_t sx, int32_t sy, int32_t quality, MStr
       break;
     }
   }
-  MMemFree(nullptr, buffer);
   if (res == MERR_NONE && !fits) res = MERR_INVALID_PARAM;
   return res;
 }
@@ -140,18 +155,9 @@ MERR_CODE ReEncode(const Job& job, int32_t quality, MStream* out) {
                    static_cast<uint32_t>(job.height), colour, MD_FILETYPE_JPEG);
   if (res == MERR_NONE) res = SetQuality(&enc, quality);
   if (res != MERR_NONE) return res;
-  const int32_t pitch = Align16(job.width), band = opta_imageutils::kBandRows;
-  const int32_t planesUsed = colour == kColourGrey ? 1 : 3;
-  const uint64_t planeBytes = static_cast<uint64_t>(pitch) * band;
-  uint8_t* buffer = static_cast<uint8_t*>(MMemAlloc(nullptr, planeBytes * planesUsed));
-  if (buffer == nullptr) return MERR_NO_MEMORY;
-  uint8_t* planes[3] = {buffer, nullptr, nullptr};
-  int32_t pitches[3] = {pitch, 0, 0};
-  if (planesUsed == 3) {
-    planes[1] = buffer + planeBytes;
-    planes[2] = buffer + 2 * planeBytes;
-    pitches[1] = pitches[2] = pitch;
-  }
+  const int32_t band = opta_imageutils::kBandRows;
+  PlaneBuffer rows(colour, job.width, band);
+  if (!rows.ok()) return MERR_NO_MEMORY;
   for (int32_t y = 0; res == MERR_NONE && y < job.height; y += band) {
     const int32_t bottom = std::min(y + band, job.height);
     const MCODEC_RECT region{0, y, job.width, bottom};
@@ -159,10 +165,9 @@ MERR_CODE ReEncode(const Job& job, int32_t quality, MStream* out) {
     uint32_t firstRow = 0;
     int32_t lines = bottom - y;
     if (res == MERR_NONE)
-      res = MCodec_DecodeScanlines(dec.handle(), planes, pitches, &firstRow, &lines);
-    if (res == MERR_NONE) res = enc.Encode(planes, pitches, bottom - y);
+      res = MCodec_DecodeScanlines(dec.handle(), rows.planes, rows.pitches, &firstRow, &lines);
+    if (res == MERR_NONE) res = enc.Encode(rows.planes, rows.pitches, bottom - y);
   }
-  MMemFree(nullptr, buffer);
   return res;
 }
 
