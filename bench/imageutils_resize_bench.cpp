@@ -63,7 +63,7 @@ void BM_FileResize(benchmark::State& state) {
     MStreamClose(src);
   }
 }
-BENCHMARK(BM_FileResize)->Arg(0)->Arg(60000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileResize)->Arg(0)->Arg(200000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
 void BM_Load565(benchmark::State& state) {
   Setup& s = Shared();
