@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "codec/mimg_info.h"
+#include "fake_palette_decoder.h"
 #include "imageutils/mdutils_load.h"
 #include "imageutils/mdutils_save.h"
 #include "save_support.h"
@@ -159,6 +161,49 @@ TEST(LoadWithCrop, ATargetOfAnotherSizeTakesTheRectangleResampled) {
   ASSERT_EQ(MdBitmapLoadFilewithCrop(m.h, src.s, 96, 64, &r, scaled.get()), 0u);
   ASSERT_EQ(MdBitmapResample(m.h, exact.get(), expected.get()), 0u);
   EXPECT_EQ(PlaneBytes(scaled.bm), PlaneBytes(expected.bm));
+}
+
+// Other file types: the whole image is delivered and the rectangle copied
+// out of it into the whole target; the caller's rectangle then names the
+// target. A test-only palette decoder stands in for a BMP decoder.
+TEST(LoadWithCrop, OtherTypesCopyTheRectangleOutOfTheWholeImage) {
+  CodecManager m;
+  ASSERT_EQ(QMCM_RegisterEx(m.h, fake::kPaletteDecoderId, MCODEC_CLASS_DECODER,
+                            MCodec_FileTypeToSubtype(MD_FILETYPE_BMP), MCODEC_PRIORITY_DEFAULT,
+                            fake::CreatePalette),
+            0u);
+  fake::PaletteImage& im = fake::PaletteShared();
+  im.id = 25;
+  im.width = 6;
+  im.height = 3;
+  im.palette.assign(256 * 4, 0);
+  for (size_t i = 0; i < im.palette.size(); ++i) im.palette[i] = uint8_t(i * 5 + 3);
+  im.rows = {5, 0, 7, 9, 2, 2, 1, 3, 0, 4, 8, 8, 6, 6, 11, 6, 12, 6};
+  const Bytes bmp = ReadFile(opta_test::SourcePath("tests/codec/fixtures/bmp24.bmp"));
+  ASSERT_FALSE(bmp.empty());
+  MemStream src(bmp);
+  MRECT r{1, 1, 5, 3};
+  MBITMAP bm{};
+  bm.dwPixelArrayFormat = kBgr24;
+  ASSERT_EQ(MdBitmapLoadFilewithCrop(m.h, src.s, 6, 3, &r, &bm), 0u);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 4);
+  EXPECT_EQ(r.bottom, 2);
+  ASSERT_EQ(bm.lWidth, 4);
+  ASSERT_EQ(bm.lHeight, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const uint8_t index = im.rows[size_t((y + 1) * 6 + x + 1)];
+      const uint8_t* p = bm.pPlane[0] + y * bm.lPitch[0] + x * 3;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], im.palette[index * 4u + k]) << x << "," << y;
+    }
+  MdBitmapFree(&bm);
+  // A YUV target is refused for other types.
+  MBITMAP nv21{};
+  nv21.dwPixelArrayFormat = kNv21;
+  MRECT again{1, 1, 5, 3};
+  EXPECT_EQ(MdBitmapLoadFilewithCrop(m.h, src.s, 6, 3, &again, &nv21), 2u);
 }
 
 TEST(LoadWithCrop, Refusals) {
