@@ -258,7 +258,7 @@ TEST(MultiThreadEncoder, PartsAndTheirJoin) {
   uint32_t first = 48, rows = 48;
   MemStream part;
   ASSERT_EQ(MdMultiThread_Encode(m.h, enc, part.s, bm.get(), &first, &rows), 0u);
-  EXPECT_GT(MStreamGetSize(part.s), 0);
+  JudgeJpeg(part.bytes(), 64, 48);
   uint32_t tooMany = 49, late = 60;
   EXPECT_EQ(MdMultiThread_Encode(m.h, enc, part.s, bm.get(), &first, &tooMany), 2u);
   EXPECT_EQ(MdMultiThread_Encode(m.h, enc, part.s, bm.get(), &late, &rows), 2u);
