@@ -23,7 +23,7 @@ constexpr int32_t kLowestQuality = 40;
 constexpr int32_t kEstimateStep = 10;
 constexpr int32_t kFineStep = 5;
 constexpr int64_t kLargeImageBytes = 204800;
-constexpr uint32_t kColour420 = 15, kColourGrey = 29;
+constexpr uint32_t kColour420 = MCOLOR_YUV420, kColourGrey = MCOLOR_GRAY8;
 // A JPEG frame holds 16-bit sizes.
 constexpr int32_t kLargestSide = 65535;
 
@@ -143,7 +143,7 @@ MERR_CODE ReEncode(const Job& job, int32_t quality, MStream* out) {
   MERR_CODE res = OpenDecoder(job, &dec, job.width, job.height, &colour);
   if (res != MERR_NONE) return res;
   switch (colour) {
-    case 15: case 19: case 20: case 21: case 29:
+    case MCOLOR_YUV420: case MCOLOR_YUV440: case MCOLOR_YUV422: case MCOLOR_YUV444: case MCOLOR_GRAY8:
       break;
     default:
       return MERR_UNSUPPORTED;

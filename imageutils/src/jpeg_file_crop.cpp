@@ -9,6 +9,7 @@
 #include "imageutils/mdutils_save.h"
 #include "imageutils/mdutils_transform.h"
 #include "load_internals.h"
+#include "postprocess/mpaf_formats.h"
 #include "result_codes.h"
 #include "save_internals.h"
 
@@ -20,7 +21,6 @@ using opta_imageutils::Narrow;
 using opta_imageutils::kBandRows;
 
 constexpr int32_t kCropQuality = 90;
-constexpr uint32_t kRgb565 = 0x15000454u;
 
 bool AllOdd(const MRECT* r) {
   return (r->left & 1) && (r->top & 1) && (r->right & 1) && (r->bottom & 1);
@@ -95,7 +95,7 @@ MERR_CODE JpgFileCrop(QMCM_HANDLE manager, MStream* source, int32_t width, int32
     if (r == MERR_NONE) r = dec.Set(MCODEC_PROP_RESAMPLE, &resample, 4);
     if (r == MERR_NONE) r = dec.Get(MCODEC_PROP_SOURCE_COLOR, &colour, 4);
     if (r != MERR_NONE) return r;
-    if (outputType != MD_FILETYPE_JPEG) colour = MdUtilPixelFormatNew2Old(kRgb565);
+    if (outputType != MD_FILETYPE_JPEG) colour = MdUtilPixelFormatNew2Old(MPAF_RGB16_R5G6B5);
     r = dec.Set(MCODEC_PROP_COLOR, &colour, 4);
     if (r != MERR_NONE) return r;
     return CropBands(manager, &dec, *rect, colour, outputType, destination);

@@ -14,6 +14,7 @@
 #include "imageutils/mdutils_transform.h"
 #include "load_internals.h"
 #include "platform/mmem.h"
+#include "postprocess/mpaf_formats.h"
 #include "result_codes.h"
 #include "save_internals.h"
 
@@ -41,8 +42,8 @@ namespace {
 using Context = _tag_MDBITMAP_LOAD_CONTEXT;
 
 constexpr uint32_t kTableEntries = 256;
-constexpr uint32_t kRangeBits = 0x3000u;
-constexpr uint32_t kForcedRange = 0;  // BT.601 limited
+constexpr uint32_t kRangeBits = MPAF_BT709_FULL;  // both colour-space bits
+constexpr uint32_t kForcedRange = MPAF_BT601_LIMITED;
 constexpr uint32_t kBlockModeAuto = 256;
 
 struct StartOptions {
@@ -53,12 +54,12 @@ struct StartOptions {
   const int32_t* vTable;
 };
 
-bool IsRgb565(uint32_t code) { return code == 0x15000454u || code == 0x15001454u; }
+bool IsRgb565(uint32_t code) { return code == MPAF_RGB16_R5G6B5 || code == MPAF_RGB16_B5G6R5; }
 
 // The planar YUV codes whose chroma the tables adjust.
 bool TakesChromaTables(uint32_t code) {
-  switch (code & ~0x1000u) {
-    case 0x50000811u: case 0x50000810u: case 0x50000801u: case 0x50000800u:
+  switch (code & ~MPAF_BT601_YCBCR) {
+    case MPAF_I420: case MPAF_I422H: case MPAF_I422V: case MPAF_I444:
       return true;
     default:
       return false;
