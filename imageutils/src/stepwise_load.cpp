@@ -128,6 +128,55 @@ MERR_CODE SetUpBand(Context* c, uint32_t sourceCode, uint32_t mode) {
   return MdPPWrapperCreateEx(c->manager, &c->wrapper, &dst, &src, &param, &c->mpp);
 }
 
+// The decoder on the rewound stream, the image size and the source's
+// pixel-format code; a source that is not YUV neither dithers nor has its
+// range forced.
+MERR_CODE OpenSource(Context* c, QMCM_HANDLE manager, MStream* stream, bool forceRange,
+                     uint32_t* sourceCode, bool* yuv) {
+  if (MStreamSeek(stream, MSTREAM_SEEK_BEGIN, 0) != 0) return MERR_STREAM_SEEK;
+  MERR_CODE r = c->decoder.Create(manager, stream);
+  if (r != MERR_NONE) return r == MERR_NO_MEMORY ? r : MERR_UNSUPPORTED;
+  uint32_t sourceId = 0;
+  r = c->decoder.Get(MCODEC_PROP_IMAGE_SIZE, &c->image, 8);
+  if (r == MERR_NONE) r = c->decoder.Get(MCODEC_PROP_SOURCE_COLOR, &sourceId, 4);
+  if (r != MERR_NONE) return r;
+  *sourceCode = MdUtilsFormatOldColorID(sourceId, nullptr, nullptr, nullptr, nullptr);
+  *yuv = (*sourceCode >> 28) == 5;
+  if (forceRange && *yuv) {
+    r = c->decoder.Set(MCODEC_PROP_YUV_RANGE, &kForcedRange, 4);
+    *sourceCode &= ~kRangeBits;
+  }
+  return r;
+}
+
+// The whole decoding target in region mode, in colour. The region comes
+// first: the output colour is taken as the region path's destination only
+// once region mode is on.
+MERR_CODE SetDelivery(Context* c, uint32_t colour) {
+  const int32_t W = c->decoded->lWidth, H = c->decoded->lHeight;
+  const MCODEC_RECT region{0, 0, W, H};
+  const MCODEC_SIZE out{static_cast<uint32_t>(W), static_cast<uint32_t>(H)};
+  MERR_CODE r = c->decoder.Set(MCODEC_PROP_ZOOM_REGION, &region, 16);
+  if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_OUTPUT_SIZE, &out, 8);
+  if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_RESAMPLE, &c->mode, 4);
+  if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_COLOR, &colour, 4);
+  return r;
+}
+
+// Copies of the caller's chroma tables in one zeroed block.
+MERR_CODE KeepTables(Context* c, const int32_t* uTable, const int32_t* vTable) {
+  constexpr size_t kTableBytes = kTableEntries * sizeof(int32_t);
+  c->tables = static_cast<int32_t*>(MMemAlloc(nullptr, 2 * kTableBytes));
+  if (c->tables == nullptr) return MERR_NO_MEMORY;
+  MMemSet(c->tables, 0, 2 * kTableBytes);
+  if (uTable != nullptr) MMemCpy(c->tables, uTable, kTableBytes);
+  if (vTable != nullptr) MMemCpy(c->tables + kTableEntries, vTable, kTableBytes);
+  c->hasTables = true;
+  c->hasU = uTable != nullptr;
+  c->hasV = vTable != nullptr;
+  return MERR_NONE;
+}
+
 MERR_CODE Start(QMCM_HANDLE manager, MStream* stream, uint32_t fileType, MBITMAP* target,
                 uint32_t maxScale, uint32_t mode, MDBITMAP_LOAD_CONTEXT* context, uint32_t* steps,
                 StartOptions opt) {
@@ -149,59 +198,21 @@ MERR_CODE Start(QMCM_HANDLE manager, MStream* stream, uint32_t fileType, MBITMAP
   c->manager = manager;
   c->target = target;
   c->mode = mode;
-  MERR_CODE res = [&]() -> MERR_CODE {
-    if (MStreamSeek(stream, MSTREAM_SEEK_BEGIN, 0) != 0) return MERR_STREAM_SEEK;
-    MERR_CODE r = c->decoder.Create(manager, stream);
-    if (r != MERR_NONE) return r == MERR_NO_MEMORY ? r : MERR_UNSUPPORTED;
-    uint32_t sourceId = 0;
-    r = c->decoder.Get(MCODEC_PROP_IMAGE_SIZE, &c->image, 8);
-    if (r == MERR_NONE) r = c->decoder.Get(MCODEC_PROP_SOURCE_COLOR, &sourceId, 4);
-    if (r != MERR_NONE) return r;
-    uint32_t sourceCode = MdUtilsFormatOldColorID(sourceId, nullptr, nullptr, nullptr, nullptr);
-    bool dither = opt.dither != 0, forceRange = opt.forceRange;
-    if ((sourceCode >> 28) != 5) dither = forceRange = false;
-    if (forceRange) {
-      r = c->decoder.Set(MCODEC_PROP_YUV_RANGE, &kForcedRange, 4);
-      if (r != MERR_NONE) return r;
-      sourceCode &= ~kRangeBits;
-    }
-    r = ChooseDecodingTarget(c, maxScale, mode, opt.intermediates);
-    if (r != MERR_NONE) return r;
-    const bool banded = dither && IsRgb565(target->dwPixelArrayFormat);
-    if (banded) {
-      r = SetUpBand(c, sourceCode, mode);
-      if (r != MERR_NONE) return r;
-    }
-    // Region first: the output colour is taken as the region path's
-    // destination only once region mode is on.
-    const int32_t W = c->decoded->lWidth, H = c->decoded->lHeight;
-    const MCODEC_RECT region{0, 0, W, H};
-    const MCODEC_SIZE out{static_cast<uint32_t>(W), static_cast<uint32_t>(H)};
-    const uint32_t colour =
-        banded ? MdUtilPixelFormatNew2Old(sourceCode) : MdUtilPixelFormatNew2Old(c->decoded->dwPixelArrayFormat);
-    r = c->decoder.Set(MCODEC_PROP_ZOOM_REGION, &region, 16);
-    if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_OUTPUT_SIZE, &out, 8);
-    if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_RESAMPLE, &mode, 4);
-    if (r == MERR_NONE) r = c->decoder.Set(MCODEC_PROP_COLOR, &colour, 4);
-    if (r != MERR_NONE) return r;
-    if (banded && (opt.uTable != nullptr || opt.vTable != nullptr)) {
-      c->tables = static_cast<int32_t*>(MMemAlloc(nullptr, 2 * kTableEntries * sizeof(int32_t)));
-      if (c->tables == nullptr) return MERR_NO_MEMORY;
-      MMemSet(c->tables, 0, 2 * kTableEntries * sizeof(int32_t));
-      if (opt.uTable != nullptr) MMemCpy(c->tables, opt.uTable, kTableEntries * sizeof(int32_t));
-      if (opt.vTable != nullptr)
-        MMemCpy(c->tables + kTableEntries, opt.vTable, kTableEntries * sizeof(int32_t));
-      c->hasTables = true;
-      c->hasU = opt.uTable != nullptr;
-      c->hasV = opt.vTable != nullptr;
-    }
-    *steps = static_cast<uint32_t>((H + c->rowsPerStep - 1) / c->rowsPerStep);
-    return MERR_NONE;
-  }();
+  uint32_t sourceCode = 0;
+  bool yuv = false;
+  MERR_CODE res = OpenSource(c, manager, stream, opt.forceRange, &sourceCode, &yuv);
+  if (res == MERR_NONE) res = ChooseDecodingTarget(c, maxScale, mode, opt.intermediates);
+  const bool banded = yuv && opt.dither != 0 && IsRgb565(target->dwPixelArrayFormat);
+  if (res == MERR_NONE && banded) res = SetUpBand(c, sourceCode, mode);
+  if (res == MERR_NONE)
+    res = SetDelivery(c, MdUtilPixelFormatNew2Old(banded ? sourceCode : c->decoded->dwPixelArrayFormat));
+  if (res == MERR_NONE && banded && (opt.uTable != nullptr || opt.vTable != nullptr))
+    res = KeepTables(c, opt.uTable, opt.vTable);
   if (res != MERR_NONE) {
     MdBitmapLoadEnd(c);
     return res;
   }
+  *steps = static_cast<uint32_t>((c->decoded->lHeight + c->rowsPerStep - 1) / c->rowsPerStep);
   *context = c;
   return MERR_NONE;
 }
