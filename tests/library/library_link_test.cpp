@@ -1,5 +1,9 @@
 // Links against liboptasnap.so itself (not the modules) and calls through
 // its exported interface, so a missing export fails here.
+#include "imageutils/mdutils_bitmap.h"
+#include "imageutils/mdutils_save.h"
+#include "imageutils/mdutils_stepwise.h"
+#include "jpeg/qjl2_encoder_plugin.h"
 #include "jpeg/qjl_jpeg_encoder.h"
 #include "platform/mmem.h"
 #include "platform/mthread.h"
@@ -87,4 +91,35 @@ TEST(SharedLibrary, ExportedEncoderWritesAStream) {
   EXPECT_EQ(sink.bytes[1], 0xD8);
   EXPECT_EQ(sink.bytes[sink.size - 2], 0xFF);
   EXPECT_EQ(sink.bytes[sink.size - 1], 0xD9);
+}
+
+TEST(SharedLibrary, ExportedBitmapSaveWritesAJpegFile) {
+  QMCM_HANDLE manager = nullptr;
+  ASSERT_EQ(QMCM_Create(nullptr, &manager), 0u);
+  ASSERT_EQ(QMCM_RegisterEx(manager, MCODEC_COMPID_JPEG_ENCODER, MCODEC_CLASS_ENCODER,
+                            MCODEC_SUBTYPE_JPEG, MCODEC_PRIORITY_DEFAULT, MEncoder_QJL2Create),
+            0u);
+  MBITMAP bm{0x64001000u, 16, 16, {0, 0, 0}, {nullptr, nullptr, nullptr}};
+  ASSERT_EQ(MdBitmapAlloc(&bm), 0u);
+  MStream* out = MStreamOpenFromMemoryBlock(nullptr, 0);
+  EXPECT_EQ(MdBitmapSave(manager, out, 2, &bm), 0u);
+  const int64_t size = MStreamGetSize(out);
+  ASSERT_GT(size, 4);
+  uint8_t head[2] = {}, tail[2] = {};
+  MStreamSeek(out, MSTREAM_SEEK_BEGIN, 0);
+  MStreamRead(out, head, 2);
+  MStreamSeek(out, MSTREAM_SEEK_BEGIN, size - 2);
+  MStreamRead(out, tail, 2);
+  EXPECT_EQ(head[0], 0xFF);
+  EXPECT_EQ(head[1], 0xD8);
+  EXPECT_EQ(tail[0], 0xFF);
+  EXPECT_EQ(tail[1], 0xD9);
+  MStreamClose(out);
+  MdBitmapFree(&bm);
+  QMCM_Destroy(manager);
+  // The band handles, crops, stepwise loader and budget re-encoder too.
+  for (const char* name : {"MdDecoder_Create", "MdEncoder_Scanlines", "MdBitmapJpgFileCrop2",
+                           "MdBitmapLoadFilewithCrop", "MdMultiThread_DestoryEncoder",
+                           "MdBitmapLoadStartExWithUVOffsetTable", "MdBitmapLoadEx2", "MdFileResize"})
+    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }

@@ -42,6 +42,7 @@
 #define MCODEC_PROP_JPEG_QUALITY     0x2101u /* 4 */
 #define MCODEC_PROP_EXTRA_APP_DATA   0x2102u /* byte block */
 #define MCODEC_PROP_BMP_ENCODE_OPT   0x2203u /* 8 */
+#define MCODEC_PROP_JPEG_ATTACHER    0x1609u /* set 4: JPEG encoder attacher mode */
 
 /* Plug-in kind answered by block-based decoders. */
 #define MCODEC_PLUGIN_KIND_BLOCK 4u

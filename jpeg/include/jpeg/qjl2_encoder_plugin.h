@@ -7,6 +7,7 @@
 #define OPTASNAP_JPEG_QJL2_ENCODER_PLUGIN_H
 
 #include "codec/mcodec_plugin.h"
+#include "codec/mcodec_props.h"
 
 /* Properties private to the JPEG encoder plug-in. */
 #define QJL2E_PROP_RESERVED_2001   0x2001u /* neither answered nor taken */
@@ -15,7 +16,7 @@
 #define QJL2E_PROP_MCU_INDEX_SIZE  0x1605u /* get 4: u32 byte size of that blob */
 #define QJL2E_PROP_INDEX_INTERVAL  0x1606u /* set 4: MCUs per index entry */
 #define QJL2E_PROP_INDEX_BUDGET    0x1607u /* set 4: index memory budget in bytes */
-#define QJL2E_PROP_ATTACHER        0x1609u /* set 4: attacher mode (clears the restart interval) */
+#define QJL2E_PROP_ATTACHER        MCODEC_PROP_JPEG_ATTACHER /* set 4: attacher mode (clears the restart interval) */
 #define QJL2E_PROP_SCALE           0x2304u /* set 4: reduced preview 1, 2, 4, 8 or 0 */
 #define QJL2E_PROP_SCALED_SIZE     0x2305u /* get 8: {width, height} of the preview */
 #define QJL2E_PROP_SCALED_PLANES   0x2306u /* set 16: qjlJpgEncPlanes of the preview */
