@@ -1021,3 +1021,36 @@ TEST(PlanarResampleGroup, UnselectedMembers) {
     }
   I420_To_YUYV_Fast_90();
 }
+
+// A 16-bit picture enlarged twice across with a source clip narrower than
+// the picture: the nearest member samples outside the clip (white there),
+// the bilinear member stays inside it (black), up to both edges.
+TEST(Rgb565Group, SourceClipAndTheNearestWordResize) {
+  constexpr int32_t sw = 8, h = 2, dw = 16;
+  Picture src = Make(MPAF_RGB16_R5G6B5, sw, h, 0, 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < sw; ++x) {
+      const uint8_t v = x >= 2 && x < 6 ? 0x00 : 0xFF;
+      src.plane[0][y * src.pitch[0] + 2 * x] = src.plane[0][y * src.pitch[0] + 2 * x + 1] = v;
+    }
+  for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR}) {
+    MPP_IMAGEINFO di = {MPAF_RGB16_R5G6B5, dw, h, nullptr}, si = {MPAF_RGB16_R5G6B5, sw, h, nullptr};
+    MPP_PARAM param = {};
+    param.dwResample = resample;
+    param.dwBlockMode = 1;
+    param.rcSrcClip = {2, 0, 6, h};
+    MPP_HANDLE handle = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &handle), MERR_NONE);
+    const MPPRgb565Choice chosen = RGB565_Select(static_cast<MPPHandleRecord*>(handle)->pPasses[0]->ctx);
+    ASSERT_NE(chosen.name, nullptr);
+    EXPECT_STREQ(chosen.name, resample ? "RGB2RGBFast_R5G6B5" : "RGB2RGBFast_R5G6B5_N_Resize");
+    Picture dst = Make(MPAF_RGB16_R5G6B5, dw, h, 0, 2);
+    ASSERT_EQ(MPProcess(handle, dst.plane, nullptr, dst.pitch, src.plane, src.pitch), MERR_NONE);
+    for (int32_t x = 0; x < dw; ++x) {
+      const uint8_t* p = dst.plane[0] + 2 * x;
+      const bool outside = x / 2 < 2 || x / 2 >= 6;
+      EXPECT_EQ(p[0] | p[1] << 8, resample == 0 && outside ? 0xFFFF : 0) << "x " << x << " r" << resample;
+    }
+    MPPDestroy(handle);
+  }
+}
