@@ -87,9 +87,9 @@ inline Lanes M8(const Lanes& a, int32_t c) {
   return r;
 }
 inline Lanes Negate(const Lanes& a) { return WSub(Lanes{}, a); }
-inline int32_t Negate(int32_t a) { return WSub(0, a); }
 
-// The kernels below take one value (int32_t) or eight (Lanes) per input.
+// The kernels below are written for any type with WAdd, WSub and M8;
+// the 8x8 transform runs them on Lanes.
 
 // The odd part and the output butterflies of the Arai-Agui-Nakajima
 // inverse DCT, shared by the full kernel and its four-input form.
