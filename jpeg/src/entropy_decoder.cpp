@@ -73,16 +73,33 @@ qjlJpgResult BuildHuffDecodeTable(const JpgHuffSpec& spec, bool isDC, uint16_t* 
 
 namespace {
 
-// Fills the fast look-up from the first level of a built AC table.
+// Fills the fast look-up from the first level of a built AC table: for
+// each code of up to 8 bits whose value bits also fit in the look-up, the
+// entries of every value it can carry (the look-up bits past the value
+// left free); every other entry stays empty.
 void BuildFastAc(const uint16_t* table, FastAc* fast) {
-  for (uint32_t idx = 0; idx < (1u << kFastAcBits); ++idx) {
-    fast[idx] = FastAc{0, 0, 0};
-    uint32_t e = table[idx >> (kFastAcBits - 8)];
-    uint32_t len = e & 63, sym = e >> 6, size = sym & 15;
-    if (e >= 0x4000 || len == 0 || size == 0 || len + size > uint32_t(kFastAcBits)) continue;
-    int32_t v = static_cast<int32_t>((idx >> (kFastAcBits - len - size)) & ((1u << size) - 1));
-    if (v < (1 << (size - 1))) v += kExtend[size];
-    fast[idx] = FastAc{static_cast<int16_t>(v), static_cast<uint8_t>(sym >> 4), static_cast<uint8_t>(len + size)};
+  std::memset(fast, 0, sizeof(FastAc) << kFastAcBits);
+  constexpr uint32_t kSpare = kFastAcBits - 8;  // look-up bits past the first level
+  for (uint32_t p = 0; p < 256;) {
+    const uint32_t e = table[p];
+    const uint32_t len = e & 63;
+    if (e >= 0x4000 || len == 0) {  // a second-level pointer, or no code
+      ++p;
+      continue;
+    }
+    // A code of len bits fills the 2^(8 - len) first-level entries from p.
+    const uint32_t sym = e >> 6, size = sym & 15;
+    if (size != 0 && len + size <= uint32_t(kFastAcBits)) {
+      const uint32_t spare = kFastAcBits - len - size;
+      FastAc* out = fast + (p << kSpare);
+      for (uint32_t bits = 0; bits < (1u << size); ++bits) {
+        int32_t v = static_cast<int32_t>(bits);
+        if (v < (1 << (size - 1))) v += kExtend[size];
+        const FastAc f{static_cast<int16_t>(v), static_cast<uint8_t>(sym >> 4), static_cast<uint8_t>(len + size)};
+        for (uint32_t j = 0; j < (1u << spare); ++j) *out++ = f;
+      }
+    }
+    p += 1u << (8 - len);
   }
 }
 

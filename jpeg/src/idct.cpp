@@ -62,17 +62,46 @@ void ClearCorner(int16_t* block, int n) {
 
 namespace {
 
+// Eight values side by side: one per column in the first pass of the 8x8
+// transform and one per row in the second, so that each step of a kernel
+// runs over all eight at once (the loops vectorise).
+struct Lanes {
+  int32_t v[8];
+};
+using qjl::M8;
+using qjl::WAdd;
+using qjl::WSub;
+inline Lanes WAdd(const Lanes& a, const Lanes& b) {
+  Lanes r;
+  for (int i = 0; i < 8; ++i) r.v[i] = WAdd(a.v[i], b.v[i]);
+  return r;
+}
+inline Lanes WSub(const Lanes& a, const Lanes& b) {
+  Lanes r;
+  for (int i = 0; i < 8; ++i) r.v[i] = WSub(a.v[i], b.v[i]);
+  return r;
+}
+inline Lanes M8(const Lanes& a, int32_t c) {
+  Lanes r;
+  for (int i = 0; i < 8; ++i) r.v[i] = M8(a.v[i], c);
+  return r;
+}
+inline Lanes Negate(const Lanes& a) { return WSub(Lanes{}, a); }
+
+// The kernels below are written for any type with WAdd, WSub and M8;
+// the 8x8 transform runs them on Lanes.
+
 // The odd part and the output butterflies of the Arai-Agui-Nakajima
 // inverse DCT, shared by the full kernel and its four-input form.
-inline void AanFinish(int32_t e10, int32_t e11, int32_t e12, int32_t e13, int32_t z10, int32_t z11, int32_t z12,
-                      int32_t z13, int32_t* o) {
-  int32_t t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
-  int32_t t7 = WAdd(z11, z13);
-  int32_t t11 = M8(WSub(z11, z13), 362);
-  int32_t z5 = M8(WAdd(z10, z12), 473);
-  int32_t t10 = WSub(M8(z12, 277), z5);
-  int32_t t12 = WAdd(M8(z10, -669), z5);
-  int32_t t6 = WSub(t12, t7), t5 = WSub(t11, t6), t4 = WAdd(t10, t5);
+template <class T>
+inline void AanFinish(T e10, T e11, T e12, T e13, T z10, T z11, T z12, T z13, T* o) {
+  T t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
+  T t7 = WAdd(z11, z13);
+  T t11 = M8(WSub(z11, z13), 362);
+  T z5 = M8(WAdd(z10, z12), 473);
+  T t10 = WSub(M8(z12, 277), z5);
+  T t12 = WAdd(M8(z10, -669), z5);
+  T t6 = WSub(t12, t7), t5 = WSub(t11, t6), t4 = WAdd(t10, t5);
   o[0] = WAdd(t0, t7); o[7] = WSub(t0, t7);
   o[1] = WAdd(t1, t6); o[6] = WSub(t1, t6);
   o[2] = WAdd(t2, t5); o[5] = WSub(t2, t5);
@@ -80,22 +109,34 @@ inline void AanFinish(int32_t e10, int32_t e11, int32_t e12, int32_t e13, int32_
 }
 
 // Arai-Agui-Nakajima inverse DCT on eight inputs (8-bit constants).
-inline void K8(const int32_t* i, int32_t* o) {
-  int32_t e13 = WAdd(i[2], i[6]);
+template <class T>
+inline void K8(const T* i, T* o) {
+  T e13 = WAdd(i[2], i[6]);
   AanFinish(WAdd(i[0], i[4]), WSub(i[0], i[4]), WSub(M8(WSub(i[2], i[6]), 362), e13), e13, WSub(i[5], i[3]),
             WAdd(i[1], i[7]), WSub(i[1], i[7]), WAdd(i[5], i[3]), o);
 }
 
 // K8 with inputs 4..7 zero and the shortcut form of e12.
-inline void K4(const int32_t* i, int32_t* o) {
-  AanFinish(i[0], i[0], M8(i[2], 106), i[2], WSub(0, i[3]), i[1], i[1], i[3], o);
+template <class T>
+inline void K4(const T* i, T* o) {
+  AanFinish(i[0], i[0], M8(i[2], 106), i[2], Negate(i[3]), i[1], i[1], i[3], o);
 }
 
 // Two-input kernel: the exact one-input gains of K8 with one rounding.
-inline void K2(int32_t a, int32_t b, int32_t* o) {
-  int32_t p = M8(b, 217), q = M8(b, 145), r = M8(b, -51);
+template <class T>
+inline void K2(const T& a, const T& b, T* o) {
+  T p = M8(b, 217), q = M8(b, 145), r = M8(b, -51);
   o[0] = WAdd(a, b); o[1] = WAdd(a, p); o[2] = WAdd(a, q); o[3] = WSub(a, r);
   o[4] = WAdd(a, r); o[5] = WSub(a, q); o[6] = WSub(a, p); o[7] = WSub(a, b);
+}
+
+// The kernel of a class that reads the first kCols inputs (2: K2, 4: K4,
+// 8: K8).
+template <int kCols, class T>
+inline void Kernel(const T* in, T* o) {
+  if (kCols == 2) K2(in[0], in[1], o);
+  else if (kCols == 4) K4(in, o);
+  else K8(in, o);
 }
 
 // Four-point kernel of the 4x4 transform.
@@ -106,31 +147,23 @@ inline void K4x4(const int32_t* i, int32_t* o) {
   o[0] = WAdd(e0, o0); o[1] = WAdd(e1, o1); o[2] = WSub(e1, o1); o[3] = WSub(e0, o0);
 }
 
-}  // namespace
-
-namespace {
-
 // Both passes of the 8x8 transform for the class that reads the first
-// kCols columns and rows (2: K2, 4: K4, 8: K8).
+// kCols columns and rows: the columns side by side (their rows u of the
+// block are the inputs), then the rows side by side (the first pass's
+// outputs exchanged into columns), each sample once per pass.
 template <int kCols>
 void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
-  int32_t w[8][8];
-  for (int v = 0; v < kCols; ++v) {
-    int32_t in[8] = {}, o[8];
-    for (int u = 0; u < kCols; ++u) in[u] = Dequant(block[8 * u + v], dq[8 * u + v]);
-    if (kCols == 2) K2(in[0], in[1], o);
-    else if (kCols == 4) K4(in, o);
-    else K8(in, o);
-    for (int y = 0; y < 8; ++y) w[y][v] = o[y];
-  }
-  for (int y = 0; y < 8; ++y) {
-    int32_t o[8];
-    w[y][0] = WAdd(w[y][0], kLevelShift);
-    if (kCols == 2) K2(w[y][0], w[y][1], o);
-    else if (kCols == 4) K4(w[y], o);
-    else K8(w[y], o);
-    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x]);
-  }
+  Lanes in[8], w[8];
+  for (int u = 0; u < kCols; ++u)
+    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
+  Kernel<kCols>(in, w);  // w[y].v[v]: row y of column v
+  Lanes t[8], o[8];
+  for (int v = 0; v < kCols; ++v)
+    for (int y = 0; y < 8; ++y) t[v].v[y] = w[y].v[v];
+  for (int y = 0; y < 8; ++y) t[0].v[y] = WAdd(t[0].v[y], kLevelShift);
+  Kernel<kCols>(t, o);  // o[x].v[y]: sample (y, x)
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
 }
 
 }  // namespace

@@ -18,9 +18,15 @@ MERR_CODE ANY_ANY_Bilinear_No_Table(const MRECT* band, const int32_t dstPitch[3]
                                     const int32_t srcPitch[3], uint8_t* dstPlane[3],
                                     uint8_t* srcPlane[3], const MPPConvContext* ctx);
 
-// Converts any accepted pair pixel by pixel from the format descriptions.
+// Converts any accepted pair from the format descriptions: pixel by
+// pixel, or for YUV to YUV without blending in runs of columns that give
+// the same bytes.
 MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
                          uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx);
+// The generic converter's pixel walk for every pair: the result that the
+// runs must equal.
+MERR_CODE MPPGenericPixelWalk(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
+                              uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx);
 
 // Packed YUYV destinations and NV21 from planar 4:2:0.
 MERR_CODE YUV_YUV_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],

@@ -1,7 +1,8 @@
 // The generic converter: converts a band between any two accepted formats
 // pixel by pixel, driven only by the format descriptions and the colour
-// tables of the conversion context. It defines the result for every pair;
-// the converter groups are faster ways to the same or a close result.
+// tables of the conversion context (YUV to YUV without blending in runs
+// of columns that give the same bytes). It defines the result for every
+// pair; the converter groups are faster ways to the same or a close result.
 #include <cstring>
 
 #include "colour_tables.h"
@@ -358,10 +359,108 @@ inline void WriteYuvSample(const MPPConvContext* ctx, const BandSetup& s, uint8_
   }
 }
 
+// YUV to YUV without blending (every channel at its nearest sample): the
+// bytes of the pixel walk below, computed in runs of columns. A run works
+// out each column's source and destination offsets once for all its rows,
+// and writes each destination sample once, from the pixel that the walk
+// visits last among those that write it: the last column of its cell in
+// the run, on the last row before its plane's row advances (or on the
+// band's last row). A later run overwrites what an earlier one left in a
+// cell they share, as the walk would.
+constexpr int32_t kRunColumns = 256;
+
+bool WithoutBlending(const MPPConvContext* ctx, const BandSetup& s) {
+  return ctx->kind == MPP_KIND_YUV_YUV && !s.anyBil && !s.srcRgb && !s.dstRgb && !s.dstSwap;
+}
+
+// The columns of one plane in a run: source and destination byte offsets,
+// and the common step of each when they advance evenly.
+struct RunPlane {
+  int32_t n;
+  intptr_t src[kRunColumns], dst[kRunColumns];
+  intptr_t srcStep, dstStep;
+  bool even;
+};
+
+void PlanRun(const MPPConvContext* ctx, const BandSetup& s, const MRECT* band, i32 x0, i32 x1, int pl,
+             bool read, RunPlane* r) {
+  const MPPPass& p = ctx->pass;
+  const i32 dsub = static_cast<i32>(ctx->dstHSub[pl]);
+  const i32 ssub = static_cast<i32>(ctx->srcHSub[pl]);
+  const intptr_t sb = p.srcPlanes.sampleBytes[pl];
+  r->n = 0;
+  for (i32 x = x0; x < x1; ++x) {
+    const intptr_t cell = s.axisX.Index(x, band->left, dsub);
+    if (x + 1 < x1 && s.axisX.Index(x + 1, band->left, dsub) == cell) continue;
+    intptr_t src = 0;
+    if (read) {
+      const i32 sx = Wrap(s.baseX + int64_t{x - p.dstOriginX} * s.stepX);
+      i32 c = MPPSampleColumn(p, x, sx).c0 / ssub;
+      if (pl == 0 && s.srcSwap) c ^= 1;
+      src = static_cast<intptr_t>(c) * sb;
+    }
+    r->src[r->n] = src;
+    r->dst[r->n] = cell * s.colStep[pl];
+    ++r->n;
+  }
+  r->srcStep = r->n > 1 ? r->src[1] - r->src[0] : 0;
+  r->dstStep = r->n > 1 ? r->dst[1] - r->dst[0] : 0;
+  r->even = true;
+  for (int32_t i = 2; i < r->n && r->even; ++i)
+    r->even = r->src[i] - r->src[i - 1] == r->srcStep && r->dst[i] - r->dst[i - 1] == r->dstStep;
+}
+
+// One row of one plane: samples through map (or unchanged when null).
+void WriteRunRow(const RunPlane& r, const uint8_t* in, uint8_t* out, const uint8_t* map) {
+  if (r.even) {
+    const intptr_t ss = r.srcStep, ds = r.dstStep;
+    in += r.src[0];
+    out += r.dst[0];
+    if (map == nullptr && ss == 1 && ds == 1) {
+      std::memcpy(out, in, static_cast<size_t>(r.n));
+    } else if (map == nullptr) {
+      for (int32_t i = 0; i < r.n; ++i) out[i * ds] = in[i * ss];
+    } else {
+      for (int32_t i = 0; i < r.n; ++i) out[i * ds] = map[in[i * ss]];
+    }
+    return;
+  }
+  for (int32_t i = 0; i < r.n; ++i) out[r.dst[i]] = map == nullptr ? in[r.src[i]] : map[in[r.src[i]]];
+}
+
+void ConvertYuvRuns(const MRECT* band, const int32_t srcPitch[3], uint8_t* dstPlane[3],
+                    uint8_t* srcPlane[3], const MPPConvContext* ctx, const BandSetup& s) {
+  const int planes = s.dstGray ? 1 : 3;
+  const uint8_t* lut = ctx->rangeAdjust ? ctx->lut : nullptr;
+  // A grey source reads as neutral chroma.
+  const uint8_t neutral = static_cast<uint8_t>(lut != nullptr ? lut[256 + 128] : 128);
+  RunPlane run[3];
+  for (i32 x0 = band->left; x0 < band->right; x0 += kRunColumns) {
+    const i32 x1 = band->right - x0 < kRunColumns ? band->right : x0 + kRunColumns;
+    for (int pl = 0; pl < planes; ++pl) PlanRun(ctx, s, band, x0, x1, pl, pl == 0 || !s.srcGray, &run[pl]);
+    uint8_t* d[3] = {dstPlane[0], dstPlane[1], dstPlane[2]};
+    for (i32 y = band->top; y < band->bottom; ++y) {
+      u32 fy;
+      const SourceRow src = LocateSourceRows(ctx, s, y, srcPitch, srcPlane, &fy);
+      for (int pl = 0; pl < planes; ++pl) {
+        const bool advances = s.axisY.Advances(y, static_cast<i32>(ctx->dstVSub[pl]));
+        if (advances || y == band->bottom - 1) {
+          if (pl > 0 && s.srcGray) {
+            for (int32_t i = 0; i < run[pl].n; ++i) d[pl][run[pl].dst[i]] = neutral;
+          } else {
+            WriteRunRow(run[pl], src.row[pl], d[pl], lut == nullptr ? nullptr : lut + (pl == 0 ? 0 : 256));
+          }
+        }
+        if (advances) d[pl] += s.rowStep[pl];
+      }
+    }
+  }
+}
+
 }  // namespace
 
-MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
-                         uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
+MERR_CODE MPPGenericPixelWalk(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
+                              uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
   const MPPPass& p = ctx->pass;
   if (band->left >= band->right || band->top >= band->bottom) return MERR_NONE;
 
@@ -400,5 +499,16 @@ MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int
       if (s.axisY.Advances(y, static_cast<i32>(ctx->dstVSub[pl]))) d[pl] += s.rowStep[pl];
     }
   }
+  return MERR_NONE;
+}
+
+MERR_CODE ANY_ANY_C_SLOW(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
+                         uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
+  if (band->left >= band->right || band->top >= band->bottom) return MERR_NONE;
+  BandSetup s;
+  DitherState dither;
+  PrepareBand(ctx, dstPitch, &s, &dither);
+  if (!WithoutBlending(ctx, s)) return MPPGenericPixelWalk(band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
+  ConvertYuvRuns(band, srcPitch, dstPlane, srcPlane, ctx, s);
   return MERR_NONE;
 }

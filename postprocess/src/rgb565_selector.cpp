@@ -1,7 +1,8 @@
 // The ANY_ANY_C_FAST_R5G6B5 group selector: YUV, NV21 and NV12 sources to
 // 16-bit RGB by layout (red or blue in the high bits), sampling, block
-// unit, orientation and dither; 16-bit RGB to YUV at 1:1. Pairs with a
-// 16-bit side that it does not name go on down the chain.
+// unit, orientation and dither; 16-bit RGB to YUV (bilinear into planar
+// YUV when scaled); 24-bit and 16-bit RGB to 16-bit RGB at 1:1 and scaled.
+// Pairs with a 16-bit side that it does not name go on down the chain.
 #include "rgb565_selector.h"
 
 #include "rgb_selection.h"
@@ -83,19 +84,20 @@ MPPRgb565Choice Nv12(const MPPConvContext* c, u32 o, bool one) {
                 : OPTA_PICK(k565RowNv12Nearest, NV21_TO_RGBFast_R5G6B5_Nearest, false);
 }
 
-// A 16-bit RGB source into YUV (1:1 only; the scaled bilinear member
-// into planar YUV is not built, so that case goes on down the chain).
+// A 16-bit RGB source into YUV: bilinear into planar YUV when scaled,
+// the 1:1 members by destination and block unit.
 MPPRgb565Choice ToYuv(const MPPConvContext* c, u32 o, bool one, bool blue) {
   const u32 D = c->pass.dstPlanes.cls, B = c->blockMode;
-  if (!one) return kNone;
   if (D >= MPP_CLASS_I420 && D <= MPP_CLASS_I444) {
     if (blue) return kNone;
+    if (!one) return c->bilinear ? OPTA_PICK(k565RowToPlanarBilinear, RGB2YUVFast_R5G6B5, false) : kNone;
     if (o == 0 && D == MPP_CLASS_I420 && B == kBlock4x4)
       return OPTA_PICK(k565RowToPlanarBlocks4x4, RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4, true);
     if (o == 0 && D == MPP_CLASS_I420 && B == kBlock2x2)
       return OPTA_PICK(k565RowToPlanarBlocks2x2, RGB2YUVFast_NORESAMPLE_NOROTATE_R5G6B5_2x2, true);
     return OPTA_PICK(k565RowToPlanar, RGB2YUVFast_NORESAMPLE_R5G6B5, true);
   }
+  if (!one) return kNone;
   if (D == MPP_CLASS_NV12) {
     if (blue || o != 0) return kNone;
     return B == kBlock4x4 ? OPTA_PICK(k565RowToNv12Blocks, RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4, true)
@@ -112,25 +114,67 @@ MPPRgb565Choice ToYuv(const MPPConvContext* c, u32 o, bool one, bool blue) {
   return kNone;
 }
 
-// RGB to 16-bit RGB, at 1:1 only (the scaled members are not built, so
-// those cases go on down the chain): 16-bit copies between R5G6B5
-// layouts in any orientation, 24-bit blue-green-red to R5G6B5 upright.
+// 16-bit to 16-bit of one layout: 1:1 copies (red high only), bilinear
+// in two-column units (or per pixel, red high only), nearest in pairs
+// upright or per pixel.
+MPPRgb565Choice FromWords(const MPPConvContext* c, u32 o, bool one, bool blue) {
+  const u32 B = c->blockMode;
+  if (one) {
+    if (blue) return kNone;
+    return o == (kT | kM) && (B == kBlock2x2 || B == kBlock4x4)
+               ? OPTA_PICK(k565RowWordsTurned, RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90, true)
+               : OPTA_PICK(k565RowWords, RGB2RGBFast_NORESAMPLE_R5G6B5, true);
+  }
+  if (c->bilinear) {
+    if (B == kBlock2x2) return OPTA_PICK(k565RowWordsBilinearPairs, RGB2RGBFast_R5G6B5_BILINAR_RESIZE_2x2, false);
+    return blue ? kNone : OPTA_PICK(k565RowWordsBilinear, RGB2RGBFast_R5G6B5, false);
+  }
+  return B == kBlock4x4 && o == 0 ? OPTA_PICK(k565RowWordsNearestPairs, RGB2RGBFast_R5G6B5_N_RESIZE_4x4, false)
+                                  : OPTA_PICK(k565RowWordsNearest, RGB2RGBFast_R5G6B5_N_Resize, false);
+}
+
+// 24-bit to 16-bit. Red in the low byte (memory order red, green, blue)
+// is served scaled only, in block units; packing its bytes as the
+// blue-green-red members do gives blue-high words.
+MPPRgb565Choice From24(const MPPConvContext* c, u32 o, bool one, bool blueDst) {
+  const u32 B = c->blockMode;
+  const bool BL = c->bilinear != 0;
+  const bool redLow = c->srcChanShift[0] == 0 && c->srcChanShift[1] == 8 && c->srcChanShift[2] == 16;
+  if (redLow) {
+    if (one) return kNone;
+    if (!blueDst)
+      return !BL && B == kBlock4x4 ? OPTA_PICK(k565RowFrom24ReversedBlocks, BGR888Fast_R5G6B5_Resample_4x4, false)
+                                   : kNone;
+    if (BL)
+      return B == kBlock2x2 ? OPTA_PICK(k565RowFrom24AsBlueBilinear, RGB888Fast_R5G6B5_Resample_BILINEAR_2x2, false)
+                            : kNone;
+    return B == kBlock4x4 ? OPTA_PICK(k565RowFrom24AsBlueBlocks, RGB888Fast_R5G6B5_Resample_4x4, false) : kNone;
+  }
+  if (blueDst) return kNone;
+  if (one) {
+    if (o != 0) return kNone;
+    return c->pass.dither ? OPTA_PICK(k565RowFrom24Dither, RGB888Fast_NORESAMPLE_R5G6B5_Dither, true)
+                          : OPTA_PICK(k565RowFrom24, RGB888Fast_NORESAMPLE_R5G6B5, true);
+  }
+  if (BL)
+    return B == kBlock2x2 ? OPTA_PICK(k565RowFrom24BilinearPairs, RGB888Fast_R5G6B5_Resample_BILINEAR_2x2, false)
+                          : OPTA_PICK(k565RowFrom24Bilinear, RGB888Fast_R5G6B5_Resample_BILINEAR_1x1, false);
+  if (o == 0) return OPTA_PICK(k565RowFrom24Nearest, RGB888Fast_R5G6B5, false);
+  return B == kBlock4x4 ? OPTA_PICK(k565RowFrom24NearestBlocks, RGB888Fast_R5G6B5_Resample_4x4, false)
+                        : OPTA_PICK(k565RowFrom24Resample, RGB888Fast_R5G6B5_Resample, false);
+}
+
+// RGB to 16-bit RGB: both sides 16-bit of one layout, or a 24-bit source.
 MPPRgb565Choice FromRgb(const MPPConvContext* c, u32 o, bool one) {
   const MPPPlaneLayout& sl = c->pass.srcPlanes;
   const MPPPlaneLayout& dl = c->pass.dstPlanes;
-  if (!one || sl.cls != MPP_CLASS_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) return kNone;
-  if (BlueHigh(c->dstChanShift)) return kNone;
+  if (sl.cls != MPP_CLASS_RGB || dl.cls != MPP_CLASS_RGB || dl.bits != kWordBits) return kNone;
+  const bool blueDst = BlueHigh(c->dstChanShift);
   if (sl.bits == kWordBits) {
-    if (BlueHigh(c->srcChanShift)) return kNone;
-    const bool blocks = c->blockMode == kBlock2x2 || c->blockMode == kBlock4x4;
-    return o == (kT | kM) && blocks ? OPTA_PICK(k565RowWordsTurned, RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90, true)
-                                    : OPTA_PICK(k565RowWords, RGB2RGBFast_NORESAMPLE_R5G6B5, true);
+    if (BlueHigh(c->srcChanShift) != blueDst) return kNone;
+    return FromWords(c, o, one, blueDst);
   }
-  // Red in the low byte (memory order red, green, blue) is refused.
-  const bool redLow = c->srcChanShift[0] == 0 && c->srcChanShift[1] == 8 && c->srcChanShift[2] == 16;
-  if (sl.bits != kRgb24Bits || redLow || o != 0) return kNone;
-  return c->pass.dither ? OPTA_PICK(k565RowFrom24Dither, RGB888Fast_NORESAMPLE_R5G6B5_Dither, true)
-                        : OPTA_PICK(k565RowFrom24, RGB888Fast_NORESAMPLE_R5G6B5, true);
+  return sl.bits == kRgb24Bits ? From24(c, o, one, blueDst) : kNone;
 }
 
 #undef OPTA_PICK

@@ -43,6 +43,7 @@ enum MPPRgb565Row : int {
   k565RowNv12Unit,
   k565RowNv12NearestBlocks,
   k565RowNv12Nearest,
+  k565RowToPlanarBilinear,
   k565RowToPlanarBlocks4x4,
   k565RowToPlanarBlocks2x2,
   k565RowToPlanar,
@@ -52,8 +53,20 @@ enum MPPRgb565Row : int {
   k565RowToYuyv,
   k565RowWordsTurned,
   k565RowWords,
+  k565RowWordsBilinearPairs,
+  k565RowWordsBilinear,
+  k565RowWordsNearestPairs,
+  k565RowWordsNearest,
+  k565RowFrom24ReversedBlocks,
+  k565RowFrom24AsBlueBilinear,
+  k565RowFrom24AsBlueBlocks,
   k565RowFrom24Dither,
   k565RowFrom24,
+  k565RowFrom24BilinearPairs,
+  k565RowFrom24Bilinear,
+  k565RowFrom24Nearest,
+  k565RowFrom24NearestBlocks,
+  k565RowFrom24Resample,
   k565RowCount
 };
 

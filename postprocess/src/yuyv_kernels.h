@@ -116,8 +116,9 @@ inline Pixels SourcePixels(const MPPConvContext* ctx, uint8_t* const src[3], con
 
 // Per pixel in the context's orientation: the luma at its own place, U
 // and V into the pixel pair's slots, the pixel visited later winning.
-template <Source K, class Cols, class Rows>
-void OnePixelOf(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint8_t* const dst[3],
+// The source is any reader with Y<K>(sx, sy) and C<K>(channel, sx, sy).
+template <Source K, class Src, class Cols, class Rows>
+void OnePixelOf(const MRECT& r, const Src& s, const MPPConvContext* ctx, uint8_t* const dst[3],
               const int32_t pitch[3], const Cols& col, const Rows& row) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const yuvk::Turn t = yuvk::FromContext(ctx);
@@ -125,13 +126,13 @@ void OnePixelOf(const MRECT& r, const Pixels& s, const MPPConvContext* ctx, uint
   for (i32 y = r.top; y < r.bottom; ++y)
     for (i32 x = r.left; x < r.right; ++x) {
       const intptr_t i = x - r.left, j = y - r.top;
-      ld.p[ld.transpose ? i * ld.pitch + j * ld.s : j * ld.pitch + i * ld.s] = s.Y<K>(col(x), row(y));
+      ld.p[ld.transpose ? i * ld.pitch + j * ld.s : j * ld.pitch + i * ld.s] = s.template Y<K>(col(x), row(y));
     }
   const yuvk::ChromaDst d = yuvk::DstChroma(ctx, dst, pitch, t);
   yuvk::ForCells(d.ay, r.top, r.bottom, [&](i32 l, i32, i32 y1) {
     yuvk::ForCells(d.ax, r.left, r.right, [&](i32 c, i32, i32 x1) {
-      d.u[l * d.rowU + c * d.colU] = s.C<K>(kU, col(x1), row(y1));
-      d.v[l * d.rowV + c * d.colV] = s.C<K>(kV, col(x1), row(y1));
+      d.u[l * d.rowU + c * d.colU] = s.template C<K>(kU, col(x1), row(y1));
+      d.v[l * d.rowV + c * d.colV] = s.template C<K>(kV, col(x1), row(y1));
     });
   });
 }

@@ -159,6 +159,7 @@ const std::map<std::string, Rule>& Rules() {
       {"RGB2NV12Fast_NORESAMPLE_NOROTATE_R5G6B5_4x4", {Sampling::kUnit, L, L, L, 0, false, false}},
       {"RGB2YUYVFast_NORESAMPLE_R5G6B5", {Sampling::kUnit, L, L, L, 0, false, false}},
       {"BGR2YUYVFast_NORESAMPLE_B5G6R5", {Sampling::kUnit, L, L, L, 0, false, false}},
+      {"RGB2YUVFast_R5G6B5", {Sampling::kBilinearCentred, L, L, L, 0, true, false}},
       {"YUV_To_YUV_NOREAMPLE_ROTATE_Fast", kUnitLast},
       {"I420_To_I422_Fast_NORESAMPLE_90", kUnitLast},
       {"I420_To_I422_Fast_90", {Sampling::kNearestClamped, L, L, L, 0, false, false}},
@@ -194,14 +195,16 @@ uint8_t RgbToYuv(const uint8_t* bgr, int c) {
 // Component c of source pixel sx of an RGB row: three bytes, or a 16-bit
 // word whose fields go to the top of each byte (red high unless the
 // layout puts blue there).
-uint8_t RgbSample(const MPPConvContext* ctx, const uint8_t* row, int32_t sx, int c) {
-  if (ctx->pass.srcPlanes.bits != 16) return RgbToYuv(row + 3 * sx, c);
+std::array<uint8_t, 3> RgbBgr(const MPPConvContext* ctx, const uint8_t* row, int32_t sx) {
+  if (ctx->pass.srcPlanes.bits != 16) return {row[3 * sx], row[3 * sx + 1], row[3 * sx + 2]};
   const uint32_t w = row[2 * sx] | row[2 * sx + 1] << 8;
   const uint8_t top = static_cast<uint8_t>((w >> 8) & 0xF8), mid = static_cast<uint8_t>(((w >> 5) & 63) << 2),
                 low = static_cast<uint8_t>((w & 31) << 3);
   const bool blueHigh = ctx->srcChanShift[0] == 0 && ctx->srcChanShift[1] == 5 && ctx->srcChanShift[2] == 11;
-  const uint8_t bgr[3] = {blueHigh ? top : low, mid, blueHigh ? low : top};
-  return RgbToYuv(bgr, c);
+  return {blueHigh ? top : low, mid, blueHigh ? low : top};
+}
+uint8_t RgbSample(const MPPConvContext* ctx, const uint8_t* row, int32_t sx, int c) {
+  return RgbToYuv(RgbBgr(ctx, row, sx).data(), c);
 }
 
 // Source position of rect sample (x, y) with the member's sampling: the
@@ -246,6 +249,18 @@ Pos Sample(const MPPPass& p, Sampling s, int32_t x, int32_t y) {
 
 uint8_t Lerp(uint32_t a, uint32_t b, uint32_t f) { return static_cast<uint8_t>((a * 65536u + (b - a) * f) >> 16); }
 
+// Component c of the RGB colour sampled at s: the (r0, c0) pixel, or
+// with bilinear sampling its widened channels blended one by one.
+uint8_t RgbAt(const MPPConvContext* ctx, const uint8_t* plane, int32_t pitch, const Pos& s, bool bilinear, int c) {
+  auto at = [&](int32_t r, int32_t cc) { return RgbBgr(ctx, plane + static_cast<intptr_t>(r) * pitch, cc); };
+  std::array<uint8_t, 3> v = at(s.r0, s.c0);
+  if (bilinear) {
+    const auto b = at(s.r0, s.c1), e = at(s.r1, s.c0), f = at(s.r1, s.c1);
+    for (int k = 0; k < 3; ++k) v[k] = Lerp(Lerp(v[k], b[k], s.fx), Lerp(e[k], f[k], s.fx), s.fy);
+  }
+  return RgbToYuv(v.data(), c);
+}
+
 // One axis of the destination's chroma cells, counted from the band's
 // first coordinate; reflected axes count from the far edge.
 struct CellAxis {
@@ -271,12 +286,10 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   for (int32_t y = b->top; y < b->bottom; ++y) {
     for (int32_t x = b->left; x < b->right; ++x) {
       const Pos s = Sample(p, rule.sampling, x, y);
-      auto at = [&](int32_t r, int32_t cc) {
-        const uint8_t* q = src[0] + static_cast<intptr_t>(r) * sp[0];
-        return S == MPP_CLASS_RGB ? RgbSample(c, q, cc, 0) : q[cc * lumaStep];
-      };
-      uint8_t v = at(s.r0, s.c0);
-      if (rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred) {
+      const bool bilinear = rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred;
+      auto at = [&](int32_t r, int32_t cc) { return src[0][static_cast<intptr_t>(r) * sp[0] + cc * lumaStep]; };
+      uint8_t v = S == MPP_CLASS_RGB ? RgbAt(c, src[0], sp[0], s, bilinear, 0) : at(s.r0, s.c0);
+      if (bilinear && S != MPP_CLASS_RGB) {
         const uint8_t t = Lerp(at(s.r0, s.c0), at(s.r0, s.c1), s.fx);
         const uint8_t u = Lerp(at(s.r1, s.c0), at(s.r1, s.c1), s.fx);
         v = Lerp(t, u, s.fy);
@@ -309,7 +322,8 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
   auto chroma = [&](int pl, int32_t x, int32_t y) -> uint8_t {
     if (S == MPP_CLASS_GRAY) return 128;
     const Pos s = Sample(p, rule.sampling, x, y);
-    if (S == MPP_CLASS_RGB) return RgbSample(c, src[0] + static_cast<intptr_t>(s.r0) * sp[0], s.c0, pl);
+    if (S == MPP_CLASS_RGB)
+      return RgbAt(c, src[0], sp[0], s, rule.sampling == Sampling::kBilinear || rule.sampling == Sampling::kBilinearCentred, pl);
     const int32_t sx = (s.c0 >> rule.groupX) << rule.groupX;
     return src[pl][static_cast<intptr_t>(s.r0 >> vS) * sp[pl] + (sx >> hS) * cstep];
   };
@@ -537,47 +551,80 @@ void Rgb565Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* 
       }
 }
 
-// RGB to 16-bit RGB at 1:1: 'c' copies words at the generic address,
-// 'p' cuts blue-green-red bytes to R5G6B5, 'd' the same with the carries
-// (saturating past a byte).
-const std::map<std::string, char>& WordRules() {
-  static const std::map<std::string, char> rules = {
-      {"RGB2RGBFast_NORESAMPLE_R5G6B5", 'c'},
-      {"RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90", 'c'},
-      {"RGB888Fast_NORESAMPLE_R5G6B5", 'p'},
-      {"RGB888Fast_NORESAMPLE_R5G6B5_Dither", 'd'},
+// RGB to 16-bit RGB: 'c' copies 16-bit words (scaled: their three fields
+// at the top of a byte, blended one by one and cut back), 'p' cuts
+// blue-green-red bytes to R5G6B5, 'q' packs the first byte high, 'd' cuts
+// with the carries (saturating past a byte). Sampled as stated; the
+// members marked generic give the generic converter's bytes (the free
+// nearest columns of N_Resize too: without a source clip narrower than
+// the window they fall where the clamped ones do).
+struct WordRule {
+  char kind;
+  Sampling sampling;
+  bool generic;
+};
+
+const std::map<std::string, WordRule>& WordRules() {
+  using S = Sampling;
+  static const std::map<std::string, WordRule> rules = {
+      {"RGB2RGBFast_NORESAMPLE_R5G6B5", {'c', S::kUnit, false}},
+      {"RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90", {'c', S::kUnit, false}},
+      {"RGB888Fast_NORESAMPLE_R5G6B5", {'p', S::kUnit, false}},
+      {"RGB888Fast_NORESAMPLE_R5G6B5_Dither", {'d', S::kUnit, false}},
+      {"RGB888Fast_R5G6B5", {'p', S::kNearestClamped, true}},
+      {"RGB888Fast_R5G6B5_Resample", {'p', S::kNearestClamped, true}},
+      {"RGB888Fast_R5G6B5_Resample_4x4", {'p', S::kNearestClamped, true}},
+      {"BGR888Fast_R5G6B5_Resample_4x4", {'q', S::kNearestClamped, true}},
+      {"RGB888Fast_R5G6B5_Resample_BILINEAR_1x1", {'p', S::kBilinearCentred, true}},
+      {"RGB888Fast_R5G6B5_Resample_BILINEAR_2x2", {'p', S::kBilinearCentred, true}},
+      {"RGB2RGBFast_R5G6B5", {'c', S::kBilinearCentred, true}},
+      {"RGB2RGBFast_R5G6B5_BILINAR_RESIZE_2x2", {'c', S::kBilinearCentred, true}},
+      {"RGB2RGBFast_R5G6B5_N_Resize", {'c', S::kNearest, true}},
+      {"RGB2RGBFast_R5G6B5_N_RESIZE_4x4", {'c', S::kNearest, true}},
   };
   return rules;
 }
 
+// The three fields of source pixel (col, row), high field first: a word's
+// fields at the top of a byte, or bytes 2, 1, 0 ('q': 0, 1, 2).
+std::array<uint32_t, 3> Fields(const uint8_t* src, int32_t pitch, int32_t row, int32_t col, char kind) {
+  const uint8_t* q = src + static_cast<intptr_t>(row) * pitch;
+  if (kind == 'c') {
+    const uint32_t w = q[2 * col] | q[2 * col + 1] << 8;
+    return {(w >> 8) & 0xF8, ((w >> 5) & 63) << 2, (w & 31) << 3};
+  }
+  q += 3 * col;
+  return kind == 'q' ? std::array<uint32_t, 3>{q[0], q[1], q[2]} : std::array<uint32_t, 3>{q[2], q[1], q[0]};
+}
+
 void WordModel(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const src[3],
-               const int32_t sp[3], const MPPConvContext* c, char kind) {
+               const int32_t sp[3], const MPPConvContext* c, const WordRule& rule) {
   const MPPPass& p = c->pass;
   intptr_t col = p.dstPlanes.sampleBytes[0], row = dp[0];
   if (p.transpose) std::swap(col, row);
-  uint32_t carry[3] = {3, 1, 3};  // blue, green, red
+  const char fields = rule.kind == 'c' ? 'c' : (rule.kind == 'q' ? 'q' : 'p');
+  uint32_t carry[3] = {3, 1, 3};  // red, green, blue
   for (int32_t y = b->top; y < b->bottom; ++y)
     for (int32_t x = b->left; x < b->right; ++x) {
-      const Pos s = Sample(p, Sampling::kUnit, x, y);
-      uint8_t* d = dst[0] + (x - b->left) * col + (y - b->top) * row;
-      const uint8_t* q = src[0] + static_cast<intptr_t>(s.r0) * sp[0];
-      if (kind == 'c') {
-        d[0] = q[2 * s.c0];
-        d[1] = q[2 * s.c0 + 1];
-        continue;
+      const Pos s = Sample(p, rule.sampling, x, y);
+      std::array<uint32_t, 3> f = Fields(src[0], sp[0], s.r0, s.c0, fields);
+      if (rule.sampling == Sampling::kBilinearCentred) {
+        const auto f01 = Fields(src[0], sp[0], s.r0, s.c1, fields);
+        const auto f10 = Fields(src[0], sp[0], s.r1, s.c0, fields);
+        const auto f11 = Fields(src[0], sp[0], s.r1, s.c1, fields);
+        for (int k = 0; k < 3; ++k) f[k] = Lerp(Lerp(f[k], f01[k], s.fx), Lerp(f10[k], f11[k], s.fx), s.fy);
       }
-      uint32_t f[3];
       for (int k = 0; k < 3; ++k) {
         const int lost = k == 1 ? 2 : 3;
-        uint32_t t = q[3 * s.c0 + k];
-        if (kind == 'd') {
-          t += carry[k];
-          carry[k] = t & ((1u << lost) - 1);
-          if (t > 255) t = 255;
+        if (rule.kind == 'd') {
+          f[k] += carry[k];
+          carry[k] = f[k] & ((1u << lost) - 1);
+          if (f[k] > 255) f[k] = 255;
         }
-        f[k] = t >> lost;
+        f[k] >>= lost;
       }
-      const uint32_t w = f[2] << 11 | f[1] << 5 | f[0];
+      const uint32_t w = f[0] << 11 | f[1] << 5 | f[2];
+      uint8_t* d = dst[0] + (x - b->left) * col + (y - b->top) * row;
       d[0] = static_cast<uint8_t>(w);
       d[1] = static_cast<uint8_t>(w >> 8);
     }
@@ -659,9 +706,10 @@ struct Case {
   uint32_t dither;
 };
 
-// A block request the set-up never keeps for a scaled packed pair (it
-// lowers the 4x4 unit to 2x2): the 2x2 pass run with the 4x4 unit forced
-// into its context, so that the rows for it are reached too.
+// A block request the set-up never keeps for a scaled packed pair or a
+// scaled turn (it lowers the 4x4 unit to 2x2): the 2x2 pass run with the
+// 4x4 unit forced into its context, so that the rows for it are reached
+// too.
 constexpr uint32_t kForced4x4 = 5;
 
 // Returns false when the pair is not accepted by the set-up.
@@ -719,8 +767,8 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
               for (bool crop : {false, true})
                 for (uint32_t dither : {0u, 1u}) {
                 if (crop && block != MPP_BLOCK_AUTO) continue;
-                if (block == kForced4x4 && (dc != MPAF_YUYV || z.sw == z.dw)) continue;
                 const bool words = dc == MPAF_RGB16_R5G6B5 || dc == MPAF_RGB16_B5G6R5;
+                if (block == kForced4x4 && ((dc != MPAF_YUYV && !words) || z.sw == z.dw)) continue;
                 if (dither && !words) continue;
                 const bool t = (o & 1) != 0;
                 const Case k = {sc, dc, z.sw, z.sh, t ? z.dh : z.dw, t ? z.dw : z.dh, o, resample, block, crop, dither};
@@ -735,7 +783,9 @@ TEST(Yuv2YuvGroup, MembersAgreeWithGenericOrTheirModel) {
                 for (const auto& n : g_calledNow) {
                   names += n + " ";
                   const auto it = Rules().find(n);
-                  allGeneric = allGeneric && it != Rules().end() && it->second.generic;
+                  const auto word = WordRules().find(n);
+                  allGeneric = allGeneric && ((it != Rules().end() && it->second.generic) ||
+                                              (word != WordRules().end() && word->second.generic));
                 }
                 const std::string what = names + std::to_string(sc) + "->" + std::to_string(dc) + " " +
                                          std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " +
@@ -970,4 +1020,37 @@ TEST(PlanarResampleGroup, UnselectedMembers) {
       EXPECT_EQ(pair[3], src.plane[2][(y / 2) * src.pitch[2] + x / 2]) << x << "," << y;
     }
   I420_To_YUYV_Fast_90();
+}
+
+// A 16-bit picture enlarged twice across with a source clip narrower than
+// the picture: the nearest member samples outside the clip (white there),
+// the bilinear member stays inside it (black), up to both edges.
+TEST(Rgb565Group, SourceClipAndTheNearestWordResize) {
+  constexpr int32_t sw = 8, h = 2, dw = 16;
+  Picture src = Make(MPAF_RGB16_R5G6B5, sw, h, 0, 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < sw; ++x) {
+      const uint8_t v = x >= 2 && x < 6 ? 0x00 : 0xFF;
+      src.plane[0][y * src.pitch[0] + 2 * x] = src.plane[0][y * src.pitch[0] + 2 * x + 1] = v;
+    }
+  for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR}) {
+    MPP_IMAGEINFO di = {MPAF_RGB16_R5G6B5, dw, h, nullptr}, si = {MPAF_RGB16_R5G6B5, sw, h, nullptr};
+    MPP_PARAM param = {};
+    param.dwResample = resample;
+    param.dwBlockMode = 1;
+    param.rcSrcClip = {2, 0, 6, h};
+    MPP_HANDLE handle = nullptr;
+    ASSERT_EQ(MPPCreate(&di, &si, &param, &handle), MERR_NONE);
+    const MPPRgb565Choice chosen = RGB565_Select(static_cast<MPPHandleRecord*>(handle)->pPasses[0]->ctx);
+    ASSERT_NE(chosen.name, nullptr);
+    EXPECT_STREQ(chosen.name, resample ? "RGB2RGBFast_R5G6B5" : "RGB2RGBFast_R5G6B5_N_Resize");
+    Picture dst = Make(MPAF_RGB16_R5G6B5, dw, h, 0, 2);
+    ASSERT_EQ(MPProcess(handle, dst.plane, nullptr, dst.pitch, src.plane, src.pitch), MERR_NONE);
+    for (int32_t x = 0; x < dw; ++x) {
+      const uint8_t* p = dst.plane[0] + 2 * x;
+      const bool outside = x / 2 < 2 || x / 2 >= 6;
+      EXPECT_EQ(p[0] | p[1] << 8, resample == 0 && outside ? 0xFFFF : 0) << "x " << x << " r" << resample;
+    }
+    MPPDestroy(handle);
+  }
 }

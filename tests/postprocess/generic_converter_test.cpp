@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
 
 #include "converter_chain.h"
 #include "exact_planes.h"
+#include "mpp_driver.h"
 #include "mpp_test_image.h"
 
 namespace {
@@ -299,3 +303,85 @@ TEST(GenericConverter, ExtremeGainsStayInsideTheClampBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which converter each pass of a run calls: the generic converter as the
+// chain reaches it, or its pixel walk.
+MPPConverter g_generic = ANY_ANY_C_SLOW;
+MERR_CODE Generic(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint8_t* dst[3], uint8_t* src[3],
+                  MPPPass* pass) {
+  return g_generic(b, dp, sp, dst, src, pass->ctx);
+}
+
+bool RunGeneric(MPPConverter converter, uint32_t dstCode, int32_t dw, int32_t dh, uint32_t srcCode,
+                exact_planes::Picture& src, int32_t sw, int32_t sh, const MPP_PARAM& param,
+                const MRECT* rect, exact_planes::Picture* out) {
+  MPP_IMAGEINFO di = {dstCode, dw, dh, nullptr}, si = {srcCode, sw, sh, nullptr};
+  MPP_HANDLE h = nullptr;
+  if (MPPCreate(&di, &si, &param, &h) != MERR_NONE) return false;
+  for (MPPPass* pass : static_cast<MPPHandleRecord*>(h)->pPasses) {
+    if (pass == nullptr) continue;
+    pass->useOwnConverter = 1;
+    pass->ownConverter = Generic;
+  }
+  g_generic = converter;
+  EXPECT_TRUE(exact_planes::Allocate(dstCode, dw, dh, out));
+  std::mt19937 rng(dstCode ^ static_cast<uint32_t>(dw));
+  for (auto& m : out->mem)
+    for (auto& b : m) b = static_cast<uint8_t>(rng());
+  EXPECT_EQ(MPProcess(h, out->plane, rect, out->pitch, src.plane, src.pitch), MERR_NONE);
+  MPPDestroy(h);
+  return true;
+}
+
+}  // namespace
+
+// YUV to YUV without blending goes through runs of columns: the same bytes
+// as the pixel walk for every YUV and grey pair, with and without a range
+// table, in every orientation, at 1:1 and scaled, in every block pass, over
+// crops and over bands wider than one run.
+TEST(GenericConverter, RunsGiveThePixelWalksBytes) {
+  std::vector<uint32_t> codes;
+  for (uint32_t c : exact_planes::kCodes)
+    if ((c >> 28) >= 5) codes.push_back(c);
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  };
+  const Size sizes[] = {{7, 5, 7, 5}, {10, 6, 10, 6}, {7, 5, 11, 9}, {12, 9, 5, 4}, {601, 3, 601, 3}, {300, 3, 599, 5}};
+  int compared = 0;
+  for (uint32_t srcCode : codes)
+    for (const Size& z : sizes) {
+      exact_planes::Picture src;
+      if (!exact_planes::Allocate(srcCode, z.sw, z.sh, &src)) continue;
+      std::mt19937 rng(srcCode + static_cast<uint32_t>(z.sw));
+      for (auto& m : src.mem)
+        for (auto& b : m) b = static_cast<uint8_t>(rng());
+      const bool wide = z.sw > 100;
+      for (uint32_t dstCode : codes)
+        for (uint32_t orientation = 0; orientation < 8; ++orientation)
+          for (uint32_t resample : {0u, 2u})
+            for (uint32_t block : {1u, MPP_BLOCK_AUTO})
+              for (bool crop : {false, true}) {
+                if (wide && (resample != 0 || block != MPP_BLOCK_AUTO || (orientation & 1) != 0)) continue;
+                const bool t = (orientation & 1) != 0;
+                const int32_t dw = t ? z.dh : z.dw, dh = t ? z.dw : z.dh;
+                const MRECT rect = {1, 1, dw - 1, dh - 1};
+                MPP_PARAM param = Param(resample, orientation, block);
+                exact_planes::Picture runs, walk;
+                if (!RunGeneric(ANY_ANY_C_SLOW, dstCode, dw, dh, srcCode, src, z.sw, z.sh, param,
+                                crop ? &rect : nullptr, &runs))
+                  continue;
+                RunGeneric(MPPGenericPixelWalk, dstCode, dw, dh, srcCode, src, z.sw, z.sh, param,
+                           crop ? &rect : nullptr, &walk);
+                for (int p = 0; p < 3; ++p)
+                  EXPECT_EQ(runs.mem[p], walk.mem[p])
+                      << std::hex << srcCode << " -> " << dstCode << std::dec << " " << z.sw << "x" << z.sh << " to "
+                      << dw << "x" << dh << " o" << orientation << " r" << resample << " b" << block
+                      << (crop ? " crop" : "") << " plane " << p;
+                ++compared;
+              }
+    }
+  EXPECT_GT(compared, 10000);
+  std::printf("compared %d YUV conversions\n", compared);
+}

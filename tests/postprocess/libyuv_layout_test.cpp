@@ -3,6 +3,9 @@
 // agree exactly (no colour arithmetic is involved).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -264,6 +267,56 @@ TEST(LibyuvLayout, Rgb24ToRgb565) {
       ASSERT_EQ(mpp_test::Convert(got, rgb, Param(0, 0, block)), MERR_NONE);
       EXPECT_TRUE(mpp_test::SameData(got, want)) << w << "x" << h << " block " << block;
     }
+  }
+}
+
+// Scaled 24-bit and 16-bit RGB to R5G6B5 on a real frame beside libyuv's
+// scale (ARGBScale, point or bilinear) and ARGBToRGB565: the two sample at
+// slightly different positions, so only the typical difference is bounded;
+// the largest is printed.
+TEST(LibyuvLayout, ScaledRgbToRgb565) {
+  Image i420;
+  if (!RealFrame("frame_000100.jpg", &i420)) GTEST_SKIP() << "shared street frames not readable";
+  const int32_t w = i420.w, h = i420.h;
+  Image rgb = MakeImage(MPAF_RGB24_R8G8B8, w, h, 4);
+  libyuv::I420ToRGB24(i420.plane[0], i420.pitch[0], i420.plane[1], i420.pitch[1], i420.plane[2], i420.pitch[2],
+                      rgb.plane[0], rgb.pitch[0], w, h);
+  Image argb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::RGB24ToARGB(rgb.plane[0], rgb.pitch[0], argb.plane[0], argb.pitch[0], w, h);
+  Image words = MakeImage(MPAF_RGB16_R5G6B5, w, h, 2);
+  libyuv::ARGBToRGB565(argb.plane[0], argb.pitch[0], words.plane[0], words.pitch[0], w, h);
+  Image wordsArgb = MakeImage(MPAF_RGB32_R8G8B8, w, h, 0);
+  libyuv::RGB565ToARGB(words.plane[0], words.pitch[0], wordsArgb.plane[0], wordsArgb.pitch[0], w, h);
+  for (Image* src : {&rgb, &words}) {
+    const Image& srcArgb = src == &rgb ? argb : wordsArgb;
+    for (auto [dw, dh] : {std::pair{200, 150}, {481, 359}})
+      for (uint32_t resample : {0u, MPP_RESAMPLE_BILINEAR})
+        for (uint32_t block : {1u, MPP_BLOCK_AUTO}) {
+          Image got = MakeImage(MPAF_RGB16_R5G6B5, dw, dh, 6);
+          ASSERT_EQ(mpp_test::Convert(got, *src, Param(resample, 0, block)), MERR_NONE);
+          Image scaled = MakeImage(MPAF_RGB32_R8G8B8, dw, dh, 0), want = MakeImage(MPAF_RGB16_R5G6B5, dw, dh, 6);
+          libyuv::ARGBScale(srcArgb.plane[0], srcArgb.pitch[0], w, h, scaled.plane[0], scaled.pitch[0], dw, dh,
+                            resample ? libyuv::kFilterBilinear : libyuv::kFilterNone);
+          libyuv::ARGBToRGB565(scaled.plane[0], scaled.pitch[0], want.plane[0], want.pitch[0], dw, dh);
+          int maxDiff[3] = {0, 0, 0};
+          double sum = 0;
+          for (int32_t y = 0; y < dh; ++y)
+            for (int32_t x = 0; x < dw; ++x) {
+              const int a = got.at(0, 2 * x, y) | got.at(0, 2 * x + 1, y) << 8;
+              const int b = want.at(0, 2 * x, y) | want.at(0, 2 * x + 1, y) << 8;
+              const int d[3] = {std::abs((a >> 11) - (b >> 11)), std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                                std::abs((a & 31) - (b & 31))};
+              for (int c = 0; c < 3; ++c) {
+                maxDiff[c] = std::max(maxDiff[c], d[c]);
+                sum += d[c];
+              }
+            }
+          const double mean = sum / (3.0 * dw * dh);
+          std::printf("%s %dx%d to %dx%d %s block %u: max difference red %d, green %d, blue %d; mean %.3f\n",
+                      src == &rgb ? "RGB24" : "RGB565", w, h, dw, dh, resample ? "bilinear" : "nearest", block,
+                      maxDiff[0], maxDiff[1], maxDiff[2], mean);
+          EXPECT_LT(mean, resample ? 0.3 : 1.0) << dw << "x" << dh << " resample " << resample << " block " << block;
+        }
   }
 }
 

@@ -3,9 +3,10 @@
    nearest or bilinear (luma) sampling, per pixel or in 2x2 blocks that
    share their top-left pixel's chroma, some with an error-carry dither
    (colour entirely from the set-up's 16-bit table); and 16-bit RGB into
-   planar YUV, NV12 and YUYV at 1:1 through the RGB-to-YUV table; and
-   24-bit and 16-bit RGB into 16-bit RGB at 1:1 (cut to the top bits,
-   optionally with the same error-carry dither). Members take the
+   planar YUV, NV12 and YUYV through the RGB-to-YUV table (at 1:1, and
+   bilinear into planar YUV); and 24-bit and 16-bit RGB into 16-bit RGB
+   at 1:1 (cut to the top bits, optionally with the same error-carry
+   dither) or scaled with nearest or bilinear sampling. Members take the
    source before the destination, check nothing, and are called by the
    group's selector with the conversion context of an MPP handle; a flip
    arrives as negative destination pitches. */
@@ -120,7 +121,12 @@ OPTA_API void YUV2RGBFast_B5G6R5(
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
 
-/* 16-bit RGB to YUV at 1:1. */
+/* 16-bit RGB to YUV at 1:1, and (RGB2YUVFast_R5G6B5) with bilinear
+   sampling into planar YUV. */
+OPTA_API void RGB2YUVFast_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
 OPTA_API void RGB2YUVFast_NORESAMPLE_R5G6B5(
     const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
@@ -172,6 +178,56 @@ OPTA_API void RGB2RGBFast_NORESAMPLE_R5G6B5(
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
 OPTA_API void RGB2RGBFast_NORESAMPLE_R5G6B5_2x2_R90(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+
+/* 24-bit and 16-bit RGB to 16-bit RGB, scaled: nearest (columns clamped
+   through the safe rectangle, or free in the N_Resize pair) or bilinear,
+   each field interpolated on its own. BGR888Fast_R5G6B5_Resample_4x4 packs
+   the first byte high; every other 24-bit member packs the third byte
+   high. */
+OPTA_API void RGB888Fast_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB888Fast_R5G6B5_Resample(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB888Fast_R5G6B5_Resample_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void BGR888Fast_R5G6B5_Resample_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB888Fast_R5G6B5_Resample_BILINEAR_1x1(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB888Fast_R5G6B5_Resample_BILINEAR_2x2(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_R5G6B5(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_R5G6B5_BILINAR_RESIZE_2x2(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_R5G6B5_N_Resize(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_R5G6B5_N_RESIZE_4x4(
+    const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
+    const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
+    uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
+OPTA_API void RGB2RGBFast_R5G6B5_Nearest(
     const MRECT* rect, uint8_t* srcPlane[3], uint8_t* dstPlane[3],
     const int32_t srcPitch[3], const int32_t dstPitch[3], int32_t startY, uint32_t stepX,
     uint32_t stepY, uint32_t hShift, uint32_t vShift, const MPPConvContext* ctx);
