@@ -153,13 +153,6 @@ std::map<std::string, std::set<std::string>> Warnings(const std::vector<std::str
   return out;
 }
 
-// A Nikon maker note that points at a preview IFD outside itself: the
-// record keeps the MakerNote, not what lies beyond it in the APP1.
-bool KnownWarning(const std::string& source, const std::string& warning) {
-  return source.find("Nikon_COOLPIX_P1.jpg") != std::string::npos &&
-         warning.find("for PreviewIFD entry") != std::string::npos;
-}
-
 class WriterRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,7 +257,6 @@ TEST_F(WriterRoundTrip, EveryPhotoReadsBackItsTagsAndKeepsTheRest) {
     if (n == warnNew.end()) continue;
     for (const std::string& w : n->second) {
       if (o != warnOrig.end() && o->second.count(w)) continue;
-      if (KnownWarning(sources[i], w)) continue;
       ++newWarnings;
       ADD_FAILURE() << sources[i] << ": new warning: " << w;
     }
