@@ -17,6 +17,7 @@
 #include "codec/mcodec.h"
 #include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
+#include "exif/mexif_field_copy.h"
 #include "exif/mexif_jpeg_segments.h"
 #include "exif/mexif_private_blocks.h"
 #include "exif/mexif_writer.h"
@@ -98,6 +99,26 @@ Session::Slot* FindSlot(Session* x, uint32_t blockIndex) {
   return nullptr;
 }
 
+// The segment list without its APP2 segments of other kinds (ICC
+// profiles), which the block reader does not step over: the blocks of a
+// file with a profile are found too, so a write-back, which replaces the
+// block segments behind the EXIF APP1, never drops blocks it did not read.
+uint32_t DropForeignApp2(uint8_t* list, uint32_t size) {
+  uint32_t in = 0, out = 0;
+  while (in + 4 <= size && list[in] == 0xFF) {
+    const uint32_t n = 2 + ((uint32_t{list[in + 2]} << 8) | list[in + 3]);
+    if (n < 4 || n > size - in) break;
+    const bool foreign = list[in + 1] == 0xE2 && (n < 8 || std::memcmp(list + in + 4, "FPXR", 4) != 0);
+    if (!foreign) {
+      std::memmove(list + out, list + in, n);
+      out += n;
+    }
+    in += n;
+  }
+  // A list that cannot be walked is left to the block reader to refuse.
+  return in == size ? out : size;
+}
+
 // Step 5 of opening: the private blocks 1 to 10 of the segment list. A
 // total the file declares beyond its own size reserves nothing real, so
 // the block keeps only its data.
@@ -105,6 +126,7 @@ void ReadBlocks(Session* x) {
   uint8_t* list = nullptr;
   uint32_t listSize = 0;
   if (MeGetExifData(x->stream, &list, &listSize) != MERR_NONE || list == nullptr) return;
+  listSize = DropForeignApp2(list, listSize);
   const int64_t streamSize = MStreamGetSize(x->stream);
   for (uint32_t index = 1; index <= MDEXIF_MAX_APP2_BLOCKS; ++index) {
     uint8_t* data = nullptr;
@@ -156,27 +178,6 @@ void ReleaseSession(Session* x) {
 
 // ---- reads ----
 
-MERR_CODE GetFixed(const void* value, uint32_t bytes, void* buffer, uint32_t* size) {
-  if (buffer == nullptr) {
-    *size = bytes;
-    return MERR_NONE;
-  }
-  if (*size != bytes) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, value, bytes);
-  return MERR_NONE;
-}
-
-MERR_CODE GetBytes(const uint8_t* bytes, uint32_t held, void* buffer, uint32_t* size) {
-  if (buffer == nullptr) {
-    *size = bytes == nullptr ? 0 : held;
-    return MERR_NONE;
-  }
-  if (bytes == nullptr || held == 0 || *size < held) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, bytes, held);
-  *size = held;
-  return MERR_NONE;
-}
-
 // The trailer data as a heap block (MMemFree).
 MERR_CODE TrailerData(const Session* x, uint8_t** data, uint32_t* size) {
   if (x->extInfo == nullptr) return MERR_FIELD_ABSENT;
@@ -224,7 +225,7 @@ MERR_CODE GetBitmap(Session* x, uint32_t id, void* buffer, uint32_t* size) {
 MERR_CODE GetBlock(Session* x, uint32_t blockIndex, void* buffer, uint32_t* size) {
   const Session::Slot* slot = FindSlot(x, blockIndex);
   if (slot == nullptr) return MERR_FIELD_ABSENT;
-  return GetBytes(slot->data, slot->size, buffer, size);
+  return MeCopyHeldBytes(slot->data, slot->size, buffer, size);
 }
 
 // ---- writes ----
@@ -489,16 +490,16 @@ MERR_CODE MdExifGetFieldData(MDEXIF_SESSION x, uint32_t id, void* buffer, uint32
       return GetBitmap(x, id, buffer, size);
     case QME_EXIF_HAS_EXIF: {
       const uint64_t has = x->info != nullptr ? 1 : 0;
-      return GetFixed(&has, 8, buffer, size);
+      return MeCopyFixedField(&has, 8, buffer, size);
     }
     case QME_EXIF_THUMBNAIL_SIZE: {
       const uint32_t wh[2] = {x->thumbnailWidth, x->thumbnailHeight};
-      return GetFixed(wh, 8, buffer, size);
+      return MeCopyFixedField(wh, 8, buffer, size);
     }
     case QME_EXIF_COMPRESSED_THUMBNAIL:
-      return GetBytes(x->thumbnail, x->thumbnailSize, buffer, size);
+      return MeCopyHeldBytes(x->thumbnail, x->thumbnailSize, buffer, size);
     case QME_EXIF_EXTERN_DATA:
-      return GetBytes(x->externData, x->externSize, buffer, size);
+      return MeCopyHeldBytes(x->externData, x->externSize, buffer, size);
     case QME_EXIF_APP2_BLOCK1:
       return GetBlock(x, 1, buffer, size);
     case QME_EXIF_APP2_BLOCK2:

@@ -9,6 +9,7 @@
 #include "jpeg/qjl2_encoder_plugin.h"
 #include "photo_bitmap.h"
 #include "platform/mmem.h"
+#include "shell_tools.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,8 @@ namespace {
 using opta_app::CExifData;
 using opta_app::FieldValue;
 
-std::string Shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-  pclose(p);
-  return out;
-}
-
-bool HasTool(const char* name) { return !Shell(std::string("command -v ") + name).empty(); }
+using opta_test::HasTool;
+using opta_test::Shell;
 
 class ExifThumbnailWriter : public ::testing::Test {
  protected:

@@ -21,24 +21,15 @@
 #include "exif/mexif_private_blocks.h"
 #include "exif_oracle_support.h"
 #include "exif_write_support.h"
+#include "shell_tools.h"
 #include "test_data.h"
 
 namespace {
 
 using exif_test::Bytes;
 
-std::string Shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-  pclose(p);
-  return out;
-}
-
-bool HasTool(const char* name) { return !Shell(std::string("command -v ") + name).empty(); }
+using opta_test::HasTool;
+using opta_test::Shell;
 
 void WriteFile(const std::string& path, const Bytes& b) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -21,24 +21,15 @@
 #include "jpeg/qjl2_encoder_plugin.h"
 #include "platform/qmcm.h"
 #include "postprocess/mpaf_formats.h"
+#include "shell_tools.h"
 #include "test_data.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-  pclose(p);
-  return out;
-}
-
-bool HasTool(const char* name) { return !Shell(std::string("command -v ") + name).empty(); }
+using opta_test::HasTool;
+using opta_test::Shell;
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -346,6 +337,37 @@ TEST_F(MdExifSession, BlocksOneAndThree) {
   Bytes small(29);
   n = 29;
   EXPECT_EQ(MdExifGetFieldData(f.x, QME_EXIF_APP2_BLOCK1, small.data(), &n), MERR_INVALID_PARAM);
+}
+
+// A file with an ICC profile in an APP2 of its own: its blocks are
+// found, and a write-back of one block keeps the other.
+TEST_F(MdExifSession, BlocksBesideAnIccProfile) {
+  OPTA_REQUIRE_DATA("exif");
+  const std::string path = Copy("exif/Canon_40D.jpg", "icc.jpg");
+  const Bytes first(40, 0x41), second(50, 0x42);
+  for (uint32_t id : {QME_EXIF_APP2_BLOCK1, QME_EXIF_APP2_BLOCK2}) {
+    FileSession f(codecs_.h, path);
+    ASSERT_EQ(f.created, MERR_NONE);
+    const Bytes& b = id == QME_EXIF_APP2_BLOCK1 ? first : second;
+    ASSERT_EQ(MdExifSetFieldData(f.x, id, b.data(), static_cast<uint32_t>(b.size())), MERR_NONE);
+    ASSERT_EQ(f.Close(), MERR_NONE);
+  }
+  const size_t size = ReadFile(path).size();
+  {
+    FileSession f(codecs_.h, path);
+    ASSERT_EQ(f.created, MERR_NONE);
+    Bytes got(50);
+    uint32_t n = 50;
+    ASSERT_EQ(MdExifGetFieldData(f.x, QME_EXIF_APP2_BLOCK1, got.data(), &n), MERR_NONE);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + n), first);
+    n = 50;
+    ASSERT_EQ(MdExifGetFieldData(f.x, QME_EXIF_APP2_BLOCK2, got.data(), &n), MERR_NONE);
+    EXPECT_EQ(got, second);
+    const uint16_t orientation = 3;
+    ASSERT_EQ(MdExifSetFieldData(f.x, QME_TAGID_ORIENTATION, &orientation, 2), MERR_NONE);
+    ASSERT_EQ(f.Close(), MERR_NONE);
+  }
+  EXPECT_EQ(ReadFile(path).size(), size);
 }
 
 // Every size the fields need, from one call without buffers.
