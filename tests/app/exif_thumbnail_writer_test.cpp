@@ -33,7 +33,7 @@ class ExifThumbnailWriter : public ::testing::Test {
   void SetUp() override {
     if (!HasTool("exiftool") || !HasTool("djpeg")) GTEST_SKIP() << "exiftool or djpeg missing";
     OPTA_REQUIRE_DATA("exif");
-    dir_ = ::testing::TempDir() + "exif_writer_app_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = opta_test::ProcessTempDir("exif_writer_app_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
     path_ = dir_ + "/photo.jpg";
     Shell("cp '" + opta_test::DataPath("exif/Canon_DIGITAL_IXUS_400.jpg") + "' '" + path_ + "'");

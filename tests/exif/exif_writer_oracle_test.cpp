@@ -150,7 +150,7 @@ class WriterRoundTrip : public ::testing::Test {
     if (!HasTool("exiftool") || !HasTool("exiv2") || !HasTool("djpeg")) GTEST_SKIP() << "exiftool, exiv2 or djpeg missing";
     OPTA_REQUIRE_DATA("exif");
     // One folder per test: ctest runs the tests of this suite side by side.
-    dir_ = ::testing::TempDir() + "exif_writer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = opta_test::ProcessTempDir("exif_writer_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
   }
   void TearDown() override {

@@ -129,7 +129,7 @@ uint16_t Le16(uint16_t v) { return v; }
 class MdExifSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "mdexif_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = opta_test::ProcessTempDir("mdexif_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
   }
   void TearDown() override { Shell("rm -rf '" + dir_ + "'"); }
