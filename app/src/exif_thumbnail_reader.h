@@ -43,8 +43,10 @@ class CExifData {
   // from source (null: the photo decoded from the stream) when the photo
   // has one, applies the stored deletions and changes, and writes the
   // APP1 back into the stream. SetThumbnailExifData does the same with
-  // the given thumbnail bitmap. After a success the APP1 bytes stay
-  // locked on the handle until Uninit; a failure releases the handle.
+  // the given thumbnail bitmap. A handle that has read nothing yet reads
+  // the photo's record first, so its other fields are kept. After a
+  // success the APP1 bytes stay locked on the handle until Uninit; a
+  // failure releases the handle.
   MERR_CODE SetExifData(MStream* photo, MBITMAP* source);
   MERR_CODE SetThumbnailExifData(MStream* photo, MBITMAP* thumbnail);
   // The bitmap as JPEG bytes at quality 75 (heap, MMemFree): 0; 1 no

@@ -130,7 +130,13 @@ MERR_CODE CExifData::RemakeThumbnail(MStream* photo, MBITMAP* source, uint8_t** 
 
 MERR_CODE CExifData::WriteRecord(MStream* photo, const uint8_t* thumbnail, uint32_t thumbnailSize, Writer writer) {
   const bool exifData = writer == Writer::kExifData;
-  MERR_CODE rc = MERR_NONE;
+  // A handle that has read nothing yet reads the photo's record first: the
+  // APP1 written back replaces the photo's, which must not lose its fields.
+  uint64_t hasExif = 0;
+  uint32_t flagSize = sizeof hasExif;
+  MERR_CODE rc = MExif_GetFieldData(m_hExif, QME_EXIF_HAS_EXIF, &hasExif, &flagSize);
+  if (rc == MERR_NONE && hasExif == 0) rc = MExif_InitFromStream(m_hExif, photo);
+  if (rc != MERR_NONE) return rc;
   if (thumbnail != nullptr) {
     rc = MExif_SetFieldData(m_hExif, QME_EXIF_COMPRESSED_THUMBNAIL, thumbnail, static_cast<int32_t>(thumbnailSize));
     if (rc != MERR_NONE) {

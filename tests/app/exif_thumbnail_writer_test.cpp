@@ -86,11 +86,11 @@ TEST_F(ExifThumbnailWriter, GivenNv21ThumbnailReadsBack) {
   thumb.lHeight = 48;
   ASSERT_EQ(opta_app::MBitmapAlloc(thumb), MERR_NONE);
   for (int i = 0; i < 64 * 48; ++i) thumb.pPlane[0][i] = static_cast<uint8_t>(i % 64 * 4);
+  // No read before the write: the photo's own fields still come through.
   CExifData exif;
   ASSERT_EQ(exif.Init(mgr_), MERR_NONE);
   MStream* s = MStreamOpenFromFileS(path_.c_str(), MSTREAM_MODE_READ_PLUS);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(exif.GetExifData(s), MERR_NONE);
   const FieldValue orientation{0x0112, 3};
   ASSERT_EQ(exif.ModifyFields(&orientation, 1), MERR_NONE);
   EXPECT_EQ(exif.SetThumbnailExifData(s, &thumb), MERR_NONE);
@@ -100,6 +100,7 @@ TEST_F(ExifThumbnailWriter, GivenNv21ThumbnailReadsBack) {
   exif.Uninit();
   opta_app::MBitmapFree(thumb);
   EXPECT_EQ(Tag("IFD0:Orientation"), "3\n");
+  EXPECT_EQ(Tag("IFD0:Model"), "Canon DIGITAL IXUS 400\n");
   EXPECT_EQ(ThumbnailSize(), "64 48\n");
   EXPECT_EQ(Image(path_), imageBefore_);
 }
