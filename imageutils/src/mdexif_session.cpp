@@ -424,9 +424,39 @@ MERR_CODE BuildApp1(Session* x, uint8_t** bytes, uint32_t* size) {
   return r;
 }
 
+// True when every private block segment of the stream lies in the run
+// of "FPXR" segments right behind its EXIF APP1, the run the in-place
+// writer replaces; blocks elsewhere would stay beside the new ones.
+bool BlocksBehindExif(MStream* stream) {
+  uint8_t* list = nullptr;
+  uint32_t size = 0;
+  if (MeGetExifData(stream, &list, &size) != MERR_NONE || list == nullptr) return true;
+  bool sound = true, inRun = false;
+  for (uint32_t at = 0; at + 4 <= size && list[at] == 0xFF;) {
+    const uint32_t n = 2 + ((uint32_t{list[at + 2]} << 8) | list[at + 3]);
+    if (n < 4 || n > size - at) break;
+    const uint8_t marker = list[at + 1];
+    const bool fpxr = marker == 0xE2 && n >= 8 && std::memcmp(list + at + 4, "FPXR", 4) == 0;
+    const bool block = fpxr && n >= 12 && std::memcmp(list + at + 10, "QM", 2) == 0;
+    if (marker == 0xE1 && n >= 10 && std::memcmp(list + at + 4, "Exif\0\0", 6) == 0) {
+      inRun = true;
+    } else if (!fpxr) {
+      inRun = false;
+    } else if (block && !inRun) {
+      sound = false;
+    }
+    at += n;
+  }
+  MeFreeExifData(list);
+  return sound;
+}
+
 MERR_CODE WriteBack(Session* x) {
   if (x->thumbnailSet == 0 && x->exifChanged == 0) return MERR_NONE;
   if (x->info == nullptr) return MERR_BAD_STATE;
+  // Written blocks replace the file's only where the file keeps them
+  // behind its EXIF APP1; anywhere else the write-back is refused.
+  if (x->slotCount > 0 && !BlocksBehindExif(x->stream)) return MERR_UNSUPPORTED;
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
   MERR_CODE r = BuildApp1(x, &bytes, &size);

@@ -337,6 +337,15 @@ TEST_F(MdExifSession, BlocksOneAndThree) {
   Bytes small(29);
   n = 29;
   EXPECT_EQ(MdExifGetFieldData(f.x, QME_EXIF_APP2_BLOCK1, small.data(), &n), MERR_INVALID_PARAM);
+  // The blocks lie before the EXIF APP1, where a write-back would leave
+  // them beside the new ones: it is refused and the file stays.
+  f.Close();
+  FileSession w(codecs_.h, path);
+  ASSERT_EQ(w.created, MERR_NONE);
+  const uint16_t orientation = 3;
+  ASSERT_EQ(MdExifSetFieldData(w.x, QME_TAGID_ORIENTATION, &orientation, 2), MERR_NONE);
+  EXPECT_EQ(w.Close(), MERR_UNSUPPORTED);
+  EXPECT_EQ(ReadFile(path), jpeg);
 }
 
 // A file with an ICC profile in an APP2 of its own: its blocks are
