@@ -33,7 +33,7 @@ DEPENDENCIES = {
     "smileblink": ["platform", "facedetect"],
     "codec": ["platform", "postprocess"],
     "jpeg": ["platform", "codec"],
-    "imageutils": ["platform", "postprocess", "codec"],
+    "imageutils": ["platform", "postprocess", "codec", "exif"],
     "engine": ["platform", "scorer", "facedetect", "smileblink", "registration"],
     "app": ["platform", "engine", "postprocess", "androidshim", "exif", "imageutils", "codec", "jpeg"],
 }

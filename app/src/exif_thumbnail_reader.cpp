@@ -52,10 +52,7 @@ MERR_CODE CExifData::Init(QMCM_HANDLE manager) {
 }
 
 void CExifData::Uninit() {
-  if (m_hExif != nullptr) {
-    MExif_UnLockExifData(m_hExif);
-    MExif_Destroy(m_hExif);
-  }
+  ReleaseHandle();
   MMemFree(nullptr, m_pDeleteFields);
   MMemFree(nullptr, m_pModifyFields);
   ResetMember();

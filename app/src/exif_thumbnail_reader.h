@@ -1,7 +1,8 @@
 // CExifData: one photo's EXIF handle on the photo-selection road. Reads the
 // embedded thumbnail's JPEG bytes and size, the photo's orientation as a
 // rotation in degrees and the photo's image-file information; keeps the
-// lists of fields to delete or change for a later write.
+// lists of fields to delete or change, and writes them back into the
+// photo's stream with a re-encoded thumbnail (exif_thumbnail_writer.cpp).
 #pragma once
 
 #include "exif/mexif.h"
@@ -38,6 +39,23 @@ class CExifData {
   MERR_CODE DeleteFields(const uint32_t* tags, long count);
   MERR_CODE ModifyFields(const FieldValue* fields, long count);
 
+  // Write side. SetExifData re-makes the thumbnail at its present size
+  // from source (null: the photo decoded from the stream) when the photo
+  // has one, applies the stored deletions and changes, and writes the
+  // APP1 back into the stream. SetThumbnailExifData does the same with
+  // the given thumbnail bitmap. A handle that has read nothing yet reads
+  // the photo's record first, so its other fields are kept. After a
+  // success the APP1 bytes stay locked on the handle until Uninit; a
+  // failure releases the handle.
+  MERR_CODE SetExifData(MStream* photo, MBITMAP* source);
+  MERR_CODE SetThumbnailExifData(MStream* photo, MBITMAP* thumbnail);
+  // The bitmap as JPEG bytes at quality 75 (heap, MMemFree): 0; 1 no
+  // memory stream; 2 null; 4 no memory; or the encoder's code.
+  MERR_CODE EncodingJpeg(uint8_t** bytes, uint32_t* size, MBITMAP* bitmap);
+  // The whole source converted and scaled into the destination (nearest,
+  // aspect kept): 0 or the post-process library's code.
+  MERR_CODE PostProcess(MBITMAP* source, MBITMAP* destination);
+
   int64_t ThumbnailWidth() const { return m_nThumbnailWidth; }
   int64_t ThumbnailHeight() const { return m_nThumbnailHeight; }
 
@@ -48,6 +66,13 @@ class CExifData {
   // The photo's file information; traced adds the road's two trace lines.
   MERR_CODE ReadFileInfo(MStream* photo, bool traced);
   void ReadOrientation();
+  // Steps shared by both writes: the new thumbnail bytes, the deletions,
+  // the changes, the lock and the in-place write.
+  enum class Writer { kExifData, kThumbnailExifData };
+  MERR_CODE WriteRecord(MStream* photo, const uint8_t* thumbnail, uint32_t thumbnailSize, Writer writer);
+  // Unlocks and destroys the EXIF handle.
+  void ReleaseHandle();
+  MERR_CODE RemakeThumbnail(MStream* photo, MBITMAP* source, uint8_t** bytes, uint32_t* size);
 
   QMCM_HANDLE m_hQMCM;
   MEXIF_HANDLE m_hExif;

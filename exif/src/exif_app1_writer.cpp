@@ -111,11 +111,14 @@ class IfdBuilder {
 
   // The directory's size when written at TIFF offset `at`; false when a
   // pinned value cannot keep its offset (the entries reach past it).
-  // Pinned values come first in the data area, the others after them.
-  bool Size(uint32_t at, uint64_t* size) {
+  // Pinned values come first in the data area, the others after them; a
+  // pinned value that starts at `floor` or later and ends before the
+  // directory stays where it is, outside the size.
+  bool Size(uint32_t at, uint64_t* size, uint32_t floor = UINT32_MAX) {
     uint64_t data = uint64_t{at} + kIfdFrameSize + kEntrySize * Count();
     for (const IfdEntry* e : DataOrder()) {
       if (e->pinnedAt != 0) {
+        if (e->pinnedAt >= floor && PinnedBefore(*e, at)) continue;
         if (data > e->pinnedAt) return false;
         data = e->pinnedAt;
       }
@@ -123,6 +126,14 @@ class IfdBuilder {
     }
     *size = data - at;
     return true;
+  }
+  // The even offset after a tag's pinned value (with its slack); 0 when
+  // the tag is not pinned.
+  uint64_t PinnedEnd(uint16_t tag) const {
+    for (const IfdEntry& e : entries_) {
+      if (e.tag == tag && e.pinnedAt != 0) return Even(static_cast<uint32_t>(e.pinnedAt + e.value.size() + e.slack));
+    }
+    return 0;
   }
   // The size of a directory without pinned values.
   uint32_t Size() {
@@ -138,8 +149,13 @@ class IfdBuilder {
     PutLe32(tiff + at + 2 + kEntrySize * Count(), next);
     uint32_t data = at + kIfdFrameSize + kEntrySize * Count();
     for (const IfdEntry* entry : DataOrder()) {
-      if (entry->pinnedAt != 0) data = entry->pinnedAt;
       const uint32_t n = static_cast<uint32_t>(entry->value.size());
+      if (entry->pinnedAt != 0 && PinnedBefore(*entry, at)) {
+        std::memcpy(tiff + entry->pinnedAt, entry->value.data(), n);
+        PutLe32(tiff + at + 2 + kEntrySize * IndexOf(entry) + 8, entry->pinnedAt);
+        continue;
+      }
+      if (entry->pinnedAt != 0) data = entry->pinnedAt;
       std::memcpy(tiff + data, entry->value.data(), n);
       PutLe32(tiff + at + 2 + kEntrySize * IndexOf(entry) + 8, data);
       data = Even(data + n + entry->slack);
@@ -157,6 +173,9 @@ class IfdBuilder {
   }
 
  private:
+  static bool PinnedBefore(const IfdEntry& e, uint32_t at) {
+    return uint64_t{e.pinnedAt} + e.value.size() + e.slack <= at;
+  }
   void Sort() {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const IfdEntry& a, const IfdEntry& b) { return a.tag < b.tag; });
@@ -264,8 +283,14 @@ IfdBuilder BuildExifIfd(const MEXIF_INFO* r) {
   AddRational(ifd, r, kSlotFocalLength, true);
   if (r->MakerNote != nullptr) {
     // The byte count is taken whole from the length word, never narrowed.
+    // The bytes its offsets reach beyond itself follow it, outside the
+    // count, as they did in the file.
     const uint32_t n = r->TagLength[kSlotMakerNote];
-    ifd.Bytes(kTagMakerNote, kTiffUndefined, r->MakerNote, n, kMakerNoteSlack);
+    std::vector<uint8_t> value(r->MakerNote, r->MakerNote + n);
+    if (n > kInlineBytes && r->MakerNoteTail != nullptr) {
+      value.insert(value.end(), r->MakerNoteTail, r->MakerNoteTail + r->MakerNoteTailSize);
+    }
+    ifd.Add(kTagMakerNote, kTiffUndefined, n, std::move(value), kMakerNoteSlack);
   }
   if (r->UserComment != nullptr && !Flagged(r, kSlotUserComment)) ifd.CodedText(kTagUserComment, r->UserComment);
   if (r->FlashpixVersion[0] != 0 || r->FlashpixVersion[1] != 0) {
@@ -334,6 +359,7 @@ struct App1Layout {
   bool hasInterop = false, hasGps = false, hasThumb = false;
   uint32_t x1 = 0, xi = 0, xg = 0, x2 = 0, thumbAt = 0;
   uint64_t tiffSize = 0;
+  bool makerNoteMoved = false;  // a MakerNote read from a file left its offset
 };
 
 // Lays the blocks out; the two pointer entries are part of IFD0 and the
@@ -353,10 +379,18 @@ void LayOut(const MEXIF_INFO* r, uint32_t thumbnailSize, bool withThumb, App1Lay
   // The MakerNote keeps its offset from the file it came from, where the
   // layout leaves room for that.
   if (r->MakerNoteOffset != 0 && r->MakerNote != nullptr) l->exif.Pin(kTagMakerNote, r->MakerNoteOffset);
+  // When the Exif IFD's entries would reach past it, the directory goes
+  // after it instead (IFD0 permitting); only then is it moved.
   uint64_t exifSize = 0;
   if (!l->exif.Size(l->x1, &exifSize)) {
-    l->exif.Pin(kTagMakerNote, 0);
-    l->exif.Size(l->x1, &exifSize);
+    const uint64_t after = l->exif.PinnedEnd(kTagMakerNote);
+    if (l->x1 <= r->MakerNoteOffset && after <= UINT32_MAX && l->exif.Size(static_cast<uint32_t>(after), &exifSize, l->x1)) {
+      l->x1 = static_cast<uint32_t>(after);
+    } else {
+      l->exif.Pin(kTagMakerNote, 0);
+      l->exif.Size(l->x1, &exifSize);
+      l->makerNoteMoved = true;
+    }
   }
   l->xi = l->x1 + static_cast<uint32_t>(exifSize);
   l->xg = l->xi + l->interop.Size();
@@ -404,6 +438,9 @@ MERR_CODE BuildExifApp1(MEXIF_INFO* record, const uint8_t* thumbnail, uint32_t t
   }
   App1Layout l;
   LayOut(record, thumbnailSize, thumbnail != nullptr, &l);
+  // Moved, a MakerNote whose offsets may count from the TIFF header
+  // would point at the wrong bytes.
+  if (l.makerNoteMoved && record->MakerNoteSelfContained == 0) return MEXIF_ERR_MAKERNOTE_MOVED;
   const uint64_t app1Size = kApp1HeadSize + l.tiffSize;
   if (app1Size - 2 > MEXIF_MAX_SEGMENT_LENGTH) return MERR_INVALID_PARAM;
   FillPointers(&l);

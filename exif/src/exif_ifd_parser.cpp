@@ -8,6 +8,7 @@
 
 #include "exif/mexif_info.h"
 #include "exif_tag_slots.h"
+#include "maker_note_reach.h"
 #include "platform/mmem.h"
 
 namespace opta_exif {
@@ -91,6 +92,8 @@ class IfdParser {
   Step InteropIndex(const Entry& e, int slot);
   Step Pointer(const Entry& e, int slot);
   Step TextAfterCode(const Entry& e, int slot);
+  // The bytes after the MakerNote that its own offsets reach.
+  Step KeepMakerNoteTail(const Entry& e);
 
   void Mark(int slot, uint64_t size) {
     record_->TagLength[slot] = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
@@ -174,6 +177,24 @@ int32_t IfdParser::Run() {
   return 0;
 }
 
+IfdParser::Step IfdParser::KeepMakerNoteTail(const Entry& e) {
+  const uint64_t size = record_->TagLength[kSlotMakerNote];
+  const MakerNoteReach reach = FindMakerNoteReach(data_, length_, e.location, size, little_);
+  record_->MakerNoteSelfContained = reach.selfContained ? 1 : 0;
+  const uint64_t from = e.location + size;
+  MMemFree(nullptr, record_->MakerNoteTail);
+  record_->MakerNoteTail = nullptr;
+  record_->MakerNoteTailSize = 0;
+  if (reach.end <= from || !Fits(from, reach.end - from)) return Step::kGo;
+  const uint64_t n = reach.end - from;
+  auto* tail = static_cast<uint8_t*>(MMemAlloc(nullptr, n));
+  if (tail == nullptr) return Step::kNoMemory;
+  std::memcpy(tail, data_ + from, n);
+  record_->MakerNoteTail = tail;
+  record_->MakerNoteTailSize = static_cast<uint32_t>(n);
+  return Step::kGo;
+}
+
 IfdParser::Step IfdParser::StoreEntry(const Entry& e, Ifd ifd) {
   switch (ifd) {
     case Ifd::kIfd0: return StoreIfd0(e);
@@ -237,8 +258,9 @@ IfdParser::Step IfdParser::StoreExif(const Entry& e) {
     case kTagFocalLength: return Rationals(e, kSlotFocalLength);
     case kTagMakerNote: {
       const Step s = OwnedCopy(e, kSlotMakerNote);
-      if (s == Step::kGo) record_->MakerNoteOffset = static_cast<uint32_t>(e.location);
-      return s;
+      if (s != Step::kGo || record_->MakerNote == nullptr) return s;
+      record_->MakerNoteOffset = static_cast<uint32_t>(e.location);
+      return KeepMakerNoteTail(e);
     }
     case kTagUserComment: return CodedText(e, kSlotUserComment, false);
     case kTagFlashpixVersion: case BytesExchanged(kTagFlashpixVersion): return Bytes4(e, kSlotFlashpixVersion, 1);
@@ -500,6 +522,7 @@ void MeFreeExifInfo(MEXIF_INFO* record) {
       MMemFree(nullptr, LoadBuffer(record, slot));
       StoreBuffer(record, slot, nullptr);
     }
+    MMemFree(nullptr, record->MakerNoteTail);
   }
   MMemFree(nullptr, record);
 }

@@ -41,6 +41,16 @@ MERR_CODE CopyOut(const void* value, uint32_t needed, void* buffer, uint32_t* si
   return MERR_NONE;
 }
 
+// A MakerNote set or cleared by a caller has no place in a file yet,
+// nor bytes behind it there.
+void ForgetMakerNotePlace(MEXIF_INFO* record) {
+  record->MakerNoteOffset = 0;
+  MMemFree(nullptr, record->MakerNoteTail);
+  record->MakerNoteTail = nullptr;
+  record->MakerNoteTailSize = 0;
+  record->MakerNoteSelfContained = 0;
+}
+
 }  // namespace
 }  // namespace opta_exif
 
@@ -130,12 +140,13 @@ MERR_CODE MeSetExifFieldData(MEXIF_INFO* record, uint32_t id, const void* buffer
     }
     if (form == SlotForm::kMakerNote) {
       record->TagLength[slot] = static_cast<uint16_t>(size);
-      record->MakerNoteOffset = 0;  // a new MakerNote goes wherever it fits
+      ForgetMakerNotePlace(record);  // a new MakerNote goes wherever it fits
     }
     if (form == SlotForm::kIsoSpeed) record->TagLength[slot] = static_cast<uint16_t>(size / 2);
   } else {
     MMemFree(nullptr, LoadBuffer(record, slot));
     StoreBuffer(record, slot, nullptr);
+    if (form == SlotForm::kMakerNote) ForgetMakerNotePlace(record);
   }
   return MeUpdateTagLength(record, id);
 }

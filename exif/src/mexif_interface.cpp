@@ -3,6 +3,7 @@
 // identifier with the pseudo identifiers, and release.
 #include <cstring>
 
+#include "exif/mexif_field_copy.h"
 #include "exif/mexif_private_blocks.h"
 #include "exif/mexif_writer.h"
 #include "exif_readers.h"
@@ -13,30 +14,6 @@ namespace opta_exif {
 namespace {
 
 MExifHandle* AsHandle(MEXIF_HANDLE h) { return static_cast<MExifHandle*>(h); }
-
-// Fixed-size pseudo fields: a null buffer asks for the size, any other
-// size than the field's gives 2.
-MERR_CODE GetFixed(const void* value, uint32_t bytes, void* buffer, uint32_t* size) {
-  if (buffer == nullptr) {
-    *size = bytes;
-    return MERR_NONE;
-  }
-  if (*size != bytes) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, value, bytes);
-  return MERR_NONE;
-}
-
-// Byte fields held by the handle (thumbnail, extern data).
-MERR_CODE GetBytes(const uint8_t* bytes, uint32_t held, void* buffer, uint32_t* size) {
-  if (buffer == nullptr) {
-    *size = bytes == nullptr ? 0 : held;
-    return MERR_NONE;
-  }
-  if (bytes == nullptr || held == 0 || *size < held) return MERR_INVALID_PARAM;
-  std::memcpy(buffer, bytes, held);
-  *size = held;
-  return MERR_NONE;
-}
 
 void ReleaseLocked(uint8_t** bytes) {
   MMemFree(nullptr, *bytes);
@@ -173,17 +150,17 @@ MERR_CODE MExif_GetFieldData(MEXIF_HANDLE handle, uint32_t id, void* buffer, uin
   switch (id) {
     case QME_EXIF_HAS_EXIF: {
       const uint64_t has = h->info != nullptr ? 1 : 0;
-      return GetFixed(&has, 8, buffer, size);
+      return MeCopyFixedField(&has, 8, buffer, size);
     }
     case QME_EXIF_THUMBNAIL_SIZE: {
       const uint32_t wh[2] = {h->thumbnailWidth, h->thumbnailHeight};
-      return GetFixed(wh, 8, buffer, size);
+      return MeCopyFixedField(wh, 8, buffer, size);
     }
     case QME_EXIF_COMPRESSED_THUMBNAIL:
-      return GetBytes(h->thumbnail, h->thumbnailSize, buffer, size);
+      return MeCopyHeldBytes(h->thumbnail, h->thumbnailSize, buffer, size);
     case QME_EXIF_APP2_BLOCK1:
     case QME_EXIF_EXTERN_DATA:
-      return GetBytes(h->externData, h->externSize, buffer, size);
+      return MeCopyHeldBytes(h->externData, h->externSize, buffer, size);
     case QME_EXIF_EXT_DATA:
     case QME_EXIF_EXT_DATA_SIZE:
       if (h->extInfo == nullptr) return MERR_INVALID_PARAM;

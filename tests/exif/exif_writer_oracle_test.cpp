@@ -16,31 +16,20 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "exif/mexif.h"
 #include "exif/mexif_jpeg_segments.h"
 #include "exif/mexif_private_blocks.h"
 #include "exif_oracle_support.h"
 #include "exif_write_support.h"
+#include "shell_tools.h"
 #include "test_data.h"
 
 namespace {
 
 using exif_test::Bytes;
 
-std::string Shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-  pclose(p);
-  return out;
-}
-
-bool HasTool(const char* name) { return !Shell(std::string("command -v ") + name).empty(); }
+using opta_test::HasTool;
+using opta_test::Shell;
 
 void WriteFile(const std::string& path, const Bytes& b) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -155,13 +144,6 @@ std::map<std::string, std::set<std::string>> Warnings(const std::vector<std::str
   return out;
 }
 
-// A Nikon maker note that points at a preview IFD outside itself: the
-// record keeps the MakerNote, not what lies beyond it in the APP1.
-bool KnownWarning(const std::string& source, const std::string& warning) {
-  return source.find("Nikon_COOLPIX_P1.jpg") != std::string::npos &&
-         warning.find("for PreviewIFD entry") != std::string::npos;
-}
-
 class WriterRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -169,8 +151,7 @@ class WriterRoundTrip : public ::testing::Test {
     OPTA_REQUIRE_DATA("exif");
     // One folder per test and process: ctest runs the tests of this suite
     // side by side, and other checkouts may run the same suite at once.
-    dir_ = ::testing::TempDir() + "exif_writer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           "_" + std::to_string(getpid());
+    dir_ = opta_test::ProcessTempDir("exif_writer_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
   }
   void TearDown() override {
@@ -268,7 +249,6 @@ TEST_F(WriterRoundTrip, EveryPhotoReadsBackItsTagsAndKeepsTheRest) {
     if (n == warnNew.end()) continue;
     for (const std::string& w : n->second) {
       if (o != warnOrig.end() && o->second.count(w)) continue;
-      if (KnownWarning(sources[i], w)) continue;
       ++newWarnings;
       ADD_FAILURE() << sources[i] << ": new warning: " << w;
     }

@@ -56,7 +56,8 @@ OPTA_API MERR_CODE MExif_DeleteFieldData(MEXIF_HANDLE h, uint32_t id);
 OPTA_API MERR_CODE MExif_SetFieldData(MEXIF_HANDLE h, uint32_t id, const void* buffer, int32_t size);
 /* Builds APP1 bytes (with thumbnail and extern data) from what the handle
    holds and keeps them until the unlock: 0 (null bytes and size 0 when
-   no record is loaded), 2, 4, 5 while bytes are already locked. */
+   no record is loaded), 2, 4, 5 while bytes are already locked, or
+   MEXIF_ERR_MAKERNOTE_MOVED (exif/mexif_writer.h). */
 OPTA_API MERR_CODE MExif_LockExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);
 OPTA_API MERR_CODE MExif_UnLockExifData(MEXIF_HANDLE h);
 OPTA_API MERR_CODE MExif_LockExtExifData(MEXIF_HANDLE h, uint8_t** bytes, uint32_t* size);

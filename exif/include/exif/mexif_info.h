@@ -119,6 +119,16 @@ typedef struct _tag_MEXIF_INFO {
      from, 0 when it was set or is absent. Many maker notes hold offsets
      of that frame, so the APP1 writer keeps the MakerNote there. */
   uint32_t MakerNoteOffset;
+  /* The bytes of the APP1 that follow the MakerNote there and that its
+     own offsets reach (a preview directory and image, for one): the
+     writer lays them out right behind it again. Heap, owned; null and 0
+     when it reaches nothing beyond itself or was set. */
+  uint8_t* MakerNoteTail;
+  uint32_t MakerNoteTailSize;
+  /* 1 when the MakerNote's offsets count from a header of its own, so
+     that it stays valid wherever it is placed; 0 when they may count
+     from the TIFF header, which then pins it to MakerNoteOffset. */
+  uint32_t MakerNoteSelfContained;
 } MEXIF_INFO;
 
 OPTA_EXTERN_C_BEGIN

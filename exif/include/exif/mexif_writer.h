@@ -16,6 +16,12 @@
    built or written whose segment would need a longer one. */
 #define MEXIF_MAX_SEGMENT_LENGTH 0xFFFFu
 
+/* Result of the APP1 builders when a MakerNote read from a file cannot
+   keep its offset from the TIFF header (the directories before it have
+   outgrown the room) and its own offsets may count from that header:
+   moved, it would point at the wrong bytes, so nothing is built. */
+#define MEXIF_ERR_MAKERNOTE_MOVED 13u
+
 /* Result when the stream does not start with SOI (EXIF and XMP locators). */
 #define MEXIF_ERR_NOT_JPEG 0xFFFFFFFFu
 
@@ -24,7 +30,8 @@ OPTA_EXTERN_C_BEGIN
 /* Builds the APP1 (IFD1 and thumbnail when thumbnail is non-null) and,
    with extern data, the APP2 chunks after it. 0; 2 for a null or
    non-EXIF record, null out pointers, or an APP1 whose length would not
-   fit its 16-bit field; 4 out of memory. Nothing is stored on failure. */
+   fit its 16-bit field; 4 out of memory; MEXIF_ERR_MAKERNOTE_MOVED.
+   Nothing is stored on failure. */
 OPTA_API MERR_CODE MeMakeExifDataWithExternStream(MEXIF_INFO* record, const uint8_t* thumbnail,
                                                   uint32_t thumbnailSize, const uint8_t* externData,
                                                   int32_t externSize, uint8_t** out, int32_t* outSize);
@@ -40,7 +47,8 @@ OPTA_API MERR_CODE _MakeExif1(MEXIF_INFO* record, const uint8_t* thumbnail, uint
 /* Writes to out a copy of the JPEG in with the record's APP1 in place of
    its EXIF APP1 (after SOI and any APP0 when it has none); every other
    segment is copied unchanged. 0; 2 null arguments; 3 when in is not a
-   JPEG or its segments cannot be walked; 4; 0x1005, 0x1006, 0x1007. */
+   JPEG or its segments cannot be walked; 4; 0x1005, 0x1006, 0x1007;
+   MEXIF_ERR_MAKERNOTE_MOVED. */
 OPTA_API MERR_CODE MeSetExifInfo(MStream* out, MStream* in, MEXIF_INFO* record, const uint8_t* thumbnail,
                                  uint32_t thumbnailSize);
 
