@@ -8,6 +8,7 @@
 #include "codec/mimg_info.h"
 #include "exif_thumbnail_reader.h"
 #include "imageutils/mdutils_bitmap.h"
+#include "imageutils/mdutils_save.h"
 #include "photo_bitmap.h"
 #include "platform/mmem.h"
 #include "postprocess/mpp_process.h"
@@ -20,26 +21,6 @@ constexpr uint32_t kThumbnailFormat = 0x37000777u;
 constexpr int32_t kThumbnailQuality = 75;
 constexpr int64_t kGrowChunk = 4096;
 
-// The bitmap's JPEG file on the stream, in the bitmap's own format (the
-// framework converts when the encoder takes another).
-MERR_CODE SaveJpeg(QMCM_HANDLE manager, MStream* stream, const MBITMAP* bitmap, int32_t quality) {
-  const uint32_t format = bitmap->dwPixelArrayFormat;
-  if (manager == nullptr || bitmap->lWidth < 1 || bitmap->lHeight < 1) return MERR_INVALID_PARAM;
-  MCODEC_ENCODE_INFO info{stream, static_cast<uint32_t>(bitmap->lWidth), static_cast<uint32_t>(bitmap->lHeight),
-                          MdUtilsNewColorID2Old(format), {1000, 1000}};
-  MCODEC_HANDLE enc = nullptr;
-  MERR_CODE rc = MCodec_EncodeCreate(manager, &info, MD_FILETYPE_JPEG, 0, &enc);
-  if (rc == MERR_NONE) rc = MCodec_SetProp(enc, MCODEC_PROP_JPEG_QUALITY, &quality, 4);
-  if (rc == MERR_NONE) {
-    uint8_t* planes[3] = {bitmap->pPlane[0], bitmap->pPlane[1], bitmap->pPlane[2]};
-    int32_t pitches[3] = {bitmap->lPitch[0], bitmap->lPitch[1], bitmap->lPitch[2]};
-    int32_t lines = bitmap->lHeight;
-    rc = MCodec_EncodeScanlines(enc, planes, pitches, &lines);
-  }
-  if (enc != nullptr) MCodec_Destroy(enc);
-  return rc;
-}
-
 }  // namespace
 
 MERR_CODE CExifData::EncodingJpeg(uint8_t** bytes, uint32_t* size, MBITMAP* bitmap) {
@@ -50,7 +31,9 @@ MERR_CODE CExifData::EncodingJpeg(uint8_t** bytes, uint32_t* size, MBITMAP* bitm
   // NV21 is encoded as its full-range twin; the caller's code comes back.
   const uint32_t format = bitmap->dwPixelArrayFormat;
   if (format == kMpafNv21) bitmap->dwPixelArrayFormat = kMpafNv21Bt601;
-  MERR_CODE rc = SaveJpeg(m_hQMCM, stream, bitmap, kThumbnailQuality);
+  MERR_CODE rc = m_hQMCM == nullptr ? MERR_INVALID_PARAM
+                                     : MdBitmapSaveEx(m_hQMCM, stream, MD_FILETYPE_JPEG, bitmap,
+                                                      kThumbnailQuality, bitmap->dwPixelArrayFormat);
   bitmap->dwPixelArrayFormat = format;
   if (rc != MERR_NONE) {
     OPTA_LOGE("CExifData::EncodingJpeg MdBitmapSaveEx error, res = %d", static_cast<int>(rc));

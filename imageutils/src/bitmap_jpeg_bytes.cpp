@@ -6,6 +6,7 @@
 #include "codec/mcolor_ids.h"
 #include "codec/mimg_info.h"
 #include "imageutils/mdutils_load.h"
+#include "imageutils/mdutils_save.h"
 #include "platform/mmem.h"
 #include "platform/mstream.h"
 #include "result_codes.h"
@@ -46,26 +47,8 @@ MERR_CODE EncodeBitmapJpeg(QMCM_HANDLE manager, const MBITMAP* bitmap, int32_t q
   MStream* s = MStreamOpenFromMemoryBlock(nullptr, kGrowChunk);
   if (s == nullptr) return MERR_NO_MEMORY;
   MStreamSetSize(s, 0);
-  // The file holds the bitmap's own format; the framework converts when
-  // the encoder takes another.
-  const uint32_t color = MdUtilsNewColorID2Old(bitmap->dwPixelArrayFormat);
-  MCODEC_ENCODE_INFO info{s, static_cast<uint32_t>(bitmap->lWidth), static_cast<uint32_t>(bitmap->lHeight), color,
-                          {1000, 1000}};
-  MCODEC_HANDLE enc = nullptr;
-  MERR_CODE r = MCodec_EncodeCreate(manager, &info, MD_FILETYPE_JPEG, 0, &enc);
-  if (r == MERR_NONE) r = MCodec_SetProp(enc, MCODEC_PROP_JPEG_QUALITY, &quality, 4);
-  if (r == MERR_NONE) {
-    uint8_t* planes[3] = {bitmap->pPlane[0], bitmap->pPlane[1], bitmap->pPlane[2]};
-    int32_t pitches[3] = {bitmap->lPitch[0], bitmap->lPitch[1], bitmap->lPitch[2]};
-    int32_t lines = bitmap->lHeight;
-    r = MCodec_EncodeScanlines(enc, planes, pitches, &lines);
-    if (r == MERR_NONE && lines != bitmap->lHeight) r = MERR_FAILED;
-  }
-  if (enc != nullptr) {
-    // The encoder writes the end of the stream when it is destroyed.
-    const MERR_CODE d = MCodec_Destroy(enc);
-    if (r == MERR_NONE) r = d;
-  }
+  MERR_CODE r = MdBitmapSaveEx(manager, s, MD_FILETYPE_JPEG, const_cast<MBITMAP*>(bitmap), quality,
+                               bitmap->dwPixelArrayFormat);
   if (r == MERR_NONE) r = TakeStreamBytes(s, bytes, size);
   MStreamClose(s);
   return Narrow(r, kSaveResults);
