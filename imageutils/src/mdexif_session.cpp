@@ -12,6 +12,8 @@
 #include "imageutils/mdexif.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "bitmap_jpeg_bytes.h"
 #include "codec/mcodec.h"
@@ -451,6 +453,55 @@ bool BlocksBehindExif(MStream* stream) {
   return sound;
 }
 
+// The file's own extern-data chunks ("FPXR" segments that are not private
+// blocks) in the run behind its EXIF APP1, appended to the new bytes: the
+// in-place writer replaces that whole run when the new bytes carry blocks,
+// and a session that was not given extern data of its own keeps the file's.
+MERR_CODE CarryExternChunks(MStream* stream, uint8_t** bytes, uint32_t* size) {
+  uint8_t* list = nullptr;
+  uint32_t listSize = 0;
+  if (MeGetExifData(stream, &list, &listSize) != MERR_NONE || list == nullptr) return MERR_NONE;
+  std::vector<std::pair<uint32_t, uint32_t>> chunks;  // offset, length in the list
+  uint64_t carried = 0;
+  bool inRun = false;
+  for (uint32_t at = 0; at + 4 <= listSize && list[at] == 0xFF;) {
+    const uint32_t n = 2 + ((uint32_t{list[at + 2]} << 8) | list[at + 3]);
+    if (n < 4 || n > listSize - at) break;
+    const uint8_t marker = list[at + 1];
+    const bool fpxr = marker == 0xE2 && n >= 8 && std::memcmp(list + at + 4, "FPXR", 4) == 0;
+    const bool block = fpxr && n >= 12 && std::memcmp(list + at + 10, "QM", 2) == 0;
+    if (marker == 0xE1 && n >= 10 && std::memcmp(list + at + 4, "Exif\0\0", 6) == 0) {
+      inRun = true;
+    } else if (!fpxr) {
+      inRun = false;
+    } else if (inRun && !block) {
+      chunks.emplace_back(at, n);
+      carried += n;
+    }
+    at += n;
+  }
+  MERR_CODE r = MERR_NONE;
+  if (!chunks.empty()) {
+    const uint64_t all = uint64_t{*size} + carried;
+    auto* out = all <= INT32_MAX ? static_cast<uint8_t*>(MMemAlloc(nullptr, all)) : nullptr;
+    if (out == nullptr) {
+      r = all <= INT32_MAX ? MERR_NO_MEMORY : MERR_INVALID_PARAM;
+    } else {
+      std::memcpy(out, *bytes, *size);
+      uint64_t to = *size;
+      for (const auto& c : chunks) {
+        std::memcpy(out + to, list + c.first, c.second);
+        to += c.second;
+      }
+      MeFreeExifData(*bytes);
+      *bytes = out;
+      *size = static_cast<uint32_t>(all);
+    }
+  }
+  MeFreeExifData(list);
+  return r;
+}
+
 MERR_CODE WriteBack(Session* x) {
   if (x->thumbnailSet == 0 && x->exifChanged == 0) return MERR_NONE;
   if (x->info == nullptr) return MERR_BAD_STATE;
@@ -460,6 +511,7 @@ MERR_CODE WriteBack(Session* x) {
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
   MERR_CODE r = BuildApp1(x, &bytes, &size);
+  if (r == MERR_NONE && x->slotCount > 0 && x->externData == nullptr) r = CarryExternChunks(x->stream, &bytes, &size);
   if (r == MERR_NONE && x->slotCount > 0) r = AppendApp2Blocks(x, &bytes, &size);
   if (r == MERR_NONE) {
     const int64_t position = MStreamTell(x->stream);

@@ -379,6 +379,58 @@ TEST_F(MdExifSession, BlocksBesideAnIccProfile) {
   EXPECT_EQ(ReadFile(path).size(), size);
 }
 
+// A file whose EXIF APP1 is followed by extern-data chunks: a write-back
+// with a private block, which replaces the run behind the APP1, keeps
+// the chunks byte for byte, and a second one changes nothing more.
+TEST_F(MdExifSession, ExternChunksBehindTheExifSurviveABlockWrite) {
+  OPTA_REQUIRE_DATA("exif");
+  Bytes jpeg = ReadFile(opta_test::DataPath("exif/Canon_DIGITAL_IXUS_400.jpg"));
+  // The end of the EXIF APP1, among the segments after SOI.
+  size_t app1End = 0;
+  for (size_t at = 2; app1End == 0 && at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA;) {
+    const size_t next = at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    if (jpeg[at + 1] == 0xE1) app1End = next;
+    at = next;
+  }
+  ASSERT_NE(app1End, 0u);
+  Bytes chunk = {0xFF, 0xE2, 0, 0, 'F', 'P', 'X', 'R', 0, 0, 2, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 300; ++i) chunk.push_back(static_cast<uint8_t>(i * 7));
+  chunk[2] = static_cast<uint8_t>((chunk.size() - 2) >> 8);
+  chunk[3] = static_cast<uint8_t>(chunk.size() - 2);
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(app1End), chunk.begin(), chunk.end());
+  const std::string path = dir_ + "/extern.jpg";
+  WriteFile(path, jpeg);
+  // The file's extern-data segments (APP2 "FPXR" that are not private
+  // blocks), whole and in order.
+  auto externData = [](const Bytes& file) {
+    Bytes out;
+    for (size_t at = 2; at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA;) {
+      const size_t next = at + 2 + ((size_t{file[at + 2]} << 8) | file[at + 3]);
+      if (next > file.size()) break;
+      if (file[at + 1] == 0xE2 && next - at >= 12 && std::memcmp(&file[at + 4], "FPXR", 4) == 0 &&
+          std::memcmp(&file[at + 10], "QM", 2) != 0)
+        out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(next));
+      at = next;
+    }
+    return out;
+  };
+  const Bytes before = externData(jpeg);
+  ASSERT_EQ(before, chunk);
+  size_t once = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    FileSession f(codecs_.h, path);
+    ASSERT_EQ(f.created, MERR_NONE);
+    const Bytes block(64, 0x5A);
+    ASSERT_EQ(MdExifSetFieldData(f.x, QME_EXIF_APP2_BLOCK1, block.data(), 64), MERR_NONE);
+    ASSERT_EQ(f.Close(), MERR_NONE);
+    const Bytes after = ReadFile(path);
+    EXPECT_EQ(externData(after), before) << "pass " << pass;
+    EXPECT_EQ(ReadBlock(after, 1).data, block);
+    if (pass == 0) once = after.size();
+    else EXPECT_EQ(after.size(), once);
+  }
+}
+
 // Every size the fields need, from one call without buffers.
 TEST_F(MdExifSession, SizesOfManyFieldsInOneCall) {
   OPTA_REQUIRE_DATA("exif");
