@@ -161,11 +161,14 @@ int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWind
     *score = 0;
     return 1;
   }
+  return qfSparseClassifierFrom(c, window, rotation_class, first_stage, 0, c->count - first_stage, score);
+}
+
+int32_t qfSparseClassifierFrom(const qfSparseCascade* c, const qfSparseWindow* window, int32_t rotation_class,
+                               int32_t from_stage, int32_t acc, int32_t run, int32_t* score) {
   const uint8_t* base = WindowBase(c, window->position);
   const int32_t n = static_cast<int32_t>(window->norm);
-  const int32_t run = c->count - first_stage;
-  int32_t acc = 0;
-  for (int32_t i = first_stage; i < c->count; ++i) {
+  for (int32_t i = from_stage; i < c->count; ++i) {
     const qfSparseStage& st = c->stages[i];
     const int32_t sum = SparseStageSum(st, st.offsets[rotation_class - 1], base, n);
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(sum) - static_cast<uint32_t>(st.threshold));
