@@ -35,40 +35,16 @@ void RowSizeSum(uint32_t count, const int32_t*& off, const uint8_t*& pair, const
 
 void qfSparseRowStages(const qfSparseCascade* c, uint32_t position, const uint32_t* norms, uint32_t live,
                        int32_t rotation_class, int32_t stages, qfSparseRowResult* out) {
-  const qfImage* p0 = c->planes[0];
-  const uint8_t* base = p0->imageData + static_cast<int64_t>(position >> 10) * p0->widthStep + (position & 0x3FF);
-  for (int32_t l = 0; l < L; ++l) out->acc[l] = 0;
-  const int32_t last = stages < c->count ? stages : c->count;
-  uint32_t open = (1u << L) - 1;  // lanes not yet rejected
-  int32_t i = 0;
-  for (; i < last && (open & live) != 0; ++i) {
-    const qfSparseStage& st = c->stages[i];
+  qfSparseRowStageLoop(c, position, live, stages, out, [&](const qfSparseStage& st, const uint8_t* base, uint32_t* sum) {
     const int32_t* off = st.offsets[rotation_class - 1];
     const uint8_t* pair = st.bins;
     const uint8_t* lut = st.luts;
-    uint32_t sum[L] = {};
+    for (int32_t l = 0; l < L; ++l) sum[l] = 0;
     RowSizeSum<1>(st.n[0], off, pair, lut, base, norms, sum);
     RowSizeSum<2>(st.n[1], off, pair, lut, base, norms, sum);
     RowSizeSum<3>(st.n[2], off, pair, lut, base, norms, sum);
     RowSizeSum<4>(st.n[3], off, pair, lut, base, norms, sum);
-    qfSparseRowVerdicts(sum, st.threshold, i, &open, out);
-  }
-  for (int32_t l = 0; l < L; ++l)
-    if (open >> l & 1u) out->stage[l] = i;
-}
-
-void qfSparseRowVerdicts(const uint32_t* sum, int32_t threshold, int32_t stage, uint32_t* open,
-                         qfSparseRowResult* out) {
-  for (int32_t l = 0; l < L; ++l) {
-    if (!(*open >> l & 1u)) continue;
-    const int32_t d = static_cast<int32_t>(sum[l] - static_cast<uint32_t>(threshold));
-    if (d <= 0) {
-      out->stage[l] = stage;
-      *open &= ~(1u << l);
-    } else {
-      out->acc[l] += d >> 10;
-    }
-  }
+  });
 }
 
 }  // namespace facedetect

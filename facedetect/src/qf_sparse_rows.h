@@ -35,11 +35,37 @@ void qfSparseRowStages(const qfSparseCascade* cascade, uint32_t position, const 
 void qfSparseRowStages_Neon(const qfSparseCascade* cascade, uint32_t position, const uint32_t* norms,
                             uint32_t live, int32_t rotation_class, int32_t stages, qfSparseRowResult* out);
 
-// Applies one stage's sums to the lanes still open (bit per lane): a lane
-// whose sum minus the threshold is 0 or less is closed with `stage` as its
-// rejecting stage, the others add (sum - threshold) >> 10 to their acc.
-void qfSparseRowVerdicts(const uint32_t* sum, int32_t threshold, int32_t stage, uint32_t* open,
-                         qfSparseRowResult* out);
+// The stage loop of both twins: stage_sum(stage, base, sum) fills the 16
+// lanes' uint32 stage sums (base: the window at `position`); a lane whose
+// sum minus the threshold is 0 or less is rejected at that stage, the
+// others add (sum - threshold) >> 10 to their acc.
+template <typename StageSum>
+void qfSparseRowStageLoop(const qfSparseCascade* c, uint32_t position, uint32_t live, int32_t stages,
+                          qfSparseRowResult* out, StageSum stage_sum) {
+  const qfImage* p0 = c->planes[0];
+  const uint8_t* base = p0->imageData + static_cast<int64_t>(position >> 10) * p0->widthStep + (position & 0x3FF);
+  for (int32_t l = 0; l < QF_SPARSE_ROW_LANES; ++l) out->acc[l] = 0;
+  const int32_t last = stages < c->count ? stages : c->count;
+  uint32_t open = (1u << QF_SPARSE_ROW_LANES) - 1;  // lanes not yet rejected
+  int32_t i = 0;
+  for (; i < last && (open & live) != 0; ++i) {
+    const qfSparseStage& st = c->stages[i];
+    uint32_t sum[QF_SPARSE_ROW_LANES];
+    stage_sum(st, base, sum);
+    for (int32_t l = 0; l < QF_SPARSE_ROW_LANES; ++l) {
+      if (!(open >> l & 1u)) continue;
+      const int32_t d = static_cast<int32_t>(sum[l] - static_cast<uint32_t>(st.threshold));
+      if (d <= 0) {
+        out->stage[l] = i;
+        open &= ~(1u << l);
+      } else {
+        out->acc[l] += d >> 10;
+      }
+    }
+  }
+  for (int32_t l = 0; l < QF_SPARSE_ROW_LANES; ++l)
+    if (open >> l & 1u) out->stage[l] = i;
+}
 
 #if OPTA_HAVE_NEON
 constexpr auto kSparseRowStages = qfSparseRowStages_Neon;

@@ -68,15 +68,8 @@ void RowSizeSum_Neon(uint32_t count, const int32_t*& off, const uint8_t*& pair, 
 
 void qfSparseRowStages_Neon(const qfSparseCascade* c, uint32_t position, const uint32_t* norms, uint32_t live,
                             int32_t rotation_class, int32_t stages, qfSparseRowResult* out) {
-  const qfImage* p0 = c->planes[0];
-  const uint8_t* base = p0->imageData + static_cast<int64_t>(position >> 10) * p0->widthStep + (position & 0x3FF);
   const uint32x4_t n[4] = {vld1q_u32(norms), vld1q_u32(norms + 4), vld1q_u32(norms + 8), vld1q_u32(norms + 12)};
-  for (int32_t l = 0; l < QF_SPARSE_ROW_LANES; ++l) out->acc[l] = 0;
-  const int32_t last = stages < c->count ? stages : c->count;
-  uint32_t open = (1u << QF_SPARSE_ROW_LANES) - 1;
-  int32_t i = 0;
-  for (; i < last && (open & live) != 0; ++i) {
-    const qfSparseStage& st = c->stages[i];
+  qfSparseRowStageLoop(c, position, live, stages, out, [&](const qfSparseStage& st, const uint8_t* base, uint32_t* s) {
     const int32_t* off = st.offsets[rotation_class - 1];
     const uint8_t* pair = st.bins;
     const uint8_t* lut = st.luts;
@@ -85,12 +78,8 @@ void qfSparseRowStages_Neon(const qfSparseCascade* c, uint32_t position, const u
     RowSizeSum_Neon<2>(st.n[1], off, pair, lut, base, n, sum);
     RowSizeSum_Neon<3>(st.n[2], off, pair, lut, base, n, sum);
     RowSizeSum_Neon<4>(st.n[3], off, pair, lut, base, n, sum);
-    uint32_t s[QF_SPARSE_ROW_LANES];
     for (int g = 0; g < 4; ++g) vst1q_u32(s + 4 * g, vreinterpretq_u32_s32(sum[g]));
-    qfSparseRowVerdicts(s, st.threshold, i, &open, out);
-  }
-  for (int32_t l = 0; l < QF_SPARSE_ROW_LANES; ++l)
-    if (open >> l & 1u) out->stage[l] = i;
+  });
 }
 
 }  // namespace facedetect
