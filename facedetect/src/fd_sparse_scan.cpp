@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fd_search.h"
+#include "qf_sparse_rows.h"
 
 namespace facedetect {
 
@@ -100,6 +101,68 @@ struct PassedWindow {
   int32_t result, score;
 };
 
+// Row batches pay where the vector unit looks up the feature tables (NEON's
+// table look-ups); elsewhere the windows' own classifier runs are faster,
+// for the batch's 16 lanes also run through windows the scan skips.
+constexpr bool kRowBatches = OPTA_HAVE_NEON != 0;
+// Stages of a row batch: those of the level scan's pre-test.
+constexpr int32_t kRowStages = 3;
+
+// Whole-cascade results of a scan's candidates, taken from row batches where
+// they pay (single-window runs elsewhere): the
+// first time the scan classifies a window outside the current batch, a new
+// batch starts at its column (or further left, so that its 16 windows stay
+// inside the level) and covers the candidates of its row up to 15 columns
+// on. A window that passes the batch's stages goes on alone from there. The
+// results are those of runSparseClassifier_32shift from stage 0, bit for bit.
+class RowClassifier {
+ public:
+  RowClassifier(const FDState* s, qfSparseCascade* c, int32_t k, const qfSparseWindow* cand, int32_t count)
+      : c_(c), k_(k), cand_(cand), count_(count), maxX_(s->levelW - 20) {}
+
+  // The result and score of candidate i.
+  int32_t Classify(int32_t i, int32_t* score) {
+    const qfSparseWindow& w = cand_[i];
+    const int32_t x = PosX(w.position), y = PosY(w.position);
+    if (!kRowBatches || c_->count <= 0 || maxX_ + 1 < QF_SPARSE_ROW_LANES || x > maxX_)
+      return runSparseClassifier_32shift(c_, &w, k_, score, 0);
+    if (y != y_ || x < x0_ || x >= x0_ + QF_SPARSE_ROW_LANES) Start(i, x, y);
+    const int32_t lane = x - x0_;
+    const int32_t stage = rows_.stage[lane];
+    const int32_t acc = rows_.acc[lane];
+    if (stage < kRowStages && stage < c_->count) {
+      *score = acc / c_->count;
+      return -stage;
+    }
+    return qfSparseClassifierFrom(c_, &w, k_, stage, acc, c_->count, score);
+  }
+
+ private:
+  void Start(int32_t i, int32_t x, int32_t y) {
+    y_ = y;
+    x0_ = std::min(x, maxX_ - (QF_SPARSE_ROW_LANES - 1));
+    uint32_t norms[QF_SPARSE_ROW_LANES] = {};
+    uint32_t live = 0;
+    for (int32_t j = i; j < count_; ++j) {
+      const uint32_t p = cand_[j].position;
+      const int32_t lane = PosX(p) - x0_;
+      if (PosY(p) != y || lane < 0 || lane >= QF_SPARSE_ROW_LANES) break;
+      norms[lane] = cand_[j].norm;
+      live |= 1u << lane;
+    }
+    kSparseRowStages(c_, static_cast<uint32_t>(x0_) | (static_cast<uint32_t>(y) << 10), norms, live, k_,
+                     kRowStages, &rows_);
+  }
+
+  qfSparseCascade* c_;
+  int32_t k_;
+  const qfSparseWindow* cand_;
+  int32_t count_;
+  int32_t maxX_;
+  int32_t y_ = -1, x0_ = 0;
+  qfSparseRowResult rows_{};
+};
+
 inline uint32_t MoveToNextLevel(uint32_t p) {
   const uint32_t x = ((static_cast<uint32_t>(PosX(p)) * 0x13333u + 0x8000u) >> 16) + 2;
   const uint32_t y = ((static_cast<uint32_t>(PosY(p)) * 0x13333u + 0x8000u) >> 16) + 2;
@@ -115,6 +178,7 @@ void FDBindSparseLevel(FDState* s) {
 void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow* cand, int32_t k, int32_t count,
                                 qfSeq* raw, int32_t pose) {
   CollectTrackedRects(q);
+  RowClassifier rows(q->state, c, k, cand, count);
   int64_t last = -2;
   bool last_pass = false;
   PassedWindow held{};
@@ -125,7 +189,7 @@ void FDScanSparseCascadeTracked(FDSearch* q, qfSparseCascade* c, qfSparseWindow*
     if (!(static_cast<int64_t>(p) > last + 1 || last_pass)) continue;
     last = p;
     int32_t score = 0;
-    const int32_t r = runSparseClassifier_32shift(c, &cand[i], k, &score, 0);
+    const int32_t r = rows.Classify(i, &score);
     last_pass = PassedStages(r, kTrackedPreStages);
     if (!last_pass) continue;
     if (holding && held.result > 0) RefineSparseCandidate(q, held.window, &cand[i], c, raw, held.score, pose, k);
@@ -156,13 +220,14 @@ void FDScanSparseCascade(FDSearch* q, qfSparseCascade* c, int32_t k, int32_t pos
         fpqf_qfSeqPush(keep, &moved, q->pool);
       }
     };
+    RowClassifier rows(s, c, k, s->cand[0], s->candCount[0]);
     for (int32_t i = 0; i < s->candCount[0]; ++i) {
       const qfSparseWindow& w = s->cand[0][i];
       if (w.norm == 0 || InTrackedRect(q, w.position)) continue;
       if (!(static_cast<int64_t>(w.position) > last + 1 || last_pass)) continue;
       last = w.position;
       int32_t score = 0;
-      const int32_t r = runSparseClassifier_32shift(c, &w, k, &score, 0);
+      const int32_t r = rows.Classify(i, &score);
       last_pass = PassedStages(r, kLevelPreStages);
       if (!last_pass) continue;
       if (holding) finish(held, &w);

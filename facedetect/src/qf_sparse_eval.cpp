@@ -150,22 +150,13 @@ const uint8_t* WindowBase(const qfSparseCascade* c, uint32_t position) {
   const qfImage* p0 = c->planes[0];
   return p0->imageData + static_cast<int64_t>(position >> 10) * p0->widthStep + (position & 0x3FF);
 }
-}  // namespace
 
-int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWindow* window,
-                                    int32_t rotation_class, int32_t* score, int32_t first_stage) {
-  if (!c || !window || !score || rotation_class < 1 || rotation_class > 4 || first_stage < 0 ||
-      !c->planes[0])
-    return 0;
-  if (first_stage >= c->count) {
-    *score = 0;
-    return 1;
-  }
+// Stages from `from_stage` on, with `acc` and `run` as qfSparseClassifierFrom takes them.
+inline int32_t RunStagesFrom(const qfSparseCascade* c, const qfSparseWindow* window, int32_t rotation_class,
+                             int32_t from_stage, int32_t acc, int32_t run, int32_t* score) {
   const uint8_t* base = WindowBase(c, window->position);
   const int32_t n = static_cast<int32_t>(window->norm);
-  const int32_t run = c->count - first_stage;
-  int32_t acc = 0;
-  for (int32_t i = first_stage; i < c->count; ++i) {
+  for (int32_t i = from_stage; i < c->count; ++i) {
     const qfSparseStage& st = c->stages[i];
     const int32_t sum = SparseStageSum(st, st.offsets[rotation_class - 1], base, n);
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(sum) - static_cast<uint32_t>(st.threshold));
@@ -177,6 +168,24 @@ int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWind
   }
   *score = acc / run;
   return 1;
+}
+}  // namespace
+
+int32_t runSparseClassifier_32shift(const qfSparseCascade* c, const qfSparseWindow* window,
+                                    int32_t rotation_class, int32_t* score, int32_t first_stage) {
+  if (!c || !window || !score || rotation_class < 1 || rotation_class > 4 || first_stage < 0 ||
+      !c->planes[0])
+    return 0;
+  if (first_stage >= c->count) {
+    *score = 0;
+    return 1;
+  }
+  return RunStagesFrom(c, window, rotation_class, first_stage, 0, c->count - first_stage, score);
+}
+
+int32_t qfSparseClassifierFrom(const qfSparseCascade* c, const qfSparseWindow* window, int32_t rotation_class,
+                               int32_t from_stage, int32_t acc, int32_t run, int32_t* score) {
+  return RunStagesFrom(c, window, rotation_class, from_stage, acc, run, score);
 }
 
 int32_t fpqf_qfSparseLutSum(const qfSparseStage* st, const uint32_t* packed, int32_t inv_norm,

@@ -47,6 +47,14 @@ void fpqf_ComputeSparseInvVar_32shift(qfSparseCascade* cascade, int32_t scale_in
 int32_t runSparseClassifier_32shift(const qfSparseCascade* cascade, const qfSparseWindow* window,
                                     int32_t rotation_class, int32_t* score, int32_t first_stage);
 
+// The classifier's stages from `from_stage` on, with `acc` summed over the
+// stages before it and the score divided by `run` (above 0): what
+// runSparseClassifier_32shift does after those stages. The arguments are
+// the caller's to check.
+int32_t qfSparseClassifierFrom(const qfSparseCascade* cascade, const qfSparseWindow* window,
+                               int32_t rotation_class, int32_t from_stage, int32_t acc, int32_t run,
+                               int32_t* score);
+
 // Sum of a stage's responses through packed offsets: each u32 holds two
 // 16-bit byte offsets from `window` (first point in the low half), the
 // features' points in the stage's order (k positive, then k negative).

@@ -13,6 +13,7 @@
 #include "qf_cascade.h"
 #include "qf_integral.h"
 #include "qf_sparse_eval.h"
+#include "qf_sparse_rows.h"
 #include "qf_sqrt.h"
 
 using namespace facedetect;
@@ -260,6 +261,71 @@ TEST_F(SparseCascade, ClassifierMatchesReference) {
   int kinds = 0;
   for (int r : results) kinds += r > 0;
   EXPECT_GE(kinds, 4) << "windows should be rejected at several stages and accepted";
+}
+
+// Row batches (the reference lanes and the build's vector twin) against the
+// single-window classifier: every lane's rejecting stage and running sum,
+// and the windows that pass the batch's stages finished alone, give the
+// classifier's result and score, with the windows' own norms and with norms
+// large enough to wrap the bins' 32-bit products; a batch with one live lane
+// stops as soon as that one is rejected and still gives its result.
+TEST_F(SparseCascade, RowBatchesMatchTheSingleWindowClassifier) {
+  constexpr int kW = 60, kH = 40, kLanes = QF_SPARSE_ROW_LANES;
+  const Gray g = cascade_test::RandomGray(kW, kH, 29);
+  Scene scene(g);
+  const std::vector<SparseFeatureSpec> f = Features();
+  SparseCascadeSpec spec;
+  for (int i = 0; i < 6; ++i)
+    spec.stages.push_back(SparseStageSpec{-2500 + 900 * i, {f[i], f[(i + 2) % 6], f[(i + 5) % 6], f[(i + 3) % 6]}});
+  Loaded l(spec, scene, pool_);
+  ASSERT_NE(l.c, nullptr);
+  const int32_t count = l.c->count;
+  struct Twin {
+    const char* name;
+    decltype(&qfSparseRowStages) run;
+  };
+  const Twin twins[] = {{"reference", qfSparseRowStages}, {"build's", kSparseRowStages}};
+  int stages_seen[8] = {};
+  for (int y = 0; y + 20 <= kH; y += 3)
+    for (int x0 = 0; x0 + kLanes - 1 + 20 <= kW; x0 += 5)
+      for (bool wrapping : {false, true}) {
+        qfSparseWindow w[kLanes];
+        uint32_t norms[kLanes];
+        for (int l2 = 0; l2 < kLanes; ++l2) {
+          w[l2] = Window(x0 + l2, y);
+          fpqf_ComputeSparseInvVar_32shift(l.c, 4, &w[l2], 1);
+          if (wrapping) w[l2].norm = 0x9E3779B9u * static_cast<uint32_t>(l2 + 1 + x0 + y);
+          norms[l2] = w[l2].norm;
+        }
+        for (const Twin& t : twins)
+          for (int32_t stages : {3, 6}) {
+            qfSparseRowResult rows{};
+            t.run(l.c, static_cast<uint32_t>(x0 | (y << 10)), norms, (1u << kLanes) - 1, 1 + (x0 + y) % 4, stages,
+                  &rows);
+            for (int lane = 0; lane < kLanes; ++lane) {
+              const int cls = 1 + (x0 + y) % 4;
+              int32_t score = -1, from_score = -2;
+              const int32_t r = runSparseClassifier_32shift(l.c, &w[lane], cls, &score, 0);
+              const int32_t stage = rows.stage[lane];
+              const int32_t rr = stage < stages ? -stage
+                                                : qfSparseClassifierFrom(l.c, &w[lane], cls, stage, rows.acc[lane],
+                                                                         count, &from_score);
+              if (stage < stages) from_score = rows.acc[lane] / count;
+              ASSERT_EQ(rr, r) << t.name << " at " << x0 + lane << "," << y << " stages " << stages;
+              ASSERT_EQ(from_score, score) << t.name << " at " << x0 + lane << "," << y;
+              if (stages == 6) stages_seen[std::min(stage, 7)]++;
+            }
+            // One live lane: the batch may stop early for the others.
+            const int live = (x0 + y) % kLanes;
+            qfSparseRowResult one{};
+            t.run(l.c, static_cast<uint32_t>(x0 | (y << 10)), norms, 1u << live, 1 + (x0 + y) % 4, stages, &one);
+            ASSERT_EQ(one.stage[live], rows.stage[live]) << t.name;
+            ASSERT_EQ(one.acc[live], rows.acc[live]) << t.name;
+          }
+      }
+  int kinds = 0;
+  for (int n : stages_seen) kinds += n > 0;
+  EXPECT_GE(kinds, 4) << "lanes should be rejected at several stages and pass all";
 }
 
 TEST_F(SparseCascade, RejectionScoreAveragesOverStagesRun) {
