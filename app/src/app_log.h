@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace opta_app {
 
@@ -15,9 +16,20 @@ namespace opta_app {
 // so they are atomic.
 extern std::atomic<uint8_t> g_EnableLog;
 extern std::atomic<uint8_t> g_EnableDump;
+extern std::atomic<uint8_t> g_writeLogFile;
+// The dump path prefix and the text log's path: native_Init and
+// native_Uninit write them while other instances' threads read them, so
+// both are read and written under g_PathLock (the functions below).
 extern char g_DumpPath[256];
-extern uint8_t g_writeLogFile;
 extern char g_writeLogPath[256];
+extern std::mutex g_PathLock;
+
+// Sets the dump path prefix (256 bytes, NUL-padded).
+void SetDumpPath(const char (&text)[256]);
+// Copies the dump path prefix into out.
+void CopyDumpPath(char (&out)[256]);
+// Empties the text log's path.
+void ClearLogPath();
 
 constexpr const char* kLogTag = "Kelvora_Optasnap_JNI";
 constexpr const char* kJniVersion = "JNI_3.0.0.15.20151230";

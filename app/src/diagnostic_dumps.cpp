@@ -34,7 +34,11 @@ bool FormatBlurDumpName(char (&name)[kDumpNameSize], const char* prefix, int ind
   return FinishName(name, std::snprintf(name, sizeof name, "%s%d.bin", prefix, index));
 }
 
-bool DumpsEnabled() { return g_EnableDump != 0 && g_DumpPath[0] != '\0'; }
+bool DumpsEnabled() {
+  if (g_EnableDump == 0) return false;
+  std::lock_guard<std::mutex> hold(g_PathLock);
+  return g_DumpPath[0] != '\0';
+}
 
 void DumpData(const char* path, const uint8_t* bytes, int64_t size) {
   if (path == nullptr || path[0] == '\0' || bytes == nullptr || size < 1) return;

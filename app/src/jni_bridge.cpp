@@ -73,7 +73,7 @@ void ResetGlobal() {
   g_EnableLog = 0;
   g_writeLogFile = 0;
   g_EnableDump = 0;
-  MMemSet(g_writeLogPath, 0, sizeof g_writeLogPath);
+  ClearLogPath();
 }
 
 // Fills paths[0 .. n-1] (fresh zeroed kPathSize buffers) from the Java
@@ -165,7 +165,7 @@ MERR_CODE GetInitInputConfig(JNIEnv* env, jobject obj, tag_INIT_PARAMETER* rec) 
           OPTA_LOGD("GetInitInputConfig dumpPath is memory copy!");
         else
           OPTA_LOGD("GetInitInputConfig dumpPath is not memory copy!");
-        std::memcpy(g_DumpPath, text, kPathSize);
+        SetDumpPath(text);
         std::memcpy(rec->m_szDumpPath, text, kPathSize);
       } else {
         result = r;

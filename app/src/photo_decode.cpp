@@ -50,7 +50,9 @@ T* AllocZeroed(int64_t n) {
 void DumpBlurRecord(int64_t i, const uint8_t* bytes, int64_t size, const char* logFormat) {
   if (!DumpsEnabled()) return;
   char name[kDumpNameSize];
-  if (!FormatBlurDumpName(name, g_DumpPath, static_cast<int>(i))) return;
+  char prefix[sizeof g_DumpPath];
+  CopyDumpPath(prefix);
+  if (!FormatBlurDumpName(name, prefix, static_cast<int>(i))) return;
   OPTA_LOGD(logFormat, name);
   DumpData(name, bytes, size);
 }
@@ -316,7 +318,9 @@ MERR_CODE CPhotoDecode::Decode(int64_t k) {
     for (int p = 0; p < 3; ++p) d.pi32Pitch[p] = bitmap.lPitch[p];
     if (DumpsEnabled()) {
       char name[kDumpNameSize];
-      if (FormatFrameDumpName(name, g_DumpPath, static_cast<int>(i), d.i32Width, d.i32Height)) {
+      char prefix[sizeof g_DumpPath];
+      CopyDumpPath(prefix);
+      if (FormatFrameDumpName(name, prefix, static_cast<int>(i), d.i32Width, d.i32Height)) {
         OPTA_LOGD("CPhotoDecode::Decode cDump = %s", name);
         DumpOffscreenImage(name, &d);
       }
