@@ -327,9 +327,12 @@ void DestinationOrigins(MCODEC_HANDLE h, const MCODEC_RECT& R, uint8_t* planes[3
   if (h->dstSide.planes == 3) {
     // Interleaved chroma (semi-planar codes) holds two bytes per sample pair.
     const int64_t cbytes = (h->dstCode >> 28) == 7 ? 2 : dbytes;
+    // The chroma sample of the region's first row and column (the one an
+    // odd edge shares with the row or column before it) lands at the
+    // planes' start, as the source window's origin counts it.
     for (int k = 1; k < 3; ++k)
-      dstPlanes[k] = planes[k] - CeilDiv(R.left, h->dstSide.hFactor) * cbytes -
-                     CeilDiv(R.top, h->dstSide.vFactor) * pitches[k];
+      dstPlanes[k] = planes[k] - FloorDiv(R.left, h->dstSide.hFactor) * cbytes -
+                     FloorDiv(R.top, h->dstSide.vFactor) * pitches[k];
   }
 }
 
