@@ -14,7 +14,7 @@
 #include "codec/midec.h"
 #include "codec/mimg_info.h"
 #include "fuzz_bytes.h"
-#include "jpeg/qjl2_decoder_plugin.h"
+#include "jpeg_plugin_manager.h"
 #include "postprocess/mpaf_formats.h"
 
 namespace {
@@ -73,15 +73,6 @@ struct Band {
   }
 };
 
-struct Manager {
-  QMCM_HANDLE h = nullptr;
-  Manager() {
-    QMCM_Create(nullptr, &h);
-    QMCM_RegisterEx(h, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, MCODEC_SUBTYPE_JPEG,
-                    MCODEC_PRIORITY_DEFAULT, MDecoder_QJL2Create);
-  }
-  ~Manager() { QMCM_Destroy(h); }
-};
 
 // A rect inside w x h from four input bytes, never empty.
 MCODEC_RECT RectIn(FuzzBytes& in, int32_t w, int32_t h) {
@@ -159,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t tail = size < kSettingsBytes ? size : kSettingsBytes;
   FuzzBytes in{data + size - tail, tail};
   std::vector<uint8_t> file(data, data + size);
-  Manager m;
+  codec_test::JpegPluginManager m;
   DirectMode(m.h, file, in);
   RegionPath(m.h, file, in);
   return 0;

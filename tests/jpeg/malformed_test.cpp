@@ -30,6 +30,14 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return out;
 }
 
+// The files of the malformed set and of its imagetestsuite folder.
+std::vector<std::string> MalformedSet() {
+  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
+  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
+
 bool KnownCode(qjlJpgResult r) {
   return r == JPG_OK || r == JPG_ERR_PARAM || r == JPG_ERR_NO_MEMORY || r == JPG_ERR_UNSUPPORTED ||
          r == JPG_ERR_STREAM;
@@ -37,9 +45,7 @@ bool KnownCode(qjlJpgResult r) {
 
 TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
   OPTA_REQUIRE_DATA("jpeg/malformed");
-  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
-  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
-  files.insert(files.end(), more.begin(), more.end());
+  const std::vector<std::string> files = MalformedSet();
   int ok = 0, refused = 0;
   for (const std::string& f : files) {
     std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
@@ -58,9 +64,7 @@ TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
 TEST(DecoderMalformed, DecodesAtLeastAsManyAsDjpeg) {
   OPTA_REQUIRE_DATA("jpeg/malformed");
   if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg not installed";
-  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
-  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
-  files.insert(files.end(), more.begin(), more.end());
+  const std::vector<std::string> files = MalformedSet();
   int library = 0, djpeg = 0;
   for (const std::string& f : files) {
     std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
