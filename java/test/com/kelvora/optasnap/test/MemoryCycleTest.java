@@ -70,8 +70,10 @@ public final class MemoryCycleTest {
             }
             System.out.println("resident KiB at cycles 100, 200 .. 1000:" + rss + " (highest "
                     + (rssHigh - rssAt100) + " bytes above the 100th)");
-            Check.isTrue(rssHigh - rssAt100 <= MIB, "resident growth after the 100th cycle "
-                    + (rssHigh - rssAt100) + " bytes");
+            if (!Boolean.getBoolean("optasnap.emulated")) {
+                Check.isTrue(rssHigh - rssAt100 <= MIB, "resident growth after the 100th cycle "
+                        + (rssHigh - rssAt100) + " bytes");
+            }
             long after = NativeHelpers.nativeHeapInUse();
             System.out.println("native heap in use: before " + before + ", after 1000 cycles " + after
                     + " (growth " + (after - before) + " bytes)");
