@@ -54,3 +54,14 @@ function(opta_add_fuzzer name)
             -timeout=10 -print_final_stats=1 ${corpus})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+#   opta_add_fuzz_replay(<name> SOURCES <fuzz target files...> DEPS <targets...> DIR <folder>)
+# A normal test in every lane that runs each file of <folder> (inputs a
+# fuzz target once failed on) through the target's entry point.
+function(opta_add_fuzz_replay name)
+  cmake_parse_arguments(R "" "DIR" "SOURCES;DEPS" ${ARGN})
+  opta_add_test(${name}
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/common/fuzz_replay_test.cpp ${R_SOURCES}
+    DEPS ${R_DEPS})
+  target_compile_definitions(${name} PRIVATE FUZZ_REPLAY_DIR="${R_DIR}")
+endfunction()

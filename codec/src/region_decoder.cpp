@@ -326,14 +326,13 @@ void DestinationOrigins(MCODEC_HANDLE h, const MCODEC_RECT& R, uint8_t* planes[3
   dstPlanes[0] = planes[0] - static_cast<int64_t>(R.top) * pitches[0] - R.left * dbytes;
   if (h->dstSide.planes == 3) {
     // Interleaved chroma (semi-planar codes) holds two bytes per sample pair.
-    // The conversion writes the chroma column of the region's first pixel
-    // (left / factor, rounded down) and the chroma rows from the first whole
-    // row pair on (top / factor, rounded up): those land at the start of the
-    // caller's chroma rows.
     const int64_t cbytes = (h->dstCode >> 28) == 7 ? 2 : dbytes;
+    // The chroma sample of the region's first row and column (the one an
+    // odd edge shares with the row or column before it) lands at the
+    // planes' start, as the source window's origin counts it.
     for (int k = 1; k < 3; ++k)
       dstPlanes[k] = planes[k] - FloorDiv(R.left, h->dstSide.hFactor) * cbytes -
-                     CeilDiv(R.top, h->dstSide.vFactor) * pitches[k];
+                     FloorDiv(R.top, h->dstSide.vFactor) * pitches[k];
   }
 }
 

@@ -86,9 +86,12 @@ MERR_CODE MdBSUninit(MDBS_HANDLE h) {
   return flushed ? MERR_NONE : MERR_STREAM_WRITE;
 }
 
+// The buffered paths serve their own mode only: a read-ahead into a write
+// buffer would move the stream under its pending bytes, and a write through
+// a read handle would change the file behind its buffer.
 int32_t MdBSPreRead(MDBS_HANDLE h, int32_t n) {
   Buffered* b = AsBuffered(h);
-  if (b == nullptr || n < 0) return 0;
+  if (b == nullptr || b->mode != MDBS_MODE_READ || n < 0) return 0;
   const uint32_t want = static_cast<uint32_t>(n);
   if (b->fill - b->cursor >= want) return 1;
   if (want > b->capacity) return 0;
@@ -106,7 +109,7 @@ int32_t MdBSPreRead(MDBS_HANDLE h, int32_t n) {
 
 int32_t MdBSReadBuf(MDBS_HANDLE h, void* buffer, int32_t n) {
   Buffered* b = AsBuffered(h);
-  if (b == nullptr || buffer == nullptr || n < 0) return 0;
+  if (b == nullptr || b->mode != MDBS_MODE_READ || buffer == nullptr || n < 0) return 0;
   if (MdBSPreRead(h, std::max(n, kMinRefill)) == 0) return 0;
   const uint32_t take = std::min(static_cast<uint32_t>(n), b->fill - b->cursor);
   std::memcpy(buffer, b->buffer + b->cursor, take);
@@ -117,8 +120,15 @@ int32_t MdBSReadBuf(MDBS_HANDLE h, void* buffer, int32_t n) {
 int32_t MdBSRead(MDBS_HANDLE h, void* buffer, int32_t n) {
   if (h == nullptr || buffer == nullptr || n <= 0) return 0;
   Buffered* b = AsBuffered(h);
-  if (b == nullptr || b->mode != MDBS_MODE_READ) {
-    return static_cast<int32_t>(MStreamRead(StreamOf(h), buffer, static_cast<uint64_t>(n)));
+  if (b == nullptr) return static_cast<int32_t>(MStreamRead(StreamOf(h), buffer, static_cast<uint64_t>(n)));
+  if (b->mode != MDBS_MODE_READ) {
+    // Write mode reads the stream at the logical position: the pending
+    // bytes go first, and the position moves on with the bytes read, so
+    // later writes land where the handle reports them.
+    if (Pending(b) && MdBuffToStream(h) == 0) return 0;
+    const uint64_t got = MStreamRead(b->stream, buffer, static_cast<uint64_t>(n));
+    b->base += static_cast<uint32_t>(got);
+    return static_cast<int32_t>(got);
   }
   if (static_cast<uint32_t>(n) <= b->capacity) return MdBSReadBuf(h, buffer, n);
   // Larger than the buffer: straight from the logical position.
@@ -132,7 +142,7 @@ int32_t MdBSRead(MDBS_HANDLE h, void* buffer, int32_t n) {
 
 int32_t MdBSWriteBuf(MDBS_HANDLE h, const void* buffer, int32_t n) {
   Buffered* b = AsBuffered(h);
-  if (b == nullptr || buffer == nullptr || n < 0) return 0;
+  if (b == nullptr || b->mode != MDBS_MODE_WRITE || buffer == nullptr || n < 0) return 0;
   const uint32_t want = static_cast<uint32_t>(n);
   if (b->capacity - b->cursor < want && b->cursor > 0 && MdBuffToStream(h) == 0) return 0;
   if (b->capacity - b->cursor < want) {

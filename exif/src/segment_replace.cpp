@@ -162,9 +162,16 @@ bool HasApp0(const std::vector<Segment>& segments) {
 
 // Checks new EXIF bytes: whole segments holding an EXIF APP1. Reports
 // whether APP2 "FPXR" segments ride along.
+// EXIF bytes are a segment list: APPn and COM segments only. Any other
+// marker (an EOI or SOS with a made-up length, say) would end or break
+// the header it is written into.
+bool IsListedMarker(const Segment& s) { return (s.marker >= 0xE0 && s.marker <= 0xEF) || s.marker == 0xFE; }
+
 MERR_CODE CheckExifBytes(const uint8_t* bytes, uint32_t size, bool* hasFpxr) {
   std::vector<Segment> segments;
-  if (!WalkMemorySegments(bytes, size, &segments) || FindExifSegment(segments) < 0) return MERR_INVALID_PARAM;
+  if (!WalkMemorySegments(bytes, size, &segments) || FindExifSegment(segments) < 0 ||
+      !std::all_of(segments.begin(), segments.end(), IsListedMarker))
+    return MERR_INVALID_PARAM;
   *hasFpxr = std::any_of(segments.begin(), segments.end(), IsFpxrApp2);
   return MERR_NONE;
 }

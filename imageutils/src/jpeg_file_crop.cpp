@@ -49,7 +49,10 @@ MERR_CODE CropBands(QMCM_HANDLE manager, Decoder* dec, const MRECT& rect, uint32
   MBITMAP band{};
   band.dwPixelArrayFormat = MdUtilsOldColorID2New(colour);
   band.lWidth = width;
-  band.lHeight = kBandRows;
+  // Two rows more than a band: a band starting on an odd row spans one
+  // chroma row more than half its rows (the one it shares with the row
+  // above), and the decoder writes it.
+  band.lHeight = kBandRows + 2;
   res = MdBitmapAlloc(&band);
   for (int32_t top = rect.top; res == MERR_NONE && top < rect.bottom; top += kBandRows) {
     const MRECT part{rect.left, top, rect.right, std::min(top + kBandRows, rect.bottom)};

@@ -198,23 +198,32 @@ qjlJpgResult ReadSOS(Decoder* d) {
   uint8_t body[11];
   if (!ReadBytes(r, body, 2 * n + 3)) return JPG_ERR_STREAM;
   bool used[4] = {};
+  // A progressive scan codes with one class of tables at most (first DC
+  // scans with DC tables, AC scans with AC tables, DC refinements with
+  // none): a selector it does not use is not held against the file, and
+  // is kept in range.
+  const uint32_t firstCoef = body[2 * n], refines = body[2 * n + 2] >> 4;
+  const bool dcUsed = !d->progressive || (firstCoef == 0 && refines == 0);
+  const bool acUsed = !d->progressive || firstCoef != 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t k = 0;
     while (k < d->numComps && d->comps[k].id != body[2 * i]) ++k;
     if (k == d->numComps || used[k]) return JPG_ERR_STREAM;
     used[k] = true;
     JpgComponent& c = d->comps[k];
-    c.td = body[2 * i + 1] >> 4;
-    c.ta = body[2 * i + 1] & 15;
-    if (c.td >= d->tablesPerClass || c.ta >= d->tablesPerClass) return JPG_ERR_STREAM;
+    const uint32_t td = body[2 * i + 1] >> 4, ta = body[2 * i + 1] & 15;
+    if ((dcUsed && td >= d->tablesPerClass) || (acUsed && ta >= d->tablesPerClass)) return JPG_ERR_STREAM;
+    c.td = td < d->tablesPerClass ? td : 0;
+    c.ta = ta < d->tablesPerClass ? ta : 0;
     d->scanComps[i] = static_cast<uint8_t>(k);
   }
   uint32_t ss = body[2 * n], se = body[2 * n + 1], ah = body[2 * n + 2] >> 4, al = body[2 * n + 2] & 15;
-  // A sequential scan codes the whole block at full precision. A
-  // progressive scan codes a band of the zigzag order: the DC alone, or
-  // AC coefficients of one component; 16-bit coefficients leave at most
-  // 13 bits of successive approximation.
-  if (!d->progressive && (ss != 0 || se != 63 || ah != 0 || al != 0)) return JPG_ERR_STREAM;
+  // A sequential scan codes the whole block at full precision, whatever
+  // its header's band and shift fields say (damaged ones are read as the
+  // whole block, as other decoders do). A progressive scan codes a band of
+  // the zigzag order: the DC alone, or AC coefficients of one component;
+  // 16-bit coefficients leave at most 13 bits of successive approximation.
+  if (!d->progressive) ss = 0, se = 63, ah = 0, al = 0;
   if (d->progressive && (ss > se || se > 63 || (ss == 0 && se != 0) || (ss > 0 && n != 1) || ah > 13 || al > 13))
     return JPG_ERR_STREAM;
   d->scanNumComps = n;

@@ -1,12 +1,41 @@
 // The four window classifiers that run a loaded cascade at one window
 // position (plain-integral smile, halved-integral blink, and the split
 // Frontal/Rear pair), and the rectangle overlap test.
+#include <utility>
+
 #include "cascade_window_eval.h"
 #include "hid_cascade.h"
 
 namespace qsmbd {
 
 namespace {
+
+// The features of one kind of a stage, from feature *f on (advanced past
+// them): their table entries summed with 32-bit wrap-around. The kind is a
+// constant here, so each run of a kind is a loop of its own.
+template <bool kCompress, int32_t kKind>
+int32_t KindSum(const qfHidStage& st, int32_t* f, const uint16_t* base, int32_t factor) {
+  int32_t sum = 0;
+  int32_t k = *f;
+  for (int32_t j = 0; j < st.kindCount[kKind] && k < st.count; ++j, ++k) {
+    const int32_t bin =
+        WindowFeatureBin<kCompress>(kKind, st.packed[k], base, st.bins[k].offset, st.bins[k].scale, factor);
+    sum = AddWrap(sum, st.luts[k * kLutBins + bin]);
+  }
+  *f = k;
+  return sum;
+}
+
+// A stage's sum: its features kind by kind, in their stored order (the
+// wrapping sum does not depend on how it is grouped).
+template <bool kCompress, int32_t... kKinds>
+int32_t StageSum(const qfHidStage& st, const uint16_t* base, int32_t factor,
+                 std::integer_sequence<int32_t, kKinds...>) {
+  int32_t f = 0;
+  int32_t sum = 0;
+  ((sum = AddWrap(sum, KindSum<kCompress, kKinds>(st, &f, base, factor))), ...);
+  return sum;
+}
 
 // Runs stages [first, last) and adds each passed stage's excess to *acc.
 // Returns the 1-based number of the failing stage, or -1 when all pass.
@@ -15,15 +44,8 @@ int32_t RunStages(const qfHidCascade* c, const uint16_t* base, int32_t factor, i
                   int32_t last, int64_t* acc) {
   for (int32_t i = first; i < last; ++i) {
     const qfHidStage& st = c->stages[i];
-    int32_t sum = 0;
-    int32_t f = 0;
-    for (int32_t kind = 0; kind < kFeatureKinds; ++kind) {
-      for (int32_t j = 0; j < st.kindCount[kind] && f < st.count; ++j, ++f) {
-        const int32_t bin =
-            WindowFeatureBin<kCompress>(kind, st.packed[f], base, st.bins[f].offset, st.bins[f].scale, factor);
-        sum = AddWrap(sum, st.luts[f * kLutBins + bin]);
-      }
-    }
+    const int32_t sum =
+        StageSum<kCompress>(st, base, factor, std::make_integer_sequence<int32_t, kFeatureKinds>());
     if (sum <= st.threshold) return i + 1;
     *acc += static_cast<int64_t>(sum) - st.threshold;
   }

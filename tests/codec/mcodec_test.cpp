@@ -250,6 +250,49 @@ TEST_F(MCodecTest, AlphaPropertyReachesTheConversion) {
   }
 }
 
+// A region with odd edges into the whole picture's planes pointed at its
+// first row and column: its chroma (the samples an odd edge shares with
+// the row or column before it included) lands where the whole decode has
+// it, and nothing is written before the planes' start.
+TEST_F(MCodecTest, OddRegionEdgesKeepTheirChromaInPlace) {
+  fake::Shared().width = 80;
+  fake::Shared().height = 96;
+  RegisterPlanar();
+  const Nv21 ref = Reference(80, 96, 1, 80, 96, 1);
+  for (const MCODEC_RECT r : {MCODEC_RECT{0, 41, 80, 96}, MCODEC_RECT{21, 1, 75, 66}, MCODEC_RECT{33, 0, 80, 96}}) {
+    SCOPED_TRACE(::testing::Message() << r.left << "," << r.top << " " << r.right << "," << r.bottom);
+    MCODEC_HANDLE h = Create();
+    ASSERT_NE(h, nullptr);
+    Nv21 out(80, 96);
+    out.Point(r.top);
+    out.planes[0] += r.left;
+    out.planes[2] += r.left / 2 * 2;
+    out.planes[1] = out.planes[2] + 1;
+    MCODEC_SIZE z{80, 96};
+    uint32_t color = MPAF_OTHERS_NV21, nearest = 1;
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_ZOOM_REGION, const_cast<MCODEC_RECT*>(&r), 16), 0u);
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_OUTPUT_SIZE, &z, 8), 0u);
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_RESAMPLE, &nearest, 4), 0u);
+    ASSERT_EQ(MCodec_SetProp(h, MCODEC_PROP_COLOR, &color, 4), 0u);
+    int32_t lines = 0;
+    ASSERT_EQ(MCodec_DecodeScanlines(h, out.planes, out.pitches, nullptr, &lines), 0u);
+    EXPECT_EQ(lines, r.bottom - r.top);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const size_t i = static_cast<size_t>(y * 80 + x);
+        const bool inside = y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+        ASSERT_EQ(out.y[i], inside ? ref.y[i] : 0xAB) << x << "," << y;
+      }
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const size_t i = static_cast<size_t>(y * 80 + x);
+        const bool inside = y >= r.top / 2 && y < (r.bottom + 1) / 2 && x >= r.left / 2 * 2 && x < (r.right + 1) / 2 * 2;
+        ASSERT_EQ(out.vu[i], inside ? ref.vu[i] : 0xAB) << "chroma " << x << "," << y;
+      }
+    MCodec_Destroy(h);
+  }
+}
+
 TEST_F(MCodecTest, AdjacentStripsDecodeEachRowOnce) {
   fake::Shared().width = 80;
   fake::Shared().height = 96;

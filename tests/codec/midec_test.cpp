@@ -15,6 +15,7 @@
 #include "codec/mimg_info.h"
 #include "fake_palette_decoder.h"
 #include "fake_planar_decoder.h"
+#include "jpeg_plugin_manager.h"
 #include "jpeg/qjl2_decoder_plugin.h"
 #include "postprocess/mpp_process.h"
 #include "test_data.h"
@@ -32,15 +33,7 @@ Bytes ReadFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Manager {
-  QMCM_HANDLE h = nullptr;
-  Manager() {
-    QMCM_Create(nullptr, &h);
-    QMCM_RegisterEx(h, MCODEC_COMPID_JPEG_DECODER, MCODEC_CLASS_DECODER, MCODEC_SUBTYPE_JPEG,
-                    MCODEC_PRIORITY_DEFAULT, MDecoder_QJL2Create);
-  }
-  ~Manager() { QMCM_Destroy(h); }
-};
+using Manager = codec_test::JpegPluginManager;
 
 // A picture in three planes (NV21: plane 2 the VU rows, plane 1 = VU + 1).
 struct Picture {

@@ -2,6 +2,7 @@
 // read-ahead, seeks inside the buffer and reads that bypass it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "exif/mdbs.h"
@@ -59,6 +60,54 @@ TEST(BufferedStream, ReadsSeeksAndBypass) {
   EXPECT_EQ(MdBSGetSize(h), 2000u);
   EXPECT_EQ(MdBSFlush(h), 0) << "nothing to flush in read mode";
   EXPECT_EQ(MdBSUninit(h), 0u);
+}
+
+TEST(BufferedStream, BufferedPathsRefuseTheOtherMode) {
+  const Bytes data = Counting(1000);
+  {
+    GrowingStream s(data);
+    MDBS_HANDLE h = nullptr;
+    ASSERT_EQ(MdBSInit(s.get(), MDBS_MODE_READ, nullptr, 1, &h), 0u);
+    const Bytes big = Counting(900);  // beyond the buffer: would go straight to the stream
+    EXPECT_EQ(MdBSWriteBuf(h, big.data(), 900), 0);
+    EXPECT_EQ(MdBSWriteBuf(h, big.data(), 4), 0);
+    Bytes got(4);
+    ASSERT_EQ(MdBSRead(h, got.data(), 4), 4);
+    EXPECT_EQ(got, Bytes(data.begin(), data.begin() + 4));
+    EXPECT_EQ(MdBSUninit(h), 0u);
+    EXPECT_EQ(s.Contents(), data);
+  }
+  GrowingStream s(data);
+  MDBS_HANDLE h = nullptr;
+  ASSERT_EQ(MdBSInit(s.get(), MDBS_MODE_WRITE, nullptr, 1, &h), 0u);
+  const Bytes head = {9, 8, 7};
+  ASSERT_EQ(MdBSWrite(h, head.data(), 3), 1);
+  Bytes got(200);
+  EXPECT_EQ(MdBSPreRead(h, 200), 0) << "a read-ahead would move the stream under the pending bytes";
+  EXPECT_EQ(MdBSReadBuf(h, got.data(), 200), 0);
+  EXPECT_EQ(MdBSUninit(h), 0u);
+  Bytes want = data;
+  std::copy(head.begin(), head.end(), want.begin());
+  EXPECT_EQ(s.Contents(), want);
+}
+
+TEST(BufferedStream, ReadInWriteModeKeepsWritesWhereTheyAreReported) {
+  const Bytes data = Counting(20);
+  GrowingStream s(data);
+  MDBS_HANDLE h = nullptr;
+  ASSERT_EQ(MdBSInit(s.get(), MDBS_MODE_WRITE, nullptr, 1, &h), 0u);
+  const Bytes head = {0xA0, 0xA1, 0xA2}, tail = {0xB0};
+  ASSERT_EQ(MdBSWrite(h, head.data(), 3), 1);
+  Bytes got(2);
+  ASSERT_EQ(MdBSRead(h, got.data(), 2), 2);
+  EXPECT_EQ(got, (Bytes{3, 4})) << "the bytes after the pending ones";
+  EXPECT_EQ(MdBSTell(h), 5u);
+  ASSERT_EQ(MdBSWrite(h, tail.data(), 1), 1);
+  EXPECT_EQ(MdBSUninit(h), 0u);
+  Bytes want = data;
+  std::copy(head.begin(), head.end(), want.begin());
+  want[5] = 0xB0;
+  EXPECT_EQ(s.Contents(), want);
 }
 
 }  // namespace

@@ -334,6 +334,10 @@ TEST(InPlaceExif, RefusalsLeaveTheFileUntouched) {
   EXPECT_EQ(MeAddExifToJpegFile(s.get(), notExif.data(), static_cast<uint32_t>(notExif.size())), 2u);
   Bytes cut = OldExif(100);
   EXPECT_EQ(MeAddExifToJpegFile(s.get(), cut.data(), 50), 2u) << "not whole segments";
+  Bytes withEoi = Segment(0xD9, Bytes(7, 0));  // an EOI given a length: it would end the header
+  Append(withEoi, OldExif(100));
+  EXPECT_EQ(MeAddExifToJpegFile(s.get(), withEoi.data(), static_cast<uint32_t>(withEoi.size())), 2u);
+  EXPECT_EQ(MeAddExifToReservedSpaceInJpegFile(s.get(), withEoi.data(), static_cast<uint32_t>(withEoi.size())), 2u);
   EXPECT_EQ(s.Contents(), before);
   Record rec;
   Bytes bytes = Build(rec.info);

@@ -37,10 +37,21 @@ std::vector<Bytes> Kept(const std::vector<exif_test::ListedSegment>& all, bool w
   return kept;
 }
 
+// Whether every segment of `part` is in `whole`, in the same order.
+bool InOrderWithin(const std::vector<Bytes>& part, const std::vector<Bytes>& whole) {
+  size_t at = 0;
+  for (const Bytes& segment : whole) {
+    if (at < part.size() && segment == part[at]) ++at;
+  }
+  return at == part.size();
+}
+
 // Either the stream is unchanged, or the header still walks and keeps
 // every segment the original had besides its EXIF (and its XMP, when
-// that is what was written).
-void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after, bool xmpWritten = false) {
+// that is what was written). Written bytes that are a segment list of
+// their own (the writers take such lists) may add segments among them.
+void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after, bool xmpWritten = false,
+                bool mayAddSegments = false) {
   if (r != 0) {
     Check(after == before);
     return;
@@ -49,7 +60,11 @@ void CheckWrite(MERR_CODE r, const Bytes& before, const Bytes& after, bool xmpWr
   size_t restA = 0, restB = 0;
   if (!exif_test::ListSegments(before, &a, &restA)) return;
   Check(exif_test::ListSegments(after, &b, &restB));
-  Check(Kept(a, xmpWritten) == Kept(b, xmpWritten));
+  if (mayAddSegments) {
+    Check(InOrderWithin(Kept(a, xmpWritten), Kept(b, xmpWritten)));
+  } else {
+    Check(Kept(a, xmpWritten) == Kept(b, xmpWritten));
+  }
   Check(Bytes(before.begin() + restA, before.end()) == Bytes(after.begin() + restB, after.end()));
 }
 
@@ -118,7 +133,8 @@ void InputAsBlocks(const Bytes& input) {
   GrowingStream s(file);
   Bytes bytes = input;
   if (!bytes.empty()) {
-    CheckWrite(MeAddExifToJpegFile(s.get(), bytes.data(), static_cast<uint32_t>(bytes.size())), file, s.Contents());
+    CheckWrite(MeAddExifToJpegFile(s.get(), bytes.data(), static_cast<uint32_t>(bytes.size())), file, s.Contents(),
+               false, true);
     MeReplaceImageSize(bytes.data(), static_cast<uint32_t>(bytes.size()), 640, 480);
   }
   uint8_t* data = nullptr;

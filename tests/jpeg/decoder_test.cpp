@@ -101,9 +101,6 @@ TEST(DecoderHeader, FaultsAndRefusalsReturnTheirCodes) {
     b[sos + at] = value;
     return b;
   };
-  cases.push_back({"scan Se 62", sosPatched(2 + 2 + 1 + 6 + 1, 62), JPG_ERR_STREAM});
-  cases.push_back({"scan Ss 1", sosPatched(2 + 2 + 1 + 6, 1), JPG_ERR_STREAM});
-  cases.push_back({"scan Al 3", sosPatched(2 + 2 + 1 + 6 + 2, 0x03), JPG_ERR_STREAM});
   cases.push_back({"scan repeats a component", sosPatched(2 + 2 + 1 + 2, base[sos + 5]), JPG_ERR_STREAM});
   cases.push_back({"scan names an unknown component", sosPatched(2 + 2 + 1, 0x77), JPG_ERR_STREAM});
   cases.push_back({"baseline scan uses table 2", sosPatched(2 + 2 + 1 + 1, 0x22), JPG_ERR_STREAM});

@@ -4,8 +4,11 @@
 // test's time limit).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return out;
 }
 
+// The files of the malformed set and of its imagetestsuite folder.
+std::vector<std::string> MalformedSet() {
+  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
+  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
+
 bool KnownCode(qjlJpgResult r) {
   return r == JPG_OK || r == JPG_ERR_PARAM || r == JPG_ERR_NO_MEMORY || r == JPG_ERR_UNSUPPORTED ||
          r == JPG_ERR_STREAM;
@@ -34,9 +45,7 @@ bool KnownCode(qjlJpgResult r) {
 
 TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
   OPTA_REQUIRE_DATA("jpeg/malformed");
-  std::vector<std::string> files = FilesIn(opta_test::DataPath("jpeg/malformed"));
-  std::vector<std::string> more = FilesIn(opta_test::DataPath("jpeg/malformed/imagetestsuite"));
-  files.insert(files.end(), more.begin(), more.end());
+  const std::vector<std::string> files = MalformedSet();
   int ok = 0, refused = 0;
   for (const std::string& f : files) {
     std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
@@ -48,6 +57,23 @@ TEST(DecoderMalformed, EveryFileEndsInACodeWithoutFault) {
   }
   std::printf("%zu malformed files: %d decoded to a defined result, %d refused\n", files.size(), ok, refused);
   EXPECT_GT(files.size(), 100u);
+}
+
+// The set against libjpeg-turbo's djpeg (exit 0, or 2 for a file read
+// with warnings): the library decodes at least as many of its files.
+TEST(DecoderMalformed, DecodesAtLeastAsManyAsDjpeg) {
+  OPTA_REQUIRE_DATA("jpeg/malformed");
+  if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg not installed";
+  const std::vector<std::string> files = MalformedSet();
+  int library = 0, djpeg = 0;
+  for (const std::string& f : files) {
+    std::vector<uint8_t> bytes = jpeg_test::ReadFile(f);
+    library += jpeg_test::DecodeInBands(bytes.data(), bytes.size(), 1, 1u << 30) == JPG_OK;
+    const int status = std::system(("djpeg -outfile /dev/null '" + f + "' >/dev/null 2>&1").c_str());
+    djpeg += WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2);
+  }
+  std::printf("%zu malformed files: the library decodes %d, djpeg %d\n", files.size(), library, djpeg);
+  EXPECT_GE(library, djpeg);
 }
 
 // Every prefix of a small file (headers and data cut at each byte).

@@ -154,6 +154,49 @@ TEST(MultiScan, TruncatedScansDecodeWhatTheyHold) {
   }
 }
 
+// Table selectors a scan does not code with (the DC ones of AC scans,
+// both of DC refinements) and the band fields of a sequential scan are
+// not held against a file: it decodes as if they were right. A selector
+// a scan does use stays checked.
+TEST(MultiScan, FieldsAScanDoesNotUseAreNotHeldAgainstIt) {
+  struct Case {
+    const char* file;
+    bool progressive;
+  };
+  for (const Case c : {Case{"progressive_17x17.jpg", true}, Case{"refine_444_45x29.jpg", true},
+                       Case{"plain_64x48.jpg", false}}) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> base = Fixture(c.file);
+    std::vector<uint8_t> damaged = base, used = base;
+    bool usedDamaged = false;
+    for (size_t at : ScanOffsets(base)) {
+      const size_t n = base[at + 4], bands = at + 5 + 2 * n;
+      const uint8_t ss = base[bands], ah = base[bands + 2] >> 4;
+      if (!c.progressive) {
+        damaged[bands] = 5, damaged[bands + 1] = 9, damaged[bands + 2] = 0x21;
+        continue;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t& sel = damaged[at + 6 + 2 * i];
+        if (ss > 0) sel = uint8_t(0xF0 | (sel & 15));
+        if (ss == 0 && ah > 0) sel = 0xFF;
+        if (ss == 0 && ah == 0 && !usedDamaged) {
+          used[at + 6 + 2 * i] |= 0xF0;
+          usedDamaged = true;
+        }
+      }
+    }
+    ASSERT_NE(damaged, base);
+    const Decoded want = DecodeAll(base), got = DecodeAll(damaged);
+    ASSERT_EQ(got.createResult, JPG_OK);
+    EXPECT_EQ(got.decodeResult, JPG_OK);
+    for (size_t k = 0; k < want.planes.size(); ++k) EXPECT_EQ(got.planes[k].data, want.planes[k].data) << k;
+    if (usedDamaged) {
+      EXPECT_EQ(DecodeAll(used).createResult, JPG_ERR_STREAM);
+    }
+  }
+}
+
 // An extended sequential frame (SOF1) reads like a baseline frame.
 TEST(MultiScan, ExtendedSequentialFrameDecodesLikeBaseline) {
   std::vector<uint8_t> base = Fixture("restart_rows_227x149.jpg");
