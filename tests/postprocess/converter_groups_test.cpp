@@ -602,7 +602,7 @@ constexpr int kAllRows = kRowCount + k565RowCount + kPlanarRowCount + kYuyvRowCo
 Chosen Choose(const MPPConvContext* ctx) {
   const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
   if (yuv.member != nullptr) return {yuv.row, yuv.member->name, YUV2YUV_Fast};
-  const MPPRgb565Choice rgb565 = RGB565_Select(ctx);
+  const MPPRgbChoice rgb565 = RGB565_Select(ctx);
   if (rgb565.member != nullptr) return {kRowCount + rgb565.row, rgb565.name, ANY_ANY_C_FAST_R5G6B5};
   int row = kRowCount + k565RowCount;
   const MPPPlanarChoice planar = PlanarResample_Select(ctx);
