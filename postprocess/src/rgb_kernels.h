@@ -251,28 +251,44 @@ struct Put32Fixed {
 };
 using PutRgb32 = Put32Fixed<16, 8, 0>;
 using PutBgr32 = Put32Fixed<0, 8, 16>;
+// Any other layout: each channel cut to its field's size (no cut for
+// 8-bit fields) and put at its position.
 struct Put32 {
   u32 sR, sG, sB, a;  // a: the alpha byte already at its position
-  void operator()(uint8_t* d, Rgb c) const {
-    Store32(d, static_cast<u32>(c.r) << sR | static_cast<u32>(c.g) << sG | static_cast<u32>(c.b) << sB | a);
-  }
+  u32 cR = 0, cG = 0, cB = 0;  // bits cut from red, green, blue
+  u32 Word(u32 r, u32 g, u32 b) const { return (r >> cR) << sR | (g >> cG) << sG | (b >> cB) << sB | a; }
+  void operator()(uint8_t* d, Rgb c) const { Store32(d, Word(c.r, c.g, c.b)); }
 };
+// Alpha in the 8 bits left over above 48 - the three positions.
 inline Put32 Put32At(u32 sR, u32 sG, u32 sB, u32 alpha) {
   const u32 sum = sR + sG + sB;
   const u32 aShift = 48 - sum;
   return {sR, sG, sB, sum <= 48 && aShift <= 24 ? (alpha & 0xFFu) << aShift : 0u};
 }
+// The destination's positions and sizes; alpha in the byte at offset
+// (48 - the three positions) / 8, the one the three channels leave over.
+inline Put32 Put32Fields(const MPPConvContext* ctx, u32 alpha) {
+  const uint32_t* s = ctx->dstChanShift;
+  const uint32_t* n = ctx->dstChanBits;
+  auto cut = [](u32 bits) { return bits >= 8 ? 0u : 8 - bits; };
+  const u32 sum = s[0] + s[1] + s[2];
+  const u32 byte = sum <= 48 ? (48 - sum) / 8 : 4;
+  return {s[0], s[1], s[2], byte <= 3 ? (alpha & 0xFFu) << (8 * byte) : 0u, cut(n[0]), cut(n[1]), cut(n[2])};
+}
 // Word B | G << 8 | R << 16 | A << 24 (RGB32), R | G << 8 | B << 16 | A << 24
-// (BGR32), or at the destination's own channel positions. f(put) is called
-// with the writer of the pack, a fixed one where the positions are those of
-// RGB32 or BGR32.
-enum Pack : uint8_t { kRgb32, kBgr32, kOwnPositions };
+// (BGR32), at the destination's own channel positions, or at its own
+// fields (positions and sizes). f(put) is called with the writer of the
+// pack, a fixed one where the positions are those of RGB32 or BGR32.
+enum Pack : uint8_t { kRgb32, kBgr32, kOwnPositions, kOwnFields };
 template <class F>
 void WithPut32(const MPPConvContext* ctx, Pack p, const F& f) {
   const u32 alpha = (ctx->pass.alpha & 0xFFu) << 24;
   const u32* s = ctx->dstChanShift;
-  if (p == kRgb32 || (p == kOwnPositions && s[0] == 16 && s[1] == 8 && s[2] == 0)) return f(PutRgb32{alpha});
-  if (p == kBgr32 || (p == kOwnPositions && s[0] == 0 && s[1] == 8 && s[2] == 16)) return f(PutBgr32{alpha});
+  const u32* n = ctx->dstChanBits;
+  const bool own = p == kOwnPositions || (p == kOwnFields && n[0] >= 8 && n[1] >= 8 && n[2] >= 8);
+  if (p == kRgb32 || (own && s[0] == 16 && s[1] == 8 && s[2] == 0)) return f(PutRgb32{alpha});
+  if (p == kBgr32 || (own && s[0] == 0 && s[1] == 8 && s[2] == 16)) return f(PutBgr32{alpha});
+  if (p == kOwnFields) return f(Put32Fields(ctx, ctx->pass.alpha));
   f(Put32At(s[0], s[1], s[2], ctx->pass.alpha));
 }
 
