@@ -1,10 +1,12 @@
-// Kernels shared by the 24-bit and 32-bit RGB converter members: the
-// 8-bit colour of a YUV sample from the set-up's table, RGB to YUV through
-// the eight share tables, the 16.16 column and row walks (1:1, nearest,
-// clamped nearest, interpolation taps), the destination addressing that
-// lets one member body serve every orientation, and one band walk per
-// shape (YUV to RGB, RGB to RGB, RGB to planar YUV). Every member is one
-// call of these with its own parameters.
+// Kernels shared by the members of every 24-bit and 32-bit RGB converter
+// group: the 8-bit colour of a YUV sample from the set-up's table, RGB to
+// YUV through the eight share tables, source channels by their positions
+// and 24- and 32-bit pixel writers (fixed layouts, or the destination's
+// positions and field sizes), the 16.16 column and row walks (1:1,
+// nearest, clamped nearest, nearest within the clip, interpolation taps),
+// the destination addressing that lets one member body serve every
+// orientation, and one band walk per shape (YUV to RGB, RGB to RGB, RGB to
+// planar YUV). Every member is one call of these with its own parameters.
 //
 // Row formulas (x, y destination band coordinates, all 32-bit signed):
 //   nearest  X(x) = (srcOriginX << 16) + (x - dstOriginX) * stepX
@@ -118,8 +120,9 @@ inline uint8_t Blend(u32 a, u32 b, u32 c, u32 d, u32 fx, u32 fy) {
 // as clamped nearest plus the right tap and its weight. The right tap is
 // kept inside the clip, which the safe rectangle alone does not ensure
 // when an interpolating member runs on nearest coordinates. Rows alike:
-// clamped and tapped rows stay between the clip's top and bottom rows.
-enum Sampling : uint8_t { kUnit, kNearest, kClamped, kTaps };
+// clamped and tapped rows stay between the clip's top and bottom rows, and
+// so do the rows of nearest-in-clip, whose columns are nearest.
+enum Sampling : uint8_t { kUnit, kNearest, kClamped, kTaps, kNearestInClip };
 
 struct Cols {
   u32 pos0;  // 16.16 position of column 0 (wrapping)
@@ -140,7 +143,7 @@ inline Cols ColsOf(const MPPPass& p, u32 stepX, bool centred) {
 // Always inlined, so that f's captures live in registers across the row.
 template <Sampling S, class F>
 __attribute__((always_inline)) inline void ForCols(const Cols& c, i32 left, i32 right, const F& f) {
-  if (S == kUnit || S == kNearest) {
+  if (S == kUnit || S == kNearest || S == kNearestInClip) {
     u32 pos = c.Pos(left);
     for (i32 x = left; x < right; ++x, pos += c.step) {
       const i32 c0 = static_cast<i32>(pos) >> 16;
@@ -187,7 +190,7 @@ struct Rows {
     }
     // At or below the clip's bottom row: that row alone.
     if (r0 >= clipBottom - 1) return {clipBottom - 1, clipBottom - 1, 0};
-    if (S == kClamped) return {r0, r0, 0};
+    if (S != kTaps) return {r0, r0, 0};
     return {r0, r0 + 1, fy};
   }
 };
@@ -226,6 +229,26 @@ inline u32 Load32(const uint8_t* s) {
   w = __builtin_bswap32(w);
 #endif
   return w;
+}
+
+inline u32 Load24(const uint8_t* s) { return s[0] | static_cast<u32>(s[1]) << 8 | static_cast<u32>(s[2]) << 16; }
+inline void Store24(uint8_t* d, u32 w) {
+  d[0] = static_cast<uint8_t>(w);
+  d[1] = static_cast<uint8_t>(w >> 8);
+  d[2] = static_cast<uint8_t>(w >> 16);
+}
+
+// The channels of a source word (or 24-bit value) at their bit positions.
+struct Get32 {
+  u32 r, g, b;
+  Rgb operator()(u32 w) const {
+    return {static_cast<uint8_t>(w >> r), static_cast<uint8_t>(w >> g), static_cast<uint8_t>(w >> b)};
+  }
+};
+constexpr Get32 kGetRgb32 = {16, 8, 0};  // B, G, R, A in memory; R8G8B8 likewise
+constexpr Get32 kGetBgr32 = {0, 8, 16};
+inline Get32 SourcePositions(const MPPConvContext* ctx) {
+  return {ctx->srcChanShift[0], ctx->srcChanShift[1], ctx->srcChanShift[2]};
 }
 
 // 24-bit pixels: R8G8B8 is blue, green, red in memory; B8G8R8 red first.
@@ -392,7 +415,9 @@ inline u32 SrcVShift(const MPPConvContext* ctx) { return ctx->srcVSub[1] - 1; }
 // ---- RGB to RGB ----------------------------------------------------------------
 
 // Three bytes (or, with Bytes = 4, a whole word) of every destination
-// pixel from the source pixel(s) that sampling picks.
+// pixel from the source pixel(s) that sampling picks. Interpolated, the
+// Bytes channels are blended and a fourth byte of a 32-bit source is its
+// top-left sample's (the alpha byte kept as it is).
 template <Sampling S, int Bytes, class PutPixel>
 void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
   const PutPixel put = putAt;
@@ -415,8 +440,9 @@ void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
       const uint8_t* b = s0 + static_cast<intptr_t>(c1) * sb;
       const uint8_t* e = s1 + static_cast<intptr_t>(c0) * sb;
       const uint8_t* f = s1 + static_cast<intptr_t>(c1) * sb;
-      uint8_t px[Bytes];
+      uint8_t px[4];
       for (int k = 0; k < Bytes; ++k) px[k] = Blend(a[k], b[k], e[k], f[k], fx, ry.fy);
+      if (Bytes == 3) px[3] = sb == 4 ? a[3] : 0;
       put(d, px);
     });
   }
