@@ -182,7 +182,10 @@ struct Rows {
   Taps At(i32 y) const {
     const i32 pos = Pos(y);
     i32 r0 = pos >> 16;
-    if (S == kUnit || S == kNearest) return {r0, r0, 0};
+    if (S == kUnit) return {r0, r0, 0};
+    // Nearest rows may lie outside the clip, but never above the plane: on
+    // a bilinear pass the centred first row of an enlargement is above it.
+    if (S == kNearest) return {r0 < 0 ? 0 : r0, r0 < 0 ? 0 : r0, 0};
     u32 fy = static_cast<u32>(pos) & 0xFFFFu;
     if (r0 < clipTop) {
       r0 = clipTop;
