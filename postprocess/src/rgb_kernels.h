@@ -132,7 +132,8 @@ struct Cols {
   u32 Pos(i32 x) const { return pos0 + static_cast<u32>(x) * step; }
 };
 
-inline Cols ColsOf(const MPPPass& p, u32 stepX, bool centred) {
+inline Cols ColsOf(const MPPConvContext* ctx, u32 stepX, bool centred) {
+  const MPPPass& p = ctx->pass;
   const int64_t base = int64_t{p.srcOriginX} * 65536 - int64_t{p.dstOriginX} * stepX +
                        (centred ? int64_t{(stepX + 1) >> 1} - 0x8000 : 0);
   return {static_cast<u32>(base), stepX, p.safeRect.left, p.safeRect.right - 1, p.srcClip.left,
@@ -146,7 +147,10 @@ __attribute__((always_inline)) inline void ForCols(const Cols& c, i32 left, i32 
   if (S == kUnit || S == kNearest || S == kNearestInClip) {
     u32 pos = c.Pos(left);
     for (i32 x = left; x < right; ++x, pos += c.step) {
-      const i32 c0 = static_cast<i32>(pos) >> 16;
+      i32 c0 = static_cast<i32>(pos) >> 16;
+      // Nearest columns may lie outside the clip, never left of the plane
+      // (band columns before the destination origin map there).
+      if (S != kUnit && c0 < 0) c0 = 0;
       f(x, c0, c0, 0u);
     }
     return;
@@ -183,8 +187,8 @@ struct Rows {
     const i32 pos = Pos(y);
     i32 r0 = pos >> 16;
     if (S == kUnit) return {r0, r0, 0};
-    // Nearest rows may lie outside the clip, but never above the plane: on
-    // a bilinear pass the centred first row of an enlargement is above it.
+    // Nearest rows may lie outside the clip, never above the plane: on a
+    // bilinear pass the centred first row of an enlargement is above it.
     if (S == kNearest) return {r0 < 0 ? 0 : r0, r0 < 0 ? 0 : r0, 0};
     u32 fy = static_cast<u32>(pos) & 0xFFFFu;
     if (r0 < clipTop) {
@@ -364,7 +368,7 @@ void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const Pu
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
   const Colour8 colour = Colour8Of(c.ctx);
-  const Cols cols = ColsOf(p, c.stepX, centred);
+  const Cols cols = ColsOf(c.ctx, c.stepX, centred);
   const Rows rows = RowsOf(c);
   const uint8_t* yPlane = c.src[0];
   const intptr_t yPitch = c.srcPitch[0];
@@ -427,7 +431,7 @@ void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
   const MRECT& r = *c.rect;
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
-  const Cols cols = ColsOf(p, c.stepX, centred);
+  const Cols cols = ColsOf(c.ctx, c.stepX, centred);
   const Rows rows = RowsOf(c);
   const intptr_t pitch = c.srcPitch[0];
   const int sb = p.srcPlanes.sampleBytes[0];
@@ -462,7 +466,7 @@ void RgbToYuvBand(const Call& c, Turn t, const ReadRgb& read) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPConvContext* ctx = c.ctx;
   const ToYuv yuv = ToYuvOf(ctx);
-  const Cols cols = ColsOf(ctx->pass, c.stepX, true);
+  const Cols cols = ColsOf(ctx, c.stepX, true);
   const Rows rows = RowsOf(c);
   const intptr_t pitch = c.srcPitch[0];
   const yuvk::LumaDst luma = yuvk::DstLuma(ctx, c.dst, c.dstPitch, t);
