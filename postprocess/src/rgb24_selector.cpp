@@ -10,8 +10,6 @@ namespace {
 using u32 = uint32_t;
 using namespace rgbsel;
 
-constexpr u32 kRgb24Bits = 24, kRgb32Bits = 32;
-
 bool PlanarYuv(u32 cls) { return cls >= MPP_CLASS_I420 && cls <= MPP_CLASS_I444; }
 
 MPPRgbChoice YuvTo24(const MPPConvContext* c, bool one) {
@@ -101,7 +99,5 @@ MPPRgbChoice RGB24_Select(const MPPConvContext* c) {
 MERR_CODE ANY_ANY_C_FAST_R8G8B8(const MRECT* band, const int32_t dstPitch[3],
                                 const int32_t srcPitch[3], uint8_t* dstPlane[3],
                                 uint8_t* srcPlane[3], const MPPConvContext* ctx) {
-  const MPPRgbChoice choice = RGB24_Select(ctx);
-  if (choice.member == nullptr) return MERR_UNSUPPORTED;
-  return MPPRunRgbMember(choice.member, choice.unit, band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
+  return MPPRunRgbChoice(RGB24_Select(ctx), band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
 }

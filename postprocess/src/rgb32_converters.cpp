@@ -7,19 +7,20 @@
 // per-pixel twins: the addressing of the band gives every orientation.
 #include "postprocess/rgb32_converters.h"
 
-#include "rgb32_kernels.h"
+#include "rgb_kernels.h"
 
-using namespace rgb32k;
+using namespace rgbk;
 
 namespace {
 
-enum Cols { kUnit, kNearest, kClamped };
-
-// The source's channels at the destination's positions, alpha given.
+// The source's channels at the destination's fields, alpha given.
 struct MoveChannels {
-  Unpack u;
-  Pack p;
-  u32 operator()(u32 w) const { return p(u.R(w), u.G(w), u.B(w)); }
+  Get32 get;
+  Put32 put;
+  u32 operator()(u32 w) const {
+    const Rgb c = get(w);
+    return put.Word(c.r, c.g, c.b);
+  }
 };
 
 // Each channel's bits at the top of a byte, cut to the destination's size
@@ -37,115 +38,82 @@ struct CutChannels {
   }
 };
 
-// One pixel per band pixel: the source word at the member's column and
-// row, turned into the written word by conv and stored in outBytes bytes.
-template <class Conv>
-void Pixels(const MRECT* r, uint8_t* const s[3], const int32_t sp[3], const Dst& d, const MPPConvContext* ctx,
-            int32_t startY, uint32_t stepX, uint32_t stepY, Cols cols, bool toBottom, int inBytes,
-            int outBytes, const Conv& conv) {
-  auto run = [&](const auto& col, const auto& row) {
-    if (inBytes == 4 && outBytes == 4) {
-      EachPixel(*r, s[0], sp[0], 4, d, col, row, [&](uint8_t* o, const uint8_t* i) { Store32(o, conv(Load32(i))); });
-    } else if (inBytes == 4) {
-      EachPixel(*r, s[0], sp[0], 4, d, col, row, [&](uint8_t* o, const uint8_t* i) { Store24(o, conv(Load32(i))); });
-    } else {
-      EachPixel(*r, s[0], sp[0], 3, d, col, row, [&](uint8_t* o, const uint8_t* i) { Store32(o, conv(Load24(i))); });
-    }
-  };
-  if (cols == kUnit) return run(UnitColsOf(ctx), UnitRowsOf(ctx));
-  run(NearestCols{&ctx->pass, stepX, cols == kClamped}, RowsOf(ctx, startY, stepY, r->top, toBottom));
+// One pixel per band pixel: the source word (inBytes bytes) at the
+// member's column and row, turned into the written word by conv and stored
+// in outBytes bytes.
+template <Sampling S, int InBytes, int OutBytes, class Conv>
+void Pixels(const Call& c, Dst d, const Conv& conv) {
+  RgbToRgbBand<S, InBytes>(c, false, d, [conv](uint8_t* o, const uint8_t* i) {
+    const u32 w = conv(InBytes == 4 ? Load32(i) : Load24(i));
+    OutBytes == 4 ? Store32(o, w) : Store24(o, w);
+  });
 }
 
 struct Copy {
   u32 operator()(u32 w) const { return w; }
 };
 
-void CopyWords(const MRECT* r, uint8_t* s[3], const int32_t sp[3], const Dst& d, const MPPConvContext* ctx,
-               int32_t startY, uint32_t stepX, uint32_t stepY, bool toBottom) {
-  Pixels(r, s, sp, d, ctx, startY, stepX, stepY, kNearest, toBottom, 4, 4, Copy{});
-}
+Dst Oriented(const Call& c) { return DstOf(c, yuvk::FromContext(c.ctx)); }
+
+void CopyWords(const Call& c, Dst d) { Pixels<kNearestInClip, 4, 4>(c, d, Copy{}); }
 
 // From 24-bit sources: channels by the source's positions, alpha the
 // pass's alpha byte.
-MoveChannels From24(const MPPConvContext* ctx) { return {SourcePositions(ctx), ByPositions(ctx, ctx->pass.alpha)}; }
+MoveChannels From24(const MPPConvContext* ctx) { return {SourcePositions(ctx), Put32Fields(ctx, ctx->pass.alpha)}; }
 
-// Bilinear from a 32-bit source into 32-bit words (alpha taken from the
-// top-left sample) or 24-bit blue, green, red bytes; from a 24-bit source
-// into 32-bit words with the pass's alpha.
-void Blend(const MRECT* r, uint8_t* s[3], uint8_t* d[3], const int32_t sp[3], const int32_t dp[3],
-           int32_t startY, uint32_t stepX, uint32_t stepY, const MPPConvContext* ctx, int inBytes, int outBytes) {
-  const yuvk::BilinearLuma b{&ctx->pass, stepX, stepY, startY, r->top};
-  const Dst dst = DstOf(ctx, d[0], dp[0]);
-  const Unpack u = SourcePositions(ctx);
-  if (outBytes == 3) {
-    EachBlend(*r, s[0], sp[0], inBytes, dst, b, u,
-              [](uint8_t* o, u32 R, u32 G, u32 B, u32) { Store24(o, B | G << 8 | R << 16); });
-    return;
-  }
-  const Pack p = ByPositions(ctx, inBytes == 4 ? 0 : ctx->pass.alpha);
-  const u32 keepAlpha = inBytes == 4 ? 1 : 0;
-  EachBlend(*r, s[0], sp[0], inBytes, dst, b, u, [&](uint8_t* o, u32 R, u32 G, u32 B, u32 w00) {
-    Store32(o, p(R, G, B) | ((w00 >> 24) * keepAlpha) << p.a);
-  });
+// Bilinear per byte from a 32-bit RGB32 source into RGB32 words (alpha
+// taken from the top-left sample) or 24-bit blue, green, red bytes; from a
+// 24-bit source into 32-bit words with the pass's alpha.
+void Blend32To32(const Call& c) {
+  RgbToRgbBand<kTaps, 3>(c, true, Oriented(c), [](uint8_t* o, const uint8_t* px) { Store32(o, Load32(px)); });
+}
+void Blend32To24(const Call& c) {
+  RgbToRgbBand<kTaps, 3>(c, true, Oriented(c), [](uint8_t* o, const uint8_t* px) { Store24(o, Load24(px)); });
+}
+void Blend24To32(const Call& c) {
+  const MoveChannels m = From24(c.ctx);
+  RgbToRgbBand<kTaps, 3>(c, true, Oriented(c), [m](uint8_t* o, const uint8_t* px) { Store32(o, m(Load24(px))); });
 }
 
 }  // namespace
 
 // 32-bit word copies, nearest.
-OPTA_RGB32_DEFINE(RGB2RGBFast_BGR32_N_RESIZE_4x4) {
-  CopyWords(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, false);
-}
+OPTA_RGB_MEMBER(RGB2RGBFast_BGR32_N_RESIZE_4x4) { CopyWords(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL)); }
 // Upright only: forward 4-byte stores whatever the context's sample step.
-OPTA_RGB32_DEFINE(RGB2RGBFast_BGR32_N_RESIZE_4x4_R0) {
-  CopyWords(r, s, sp, Dst{d[0], dp[0], 4}, ctx, startY, stepX, stepY, false);
-}
-OPTA_RGB32_DEFINE(RGB2RGBFast_BGR32_N_RESIZE_1x1) {
-  CopyWords(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, false);
-}
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB32_N_RESIZE) {
-  CopyWords(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, true);
-}
+OPTA_RGB_MEMBER(RGB2RGBFast_BGR32_N_RESIZE_4x4_R0) { CopyWords(OPTA_RGB_CALL, Dst{dstPlane[0], 4, dstPitch[0]}); }
+OPTA_RGB_MEMBER(RGB2RGBFast_BGR32_N_RESIZE_1x1) { CopyWords(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL)); }
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB32_N_RESIZE) { CopyWords(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL)); }
 
 // Bilinear 32-bit to 32-bit and to 24-bit.
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB32_TO_RGB32__BILINEARN_RESIZE_1x1) {
-  Blend(r, s, d, sp, dp, startY, stepX, stepY, ctx, 4, 4);
-}
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB32_TO_RGB32__BILINEARN_RESIZE_4x4) {
-  Blend(r, s, d, sp, dp, startY, stepX, stepY, ctx, 4, 4);
-}
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB32_TO_RGB24_N_RESIZE_1x1) {
-  Blend(r, s, d, sp, dp, startY, stepX, stepY, ctx, 4, 3);
-}
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB32_TO_RGB24_N_RESIZE_2x2) {
-  Blend(r, s, d, sp, dp, startY, stepX, stepY, ctx, 4, 3);
-}
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB32_TO_RGB32__BILINEARN_RESIZE_1x1) { Blend32To32(OPTA_RGB_CALL); }
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB32_TO_RGB32__BILINEARN_RESIZE_4x4) { Blend32To32(OPTA_RGB_CALL); }
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB32_TO_RGB24_N_RESIZE_1x1) { Blend32To24(OPTA_RGB_CALL); }
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB32_TO_RGB24_N_RESIZE_2x2) { Blend32To24(OPTA_RGB_CALL); }
 
 // 32-bit to 24-bit, nearest, channels through their masks.
-OPTA_RGB32_DEFINE(RGB2RGBFast_BGR32_TO_BGR24_N_RESIZE_4x4) {
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kNearest, false, 4, 3, CutChannels{ctx});
+OPTA_RGB_MEMBER(RGB2RGBFast_BGR32_TO_BGR24_N_RESIZE_4x4) {
+  Pixels<kNearestInClip, 4, 3>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), CutChannels{ctx});
 }
 
 // 24-bit to 32-bit.
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB24_To_RGB32_NO_NO_AlphaSpecial) {
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kUnit, false, 3, 4, From24(ctx));
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB24_To_RGB32_NO_NO_AlphaSpecial) {
+  Pixels<kUnit, 3, 4>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), From24(ctx));
 }
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB24_TO_RGB32__NoResample) {
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kUnit, false, 3, 4, From24(ctx));
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB24_TO_RGB32__NoResample) {
+  Pixels<kUnit, 3, 4>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), From24(ctx));
 }
 // Byte 0 to red's position, byte 1 to green's, byte 2 to blue's.
-OPTA_RGB32_DEFINE(RGB2RGBFast_BGR24_TO_BGR32_N_RESIZE_4x4) {
-  const MoveChannels m{Unpack{0, 8, 16}, ByPositions(ctx, ctx->pass.alpha)};
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kNearest, false, 3, 4, m);
+OPTA_RGB_MEMBER(RGB2RGBFast_BGR24_TO_BGR32_N_RESIZE_4x4) {
+  const MoveChannels m{kGetBgr32, Put32Fields(ctx, ctx->pass.alpha)};
+  Pixels<kNearestInClip, 3, 4>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), m);
 }
 // Clamped nearest columns, rows from the first-row coordinate handed over.
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB24_TO_RGB32__BILINEARN_RESIZE_2x2) {
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kClamped, false, 3, 4, From24(ctx));
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB24_TO_RGB32__BILINEARN_RESIZE_2x2) {
+  Pixels<kClamped, 3, 4>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), From24(ctx));
 }
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB24_TO_RGB32__BILINEARN_RESIZE_1x1) {
-  Blend(r, s, d, sp, dp, startY, stepX, stepY, ctx, 3, 4);
-}
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB24_TO_RGB32__BILINEARN_RESIZE_1x1) { Blend24To32(OPTA_RGB_CALL); }
 // The three bytes kept in their order below the alpha byte.
-OPTA_RGB32_DEFINE(RGB2RGBFast_RGB24_TO_RGB32__Nearest_RESIZE_1x1) {
-  const MoveChannels m{Unpack{0, 8, 16}, Pack{0, 8, 16, 24, ctx->pass.alpha & 0xFF}};
-  Pixels(r, s, sp, DstOf(ctx, d[0], dp[0]), ctx, startY, stepX, stepY, kNearest, false, 3, 4, m);
+OPTA_RGB_MEMBER(RGB2RGBFast_RGB24_TO_RGB32__Nearest_RESIZE_1x1) {
+  const MoveChannels m{kGetBgr32, Put32{0, 8, 16, (ctx->pass.alpha & 0xFFu) << 24}};
+  Pixels<kNearestInClip, 3, 4>(OPTA_RGB_CALL, Oriented(OPTA_RGB_CALL), m);
 }

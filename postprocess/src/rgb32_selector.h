@@ -4,20 +4,8 @@
 #ifndef OPTASNAP_POSTPROCESS_RGB32_SELECTOR_H
 #define OPTASNAP_POSTPROCESS_RGB32_SELECTOR_H
 
-#include "conversion_pass.h"
 #include "postprocess/rgb32_converters.h"
-
-typedef void (*MPPRgb32Member)(const MRECT*, uint8_t* [3], uint8_t* [3], const int32_t[3],
-                               const int32_t[3], int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                               const MPPConvContext*);
-
-struct MPPRgb32Choice {
-  int row;  // -1: not served
-  const char* name;
-  MPPRgb32Member member;
-  bool unit;      // a 1:1 member: steps 0x10000, reads without clamping
-  uint32_t shift; // 1: the selector hands hShift = vShift = 1; 0: the YUV side's factors
-};
+#include "rgb_selection.h"
 
 // Rows of ANY_ANY_C_FAST_RGB32's table, in the order they are tested.
 enum MPPRgb32Row : int {
@@ -63,8 +51,8 @@ enum MPPYuyvRgb32Row : int {
   kYuyvRgb32RowCount
 };
 
-MPPRgb32Choice RGB32_Select(const MPPConvContext* ctx);
-MPPRgb32Choice YUYV_RGB32_Select(const MPPConvContext* ctx);
+MPPRgbChoice RGB32_Select(const MPPConvContext* ctx);
+MPPRgbChoice YUYV_RGB32_Select(const MPPConvContext* ctx);
 
 // 0 when a member converted the band, MERR_UNSUPPORTED when the case is
 // not served (a 1:1 band reaching past the source clip included).
@@ -72,10 +60,5 @@ MERR_CODE ANY_ANY_C_FAST_RGB32(const MRECT* band, const int32_t dstPitch[3], con
                                uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx);
 MERR_CODE YUYV_RGB32_FAST(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
                           uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx);
-
-// Calls a chosen member the way its group does.
-MERR_CODE MPPRunRgb32Choice(const MPPRgb32Choice& choice, const MRECT* band, const int32_t dstPitch[3],
-                            const int32_t srcPitch[3], uint8_t* dstPlane[3], uint8_t* srcPlane[3],
-                            const MPPConvContext* ctx);
 
 #endif

@@ -14,9 +14,9 @@
 // from the cell's last pixel inside the band (its bottom-right one).
 #include "postprocess/rgb32_converters.h"
 
-#include "rgb32_kernels.h"
+#include "rgb_kernels.h"
 
-using namespace rgb32k;
+using namespace rgbk;
 
 namespace {
 
@@ -24,8 +24,8 @@ namespace {
 // for BGR32 (bytes R, G, B, A); blue's is the other one. A compile-time
 // layout keeps the channel shifts constant in the loops.
 template <u32 kRed>
-constexpr Unpack kLayout = {kRed, 8, 16 - kRed};
-constexpr u32 kRgb32 = 16, kBgr32 = 0;
+constexpr Get32 kLayout = {kRed, 8, 16 - kRed};
+constexpr u32 kRgb32Red = 16, kBgr32Red = 0;
 constexpr intptr_t kPairStep = 2;  // bytes per YUYV pixel
 
 struct Writer {
@@ -37,9 +37,9 @@ template <u32 kRed, bool kTransposed, bool kMirrored, bool kPartner>
 void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
             const MPPConvContext* ctx) {
   constexpr Writer k = {kTransposed, kMirrored, kPartner};
-  constexpr Unpack u = kLayout<kRed>;
-  const RgbTable t = RgbTableOf(ctx);
-  const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
+  constexpr Get32 get = kLayout<kRed>;
+  const ToYuv t = ToYuvOf(ctx);
+  const i32 dx = yuvk::UnitCols(ctx->pass).d, dy = yuvk::UnitRows(ctx->pass).d;
   const i32 w = r->right - r->left, h = r->bottom - r->top;
   const i32 nAlong = k.transposed ? h : w, nAcross = k.transposed ? w : h;
   if (nAlong <= 0 || nAcross <= 0) return;
@@ -47,9 +47,9 @@ void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], c
   const intptr_t pitch = sp[0];
   const intptr_t sAlong = k.transposed ? pitch : 4, sAcross = k.transposed ? 4 : pitch;
   const uint8_t* first = s[0] + static_cast<intptr_t>(r->top - dy) * pitch + 4 * static_cast<intptr_t>(r->left - dx);
-  auto Y = [&](u32 px) { return static_cast<u32>(t.Y(u.R(px), u.G(px), u.B(px))); };
-  auto Cb = [&](u32 px) { return static_cast<u32>(t.Cb(u.R(px), u.G(px), u.B(px))); };
-  auto Cr = [&](u32 px) { return static_cast<u32>(t.Cr(u.R(px), u.G(px), u.B(px))); };
+  auto Y = [&](u32 px) { return static_cast<u32>(t.Y(get(px))); };
+  auto Cb = [&](u32 px) { return static_cast<u32>(t.Cb(get(px))); };
+  auto Cr = [&](u32 px) { return static_cast<u32>(t.Cr(get(px))); };
   for (i32 a = 0; a < nAcross; ++a) {
     const uint8_t* in = first + a * sAcross;
     uint8_t* line = d[0] + static_cast<intptr_t>(a) * dp[0];
@@ -78,9 +78,9 @@ void ToYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], c
 
 void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
           const MPPConvContext* ctx) {
-  constexpr Unpack u = kLayout<kBgr32>;
-  const RgbTable t = RgbTableOf(ctx);
-  const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
+  constexpr Get32 get = kLayout<kBgr32Red>;
+  const ToYuv t = ToYuvOf(ctx);
+  const i32 dx = yuvk::UnitCols(ctx->pass).d, dy = yuvk::UnitRows(ctx->pass).d;
   const i32 left = r->left, right = r->right;
   if (right <= left) return;
   for (i32 y = r->top; y < r->bottom; ++y) {
@@ -88,7 +88,7 @@ void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], con
     uint8_t* out = d[0] + static_cast<intptr_t>(y - r->top) * dp[0];
     for (i32 i = 0; i < right - left; ++i) {
       const u32 px = Load32(in + 4 * i);
-      out[i] = t.Y(u.R(px), u.G(px), u.B(px));
+      out[i] = t.Y(get(px));
     }
     // The cells' last row inside the band gives their chroma.
     if ((y & 1) == 0 && y + 1 < r->bottom) continue;
@@ -99,8 +99,8 @@ void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], con
     for (i32 c = first; c < right; c += 2) {
       const i32 x = c + 1 < right ? c + 1 : right - 1;
       const u32 px = Load32(in + 4 * static_cast<intptr_t>(x - left));
-      U[c - first] = t.Cb(u.R(px), u.G(px), u.B(px));
-      V[c - first] = t.Cr(u.R(px), u.G(px), u.B(px));
+      U[c - first] = t.Cb(get(px));
+      V[c - first] = t.Cr(get(px));
     }
   }
 }
@@ -108,16 +108,12 @@ void ToNv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], con
 // Each pixel of a source pair takes the pair's Cb and Cr; a pixel takes
 // the chroma of the pair that holds it. The Cb and Cr words are looked up
 // once per pair.
-template <u32 kRed>
+template <class PutPixel>
 void FromYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3], const int32_t dp[3],
-              const MPPConvContext* ctx) {
-  const YuvTable t = YuvTableOf(ctx);
-  const u32 alpha = (ctx->pass.alpha & 0xFF) << 24;
-  const i32 dx = UnitColsOf(ctx).d, dy = UnitRowsOf(ctx).d;
-  auto word = [&](u32 ty, u32 tb, u32 tr, u32 tg) {
-    const u32 R = t.clamp[(ty + tr) >> 20], G = t.clamp[(ty + tg) >> 20], B = t.clamp[(ty + tb) >> 20];
-    return R << kRed | G << 8 | B << (16 - kRed) | alpha;
-  };
+              const MPPConvContext* ctx, const PutPixel& putAt) {
+  const PutPixel put = putAt;  // a local copy, which the stores cannot alias
+  const Colour8 colour = Colour8Of(ctx);
+  const i32 dx = yuvk::UnitCols(ctx->pass).d, dy = yuvk::UnitRows(ctx->pass).d;
   for (i32 y = r->top; y < r->bottom; ++y) {
     const uint8_t* in = s[0] + static_cast<intptr_t>(y - dy) * sp[0];
     uint8_t* out = d[0] + static_cast<intptr_t>(y - r->top) * dp[0];
@@ -126,16 +122,15 @@ void FromYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3],
     auto one = [&](i32 at) {
       const i32 sx = at - dx;
       const uint8_t* pair = in + 4 * static_cast<intptr_t>(sx >> 1);
-      const u32 tb = t.u[pair[1]], tr = t.v[pair[3]];
-      Store32(out + 4 * static_cast<intptr_t>(at - r->left), word(t.y[pair[2 * (sx & 1)]], tb, tr, (tb + tr) << 16));
+      put(out + 4 * static_cast<intptr_t>(at - r->left), colour(pair[2 * (sx & 1)], colour.Chroma(pair[1], pair[3])));
     };
     if (x < r->right && ((x - dx) & 1) != 0) one(x++);
     const uint8_t* pair = in + 2 * static_cast<intptr_t>(x - dx);
     uint8_t* o = out + 4 * static_cast<intptr_t>(x - r->left);
     for (; x + 1 < r->right; x += 2, pair += 4, o += 8) {
-      const u32 tb = t.u[pair[1]], tr = t.v[pair[3]], tg = (tb + tr) << 16;
-      Store32(o, word(t.y[pair[0]], tb, tr, tg));
-      Store32(o + 4, word(t.y[pair[2]], tb, tr, tg));
+      const Colour8::Terms t = colour.Chroma(pair[1], pair[3]);
+      put(o, colour(pair[0], t));
+      put(o + 4, colour(pair[2], t));
     }
     if (x < r->right) one(x);
   }
@@ -143,18 +138,22 @@ void FromYuyv(const MRECT* r, uint8_t* s[3], const int32_t sp[3], uint8_t* d[3],
 
 }  // namespace
 
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv<kRgb32, false, false, false>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv<kBgr32, false, false, false>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv<kRgb32, false, true, false>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv<kBgr32, false, true, true>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv<kRgb32, true, true, false>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv<kRgb32, true, false, false>(r, s, sp, d, dp, ctx); }
+OPTA_RGB_MEMBER(RGB32toYUYV_Fast_NORESAMPLE) { ToYuyv<kRgb32Red, false, false, false>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(BGR32toYUYV_Fast_NORESAMPLE) { ToYuyv<kBgr32Red, false, false, false>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toYUYV_Fast_NORESAMPLE_180) { ToYuyv<kRgb32Red, false, true, false>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(BGR32toYUYV_Fast_NORESAMPLE_HFlip) { ToYuyv<kBgr32Red, false, true, true>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toYUYV_Fast_NORESAMPLE_90) { ToYuyv<kRgb32Red, true, true, false>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toYUYV_Fast_NORESAMPLE_270) { ToYuyv<kRgb32Red, true, false, false>(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
 
 // BGR32 sources; the plane binding puts Cb first for NV12 and Cr for NV21.
-OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toNV12_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE_4x4) { ToNv(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(RGB32toNV21_Fast_NORESAMPLE) { ToNv(r, s, sp, d, dp, ctx); }
+OPTA_RGB_MEMBER(RGB32toNV12_Fast_NORESAMPLE_4x4) { ToNv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toNV12_Fast_NORESAMPLE) { ToNv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toNV21_Fast_NORESAMPLE_4x4) { ToNv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
+OPTA_RGB_MEMBER(RGB32toNV21_Fast_NORESAMPLE) { ToNv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx); }
 
-OPTA_RGB32_DEFINE(YUYVtoRGB32_Fast_NORESAMPLE) { FromYuyv<kRgb32>(r, s, sp, d, dp, ctx); }
-OPTA_RGB32_DEFINE(YUYVtoBGR32_Fast_NORESAMPLE) { FromYuyv<kBgr32>(r, s, sp, d, dp, ctx); }
+OPTA_RGB_MEMBER(YUYVtoRGB32_Fast_NORESAMPLE) {
+  FromYuyv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx, PutRgb32{(ctx->pass.alpha & 0xFFu) << 24});
+}
+OPTA_RGB_MEMBER(YUYVtoBGR32_Fast_NORESAMPLE) {
+  FromYuyv(rect, srcPlane, srcPitch, dstPlane, dstPitch, ctx, PutBgr32{(ctx->pass.alpha & 0xFFu) << 24});
+}

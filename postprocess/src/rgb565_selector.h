@@ -3,19 +3,8 @@
 #ifndef OPTASNAP_POSTPROCESS_RGB565_SELECTOR_H
 #define OPTASNAP_POSTPROCESS_RGB565_SELECTOR_H
 
-#include "conversion_pass.h"
 #include "postprocess/rgb565_converters.h"
-
-typedef void (*MPPRgb565Member)(const MRECT*, uint8_t* [3], uint8_t* [3], const int32_t[3],
-                                const int32_t[3], int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                const MPPConvContext*);
-
-struct MPPRgb565Choice {
-  int row;  // -1: not served
-  const char* name;
-  MPPRgb565Member member;
-  bool unit;  // a 1:1 member (steps 0x10000)
-};
+#include "rgb_selection.h"
 
 // Rows of the selection table, in the order they are tested.
 enum MPPRgb565Row : int {
@@ -70,7 +59,7 @@ enum MPPRgb565Row : int {
   k565RowCount
 };
 
-MPPRgb565Choice RGB565_Select(const MPPConvContext* ctx);
+MPPRgbChoice RGB565_Select(const MPPConvContext* ctx);
 
 // The group in the chain's calling form: 0 when a member converted the
 // band, MERR_UNSUPPORTED when the case is not served.

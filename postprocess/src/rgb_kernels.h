@@ -1,10 +1,12 @@
-// Kernels shared by the 24-bit and 32-bit RGB converter members: the
-// 8-bit colour of a YUV sample from the set-up's table, RGB to YUV through
-// the eight share tables, the 16.16 column and row walks (1:1, nearest,
-// clamped nearest, interpolation taps), the destination addressing that
-// lets one member body serve every orientation, and one band walk per
-// shape (YUV to RGB, RGB to RGB, RGB to planar YUV). Every member is one
-// call of these with its own parameters.
+// Kernels shared by the members of every 24-bit and 32-bit RGB converter
+// group: the 8-bit colour of a YUV sample from the set-up's table, RGB to
+// YUV through the eight share tables, source channels by their positions
+// and 24- and 32-bit pixel writers (fixed layouts, or the destination's
+// positions and field sizes), the 16.16 column and row walks (1:1,
+// nearest, clamped nearest, nearest within the clip, interpolation taps),
+// the destination addressing that lets one member body serve every
+// orientation, and one band walk per shape (YUV to RGB, RGB to RGB, RGB to
+// planar YUV). Every member is one call of these with its own parameters.
 //
 // Row formulas (x, y destination band coordinates, all 32-bit signed):
 //   nearest  X(x) = (srcOriginX << 16) + (x - dstOriginX) * stepX
@@ -118,8 +120,9 @@ inline uint8_t Blend(u32 a, u32 b, u32 c, u32 d, u32 fx, u32 fy) {
 // as clamped nearest plus the right tap and its weight. The right tap is
 // kept inside the clip, which the safe rectangle alone does not ensure
 // when an interpolating member runs on nearest coordinates. Rows alike:
-// clamped and tapped rows stay between the clip's top and bottom rows.
-enum Sampling : uint8_t { kUnit, kNearest, kClamped, kTaps };
+// clamped and tapped rows stay between the clip's top and bottom rows, and
+// so do the rows of nearest-in-clip, whose columns are nearest.
+enum Sampling : uint8_t { kUnit, kNearest, kClamped, kTaps, kNearestInClip };
 
 struct Cols {
   u32 pos0;  // 16.16 position of column 0 (wrapping)
@@ -129,7 +132,8 @@ struct Cols {
   u32 Pos(i32 x) const { return pos0 + static_cast<u32>(x) * step; }
 };
 
-inline Cols ColsOf(const MPPPass& p, u32 stepX, bool centred) {
+inline Cols ColsOf(const MPPConvContext* ctx, u32 stepX, bool centred) {
+  const MPPPass& p = ctx->pass;
   const int64_t base = int64_t{p.srcOriginX} * 65536 - int64_t{p.dstOriginX} * stepX +
                        (centred ? int64_t{(stepX + 1) >> 1} - 0x8000 : 0);
   return {static_cast<u32>(base), stepX, p.safeRect.left, p.safeRect.right - 1, p.srcClip.left,
@@ -140,10 +144,13 @@ inline Cols ColsOf(const MPPPass& p, u32 stepX, bool centred) {
 // Always inlined, so that f's captures live in registers across the row.
 template <Sampling S, class F>
 __attribute__((always_inline)) inline void ForCols(const Cols& c, i32 left, i32 right, const F& f) {
-  if (S == kUnit || S == kNearest) {
+  if (S == kUnit || S == kNearest || S == kNearestInClip) {
     u32 pos = c.Pos(left);
     for (i32 x = left; x < right; ++x, pos += c.step) {
-      const i32 c0 = static_cast<i32>(pos) >> 16;
+      i32 c0 = static_cast<i32>(pos) >> 16;
+      // Nearest columns may lie outside the clip, never left of the plane
+      // (band columns before the destination origin map there).
+      if (S != kUnit && c0 < 0) c0 = 0;
       f(x, c0, c0, 0u);
     }
     return;
@@ -179,7 +186,10 @@ struct Rows {
   Taps At(i32 y) const {
     const i32 pos = Pos(y);
     i32 r0 = pos >> 16;
-    if (S == kUnit || S == kNearest) return {r0, r0, 0};
+    if (S == kUnit) return {r0, r0, 0};
+    // Nearest rows may lie outside the clip, never above the plane: on a
+    // bilinear pass the centred first row of an enlargement is above it.
+    if (S == kNearest) return {r0 < 0 ? 0 : r0, r0 < 0 ? 0 : r0, 0};
     u32 fy = static_cast<u32>(pos) & 0xFFFFu;
     if (r0 < clipTop) {
       r0 = clipTop;
@@ -187,7 +197,7 @@ struct Rows {
     }
     // At or below the clip's bottom row: that row alone.
     if (r0 >= clipBottom - 1) return {clipBottom - 1, clipBottom - 1, 0};
-    if (S == kClamped) return {r0, r0, 0};
+    if (S != kTaps) return {r0, r0, 0};
     return {r0, r0 + 1, fy};
   }
 };
@@ -228,6 +238,26 @@ inline u32 Load32(const uint8_t* s) {
   return w;
 }
 
+inline u32 Load24(const uint8_t* s) { return s[0] | static_cast<u32>(s[1]) << 8 | static_cast<u32>(s[2]) << 16; }
+inline void Store24(uint8_t* d, u32 w) {
+  d[0] = static_cast<uint8_t>(w);
+  d[1] = static_cast<uint8_t>(w >> 8);
+  d[2] = static_cast<uint8_t>(w >> 16);
+}
+
+// The channels of a source word (or 24-bit value) at their bit positions.
+struct Get32 {
+  u32 r, g, b;
+  Rgb operator()(u32 w) const {
+    return {static_cast<uint8_t>(w >> r), static_cast<uint8_t>(w >> g), static_cast<uint8_t>(w >> b)};
+  }
+};
+constexpr Get32 kGetRgb32 = {16, 8, 0};  // B, G, R, A in memory; R8G8B8 likewise
+constexpr Get32 kGetBgr32 = {0, 8, 16};
+inline Get32 SourcePositions(const MPPConvContext* ctx) {
+  return {ctx->srcChanShift[0], ctx->srcChanShift[1], ctx->srcChanShift[2]};
+}
+
 // 24-bit pixels: R8G8B8 is blue, green, red in memory; B8G8R8 red first.
 enum Order : uint8_t { kBlueFirst, kRedFirst };
 struct Put24 {
@@ -251,28 +281,44 @@ struct Put32Fixed {
 };
 using PutRgb32 = Put32Fixed<16, 8, 0>;
 using PutBgr32 = Put32Fixed<0, 8, 16>;
+// Any other layout: each channel cut to its field's size (no cut for
+// 8-bit fields) and put at its position.
 struct Put32 {
   u32 sR, sG, sB, a;  // a: the alpha byte already at its position
-  void operator()(uint8_t* d, Rgb c) const {
-    Store32(d, static_cast<u32>(c.r) << sR | static_cast<u32>(c.g) << sG | static_cast<u32>(c.b) << sB | a);
-  }
+  u32 cR = 0, cG = 0, cB = 0;  // bits cut from red, green, blue
+  u32 Word(u32 r, u32 g, u32 b) const { return (r >> cR) << sR | (g >> cG) << sG | (b >> cB) << sB | a; }
+  void operator()(uint8_t* d, Rgb c) const { Store32(d, Word(c.r, c.g, c.b)); }
 };
+// Alpha in the 8 bits left over above 48 - the three positions.
 inline Put32 Put32At(u32 sR, u32 sG, u32 sB, u32 alpha) {
   const u32 sum = sR + sG + sB;
   const u32 aShift = 48 - sum;
   return {sR, sG, sB, sum <= 48 && aShift <= 24 ? (alpha & 0xFFu) << aShift : 0u};
 }
+// The destination's positions and sizes; alpha in the byte at offset
+// (48 - the three positions) / 8, the one the three channels leave over.
+inline Put32 Put32Fields(const MPPConvContext* ctx, u32 alpha) {
+  const uint32_t* s = ctx->dstChanShift;
+  const uint32_t* n = ctx->dstChanBits;
+  auto cut = [](u32 bits) { return bits >= 8 ? 0u : 8 - bits; };
+  const u32 sum = s[0] + s[1] + s[2];
+  const u32 byte = sum <= 48 ? (48 - sum) / 8 : 4;
+  return {s[0], s[1], s[2], byte <= 3 ? (alpha & 0xFFu) << (8 * byte) : 0u, cut(n[0]), cut(n[1]), cut(n[2])};
+}
 // Word B | G << 8 | R << 16 | A << 24 (RGB32), R | G << 8 | B << 16 | A << 24
-// (BGR32), or at the destination's own channel positions. f(put) is called
-// with the writer of the pack, a fixed one where the positions are those of
-// RGB32 or BGR32.
-enum Pack : uint8_t { kRgb32, kBgr32, kOwnPositions };
+// (BGR32), at the destination's own channel positions, or at its own
+// fields (positions and sizes). f(put) is called with the writer of the
+// pack, a fixed one where the positions are those of RGB32 or BGR32.
+enum Pack : uint8_t { kRgb32, kBgr32, kOwnPositions, kOwnFields };
 template <class F>
 void WithPut32(const MPPConvContext* ctx, Pack p, const F& f) {
   const u32 alpha = (ctx->pass.alpha & 0xFFu) << 24;
   const u32* s = ctx->dstChanShift;
-  if (p == kRgb32 || (p == kOwnPositions && s[0] == 16 && s[1] == 8 && s[2] == 0)) return f(PutRgb32{alpha});
-  if (p == kBgr32 || (p == kOwnPositions && s[0] == 0 && s[1] == 8 && s[2] == 16)) return f(PutBgr32{alpha});
+  const u32* n = ctx->dstChanBits;
+  const bool own = p == kOwnPositions || (p == kOwnFields && n[0] >= 8 && n[1] >= 8 && n[2] >= 8);
+  if (p == kRgb32 || (own && s[0] == 16 && s[1] == 8 && s[2] == 0)) return f(PutRgb32{alpha});
+  if (p == kBgr32 || (own && s[0] == 0 && s[1] == 8 && s[2] == 16)) return f(PutBgr32{alpha});
+  if (p == kOwnFields) return f(Put32Fields(ctx, ctx->pass.alpha));
   f(Put32At(s[0], s[1], s[2], ctx->pass.alpha));
 }
 
@@ -322,7 +368,7 @@ void YuvToRgbBand(const Call& c, u32 hS, u32 vS, bool centred, Dst dst, const Pu
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
   const Colour8 colour = Colour8Of(c.ctx);
-  const Cols cols = ColsOf(p, c.stepX, centred);
+  const Cols cols = ColsOf(c.ctx, c.stepX, centred);
   const Rows rows = RowsOf(c);
   const uint8_t* yPlane = c.src[0];
   const intptr_t yPitch = c.srcPitch[0];
@@ -376,14 +422,16 @@ inline u32 SrcVShift(const MPPConvContext* ctx) { return ctx->srcVSub[1] - 1; }
 // ---- RGB to RGB ----------------------------------------------------------------
 
 // Three bytes (or, with Bytes = 4, a whole word) of every destination
-// pixel from the source pixel(s) that sampling picks.
+// pixel from the source pixel(s) that sampling picks. Interpolated, the
+// Bytes channels are blended and a fourth byte of a 32-bit source is its
+// top-left sample's (the alpha byte kept as it is).
 template <Sampling S, int Bytes, class PutPixel>
 void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
   const PutPixel put = putAt;
   const MRECT& r = *c.rect;
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPPass& p = c.ctx->pass;
-  const Cols cols = ColsOf(p, c.stepX, centred);
+  const Cols cols = ColsOf(c.ctx, c.stepX, centred);
   const Rows rows = RowsOf(c);
   const intptr_t pitch = c.srcPitch[0];
   const int sb = p.srcPlanes.sampleBytes[0];
@@ -399,8 +447,9 @@ void RgbToRgbBand(const Call& c, bool centred, Dst dst, const PutPixel& putAt) {
       const uint8_t* b = s0 + static_cast<intptr_t>(c1) * sb;
       const uint8_t* e = s1 + static_cast<intptr_t>(c0) * sb;
       const uint8_t* f = s1 + static_cast<intptr_t>(c1) * sb;
-      uint8_t px[Bytes];
+      uint8_t px[4];
       for (int k = 0; k < Bytes; ++k) px[k] = Blend(a[k], b[k], e[k], f[k], fx, ry.fy);
+      if (Bytes == 3) px[3] = sb == 4 ? a[3] : 0;
       put(d, px);
     });
   }
@@ -417,7 +466,7 @@ void RgbToYuvBand(const Call& c, Turn t, const ReadRgb& read) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const MPPConvContext* ctx = c.ctx;
   const ToYuv yuv = ToYuvOf(ctx);
-  const Cols cols = ColsOf(ctx->pass, c.stepX, true);
+  const Cols cols = ColsOf(ctx, c.stepX, true);
   const Rows rows = RowsOf(c);
   const intptr_t pitch = c.srcPitch[0];
   const yuvk::LumaDst luma = yuvk::DstLuma(ctx, c.dst, c.dstPitch, t);

@@ -10,7 +10,7 @@ namespace {
 using u32 = uint32_t;
 using namespace rgbsel;
 
-constexpr u32 kWordBits = 32;
+constexpr u32 kWordBits = kRgb32Bits;
 
 // What every rule below tests, read once.
 struct Case {
@@ -128,7 +128,5 @@ MPPRgbChoice YUV_RGB32_Select(const MPPConvContext* c, const MRECT& band) {
 
 MERR_CODE YUV_RGB32_C_FAST(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
                            uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
-  const MPPRgbChoice choice = YUV_RGB32_Select(ctx, *band);
-  if (choice.member == nullptr) return MERR_UNSUPPORTED;
-  return MPPRunRgbMember(choice.member, choice.unit, band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
+  return MPPRunRgbChoice(YUV_RGB32_Select(ctx, *band), band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
 }

@@ -1,32 +1,26 @@
 // The YUYV_RGB32_FAST group selector: at 1:1 only, 32-bit RGB to packed
 // YUYV (upright, mirrored and in quarter turns where a member exists),
 // BGR32 to NV12 and NV21, and packed YUYV to 32-bit RGB.
-#include "rgb32_kernels.h"
 #include "rgb32_selector.h"
 
 namespace {
 
-using rgb32k::IsBgr32;
-using rgb32k::IsRgb32;
-using rgb32k::kWordBits;
 using u32 = uint32_t;
-using rgb32k::kF;
-using rgb32k::kM;
-using rgb32k::kT;
+using namespace rgbsel;
 
-constexpr u32 kBlock4x4 = 3;
-constexpr MPPRgb32Choice kNone = {-1, nullptr, nullptr, false, 0};
+constexpr u32 kWordBits = kRgb32Bits;
 
-#define OPTA_PICK(row, member) MPPRgb32Choice{row, #member, member, true, 0}
+// Every member of this group is a 1:1 one.
+#define OPTA_PICK(row, member) OPTA_RGB_PICK(row, member, true)
 
-MPPRgb32Choice ToYuyv(const MPPConvContext* c, u32 o) {
+MPPRgbChoice ToYuyv(const MPPConvContext* c, u32 o) {
   const bool b4 = c->blockMode == kBlock4x4;
-  if (IsBgr32(c->srcChanShift)) {
+  if (RedLow(c->srcChanShift)) {
     if (o == 0 && b4) return OPTA_PICK(kYuyvRgb32RowBgrUpright, BGR32toYUYV_Fast_NORESAMPLE);
     if (o == kM && b4) return OPTA_PICK(kYuyvRgb32RowBgrMirrored, BGR32toYUYV_Fast_NORESAMPLE_HFlip);
     return kNone;
   }
-  if (!IsRgb32(c->srcChanShift) || !b4) return kNone;
+  if (!RedHigh(c->srcChanShift) || !b4) return kNone;
   // The flip of a clockwise turn goes in the pitch.
   if ((o & (kT | kM)) == (kT | kM)) return OPTA_PICK(kYuyvRgb32RowRgbTurnedClockwise, RGB32toYUYV_Fast_NORESAMPLE_90);
   if (o == (kM | kF)) return OPTA_PICK(kYuyvRgb32RowRgbHalfTurn, RGB32toYUYV_Fast_NORESAMPLE_180);
@@ -35,9 +29,9 @@ MPPRgb32Choice ToYuyv(const MPPConvContext* c, u32 o) {
   return kNone;
 }
 
-MPPRgb32Choice ToNv(const MPPConvContext* c, u32 o) {
+MPPRgbChoice ToNv(const MPPConvContext* c, u32 o) {
   const MPPPass& p = c->pass;
-  if (!p.dstPlanes.planar || p.srcPlanes.bits != kWordBits || !IsBgr32(c->srcChanShift) || o != 0) return kNone;
+  if (!p.dstPlanes.planar || p.srcPlanes.bits != kWordBits || !RedLow(c->srcChanShift) || o != 0) return kNone;
   const bool b4 = c->blockMode == kBlock4x4;
   if (p.dstPlanes.cls == MPP_CLASS_NV12)
     return b4 ? OPTA_PICK(kYuyvRgb32RowNv12Blocks, RGB32toNV12_Fast_NORESAMPLE_4x4)
@@ -46,11 +40,11 @@ MPPRgb32Choice ToNv(const MPPConvContext* c, u32 o) {
             : OPTA_PICK(kYuyvRgb32RowNv21, RGB32toNV21_Fast_NORESAMPLE);
 }
 
-MPPRgb32Choice FromYuyv(const MPPConvContext* c, u32 o) {
+MPPRgbChoice FromYuyv(const MPPConvContext* c, u32 o) {
   const MPPPass& p = c->pass;
   if (p.srcPlanes.planar || p.dstPlanes.bits != kWordBits || o != 0 || c->blockMode != kBlock4x4) return kNone;
-  if (IsBgr32(c->dstChanShift)) return OPTA_PICK(kYuyvRgb32RowToBgr32, YUYVtoBGR32_Fast_NORESAMPLE);
-  if (IsRgb32(c->dstChanShift)) return OPTA_PICK(kYuyvRgb32RowToRgb32, YUYVtoRGB32_Fast_NORESAMPLE);
+  if (RedLow(c->dstChanShift)) return OPTA_PICK(kYuyvRgb32RowToBgr32, YUYVtoBGR32_Fast_NORESAMPLE);
+  if (RedHigh(c->dstChanShift)) return OPTA_PICK(kYuyvRgb32RowToRgb32, YUYVtoRGB32_Fast_NORESAMPLE);
   return kNone;
 }
 
@@ -58,11 +52,11 @@ MPPRgb32Choice FromYuyv(const MPPConvContext* c, u32 o) {
 
 }  // namespace
 
-MPPRgb32Choice YUYV_RGB32_Select(const MPPConvContext* c) {
+MPPRgbChoice YUYV_RGB32_Select(const MPPConvContext* c) {
   const MPPPass& p = c->pass;
   const u32 S = p.srcPlanes.cls, D = p.dstPlanes.cls;
-  const u32 o = rgb32k::OrientationBits(p);
-  const bool one = rgb32k::UnitSteps(p);
+  const u32 o = Orientation(p);
+  const bool one = OneToOne(p);
   if (!one) return kNone;
   if (c->kind == MPP_KIND_RGB_YUV && S == MPP_CLASS_RGB) {
     if (D == MPP_CLASS_YUYV && !p.dstPlanes.planar)
@@ -76,5 +70,5 @@ MPPRgb32Choice YUYV_RGB32_Select(const MPPConvContext* c) {
 
 MERR_CODE YUYV_RGB32_FAST(const MRECT* band, const int32_t dstPitch[3], const int32_t srcPitch[3],
                           uint8_t* dstPlane[3], uint8_t* srcPlane[3], const MPPConvContext* ctx) {
-  return MPPRunRgb32Choice(YUYV_RGB32_Select(ctx), band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
+  return MPPRunRgbChoice(YUYV_RGB32_Select(ctx), band, dstPitch, srcPitch, dstPlane, srcPlane, ctx);
 }

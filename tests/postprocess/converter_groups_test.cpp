@@ -649,7 +649,7 @@ constexpr int kAllRows = kRowCount + k565RowCount + kPlanarRowCount + kYuyvRowCo
 Chosen Choose(const MPPConvContext* ctx) {
   const MPPYuvChoice yuv = YUV2YUV_Select(ctx);
   if (yuv.member != nullptr) return {yuv.row, yuv.member->name, YUV2YUV_Fast};
-  const MPPRgb565Choice rgb565 = RGB565_Select(ctx);
+  const MPPRgbChoice rgb565 = RGB565_Select(ctx);
   if (rgb565.member != nullptr) return {kRowCount + rgb565.row, rgb565.name, ANY_ANY_C_FAST_R5G6B5};
   int row = kRowCount + k565RowCount;
   const MPPPlanarChoice planar = PlanarResample_Select(ctx);
@@ -1041,7 +1041,7 @@ TEST(Rgb565Group, SourceClipAndTheNearestWordResize) {
     param.rcSrcClip = {2, 0, 6, h};
     MPP_HANDLE handle = nullptr;
     ASSERT_EQ(MPPCreate(&di, &si, &param, &handle), MERR_NONE);
-    const MPPRgb565Choice chosen = RGB565_Select(static_cast<MPPHandleRecord*>(handle)->pPasses[0]->ctx);
+    const MPPRgbChoice chosen = RGB565_Select(static_cast<MPPHandleRecord*>(handle)->pPasses[0]->ctx);
     ASSERT_NE(chosen.name, nullptr);
     EXPECT_STREQ(chosen.name, resample ? "RGB2RGBFast_R5G6B5" : "RGB2RGBFast_R5G6B5_N_Resize");
     Picture dst = Make(MPAF_RGB16_R5G6B5, dw, h, 0, 2);

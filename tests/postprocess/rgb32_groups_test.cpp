@@ -98,15 +98,15 @@ const Image* g_colour = nullptr;
 constexpr int kAllRows = kYuyvRgb32RowCount + kRgb32RowCount;
 
 struct Chosen {
-  MPPRgb32Choice choice;
+  MPPRgbChoice choice;
   int row;
 };
 
 // The two groups in chain order: YUYV_RGB32_FAST, then ANY_ANY_C_FAST_RGB32.
 Chosen Choose(const MPPConvContext* ctx) {
-  const MPPRgb32Choice yuyv = YUYV_RGB32_Select(ctx);
+  const MPPRgbChoice yuyv = YUYV_RGB32_Select(ctx);
   if (yuyv.member != nullptr) return {yuyv, yuyv.row};
-  const MPPRgb32Choice rgb = RGB32_Select(ctx);
+  const MPPRgbChoice rgb = RGB32_Select(ctx);
   return {rgb, rgb.member != nullptr ? kYuyvRgb32RowCount + rgb.row : -1};
 }
 
@@ -214,11 +214,11 @@ MERR_CODE Hook(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint8_t
                MPPPass* pass) {
   const MPPConvContext* ctx = pass->ctx;
   const Chosen chosen = Choose(ctx);
-  const MPPRgb32Choice& c = chosen.choice;
+  const MPPRgbChoice& c = chosen.choice;
   if (c.member == nullptr || g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
   if (c.unit && (ctx->pass.stepX != 0x10000u || ctx->pass.stepY != 0x10000u)) ADD_FAILURE() << c.name;
   if (g_run == Run::kGroup) {
-    const MERR_CODE r = MPPRunRgb32Choice(c, b, dp, sp, dst, src, ctx);
+    const MERR_CODE r = MPPRunRgbChoice(c, b, dp, sp, dst, src, ctx);
     if (r != MERR_NONE) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
     g_rows.insert(chosen.row);
     g_members.insert(c.name);
@@ -469,7 +469,7 @@ TEST(Rgb32Groups, Selections) {
     param.dwBlockMode = k.block;
     MPP_HANDLE h = nullptr;
     ASSERT_EQ(MPPCreate(&di, &si, &param, &h), MERR_NONE);
-    const MPPRgb32Choice c = Choose(static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx).choice;
+    const MPPRgbChoice c = Choose(static_cast<MPPHandleRecord*>(h)->pPasses[0]->ctx).choice;
     EXPECT_STREQ(c.name, k.member) << std::hex << k.src << "->" << k.dst << " o" << k.orientation << " b"
                                    << k.block;
     MPPDestroy(h);

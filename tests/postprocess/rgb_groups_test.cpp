@@ -253,7 +253,7 @@ void Model(const MRECT* b, const int32_t dp[3], uint8_t* dst[3], uint8_t* const 
 
 enum class Run { kGroup, kGeneric, kModel, kForced };
 Run g_run = Run::kGroup;
-MPPRgbChoice g_forced = {0, "forced", nullptr, false};  // the member Run::kForced calls
+MPPRgbChoice g_forced = {0, "forced", nullptr, false, 0};  // the member Run::kForced calls
 std::set<int> g_rows;  // 24-bit rows, then the 32-bit rows after them
 std::set<std::string> g_members, g_calledNow;
 
@@ -276,7 +276,7 @@ MERR_CODE Convert(const MRECT* b, const int32_t dp[3], const int32_t sp[3], uint
   const MPPConvContext* ctx = pass->ctx;
   if (g_run == Run::kGeneric) return ANY_ANY_C_SLOW(b, dp, sp, dst, src, ctx);
   if (g_run == Run::kForced) {
-    EXPECT_EQ(MPPRunRgbMember(g_forced.member, g_forced.unit, b, dp, sp, dst, src, ctx), MERR_NONE);
+    EXPECT_EQ(MPPRunRgbChoice(g_forced, b, dp, sp, dst, src, ctx), MERR_NONE);
     return MERR_NONE;
   }
   const Chosen k = Choose(ctx, *b);
@@ -518,7 +518,7 @@ TEST(RgbGroups, SelectionEdgeCases) {
 // would call it).
 Image ForcedRun(MPPRgbMember member, bool unit, uint32_t src, uint32_t dst, int32_t dw, int32_t dh, MPP_PARAM p,
                 Image& in) {
-  g_forced = {0, "forced", member, unit};
+  g_forced = {0, "forced", member, unit, 0};
   MPP_IMAGEINFO di = {dst, dw, dh, nullptr}, si = {src, in.w, in.h, nullptr};
   MPP_HANDLE h = nullptr;
   EXPECT_EQ(MPPCreate(&di, &si, &p, &h), MERR_NONE);
