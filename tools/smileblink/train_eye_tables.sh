@@ -3,8 +3,10 @@
 # background windows, faces and eye patches through the library's face
 # detector and the blink detector's own regions (LFW photos, their small and
 # dim copies, SMILEsmileD crops and the talking-head clip's frames outside
-# the held-out span 70-114), eye windows labelled with the teacher's points,
-# the checked closed-eye list and the clip's labels, then two rounds of
+# the held-out span 70-114, and with EYE_VIDEO_DIR the training face
+# videos' labelled faces), eye windows labelled with the teacher's points,
+# the checked closed-eye list, the clip's and the videos' labels (a
+# half-open lid counts as closed), then two rounds of
 # the two tables, 3 threads each (EYE_THREADS):
 #   round 0 (WORK_DIR/round0): the tables from those windows alone;
 #   round 1 (WORK_DIR): again, with the windows of the training eyes that
@@ -41,7 +43,10 @@ EYE_CLOSED_NEAR_JITTER=100
 # levels), EYE_SQUEEZE_JITTER more framings of each closed eye squeezed shut
 # as in a broad smile, EYE_MINED_LIMIT mined windows a stage in round 1,
 # EYE_OPEN_HIT for OPEN_HIT, EYE_CLIP_SHUT_JITTER extra framings of each
-# shut eye of the clip's training frames.
+# shut eye of the clip's training frames. EYE_VIDEO_DIR (the folder of
+# video_eye_states.py frames, whose crops the teacher labelled as
+# TEACHER_DIR/video_faces.tsv), EYE_VIDEO_HALF, EYE_VIDEO_SHUT_JITTER and
+# EYE_VIDEO_AROUND reach prepare_face_eye_windows.py.
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
