@@ -1,9 +1,9 @@
 #!/bin/bash
 # The one command that remakes the blink detector's eye tables from the
 # shared data: builds build/train (Release), cuts the face videos' labelled
-# frames (video_eye_states.py frames), labels the face sets and the videos'
-# face crops with the landmark teacher (teacher/label_all.sh and the
-# video_faces set), trains both tables (train_eye_tables.sh with the
+# frames (video_eye_states.py frames), labels LFW, the SMILEsmileD crops,
+# the talking-head clip and the videos' face crops with the landmark
+# teacher (teacher/label_faces.mjs), trains both tables (train_eye_tables.sh with the
 # training videos), judges them on the face videos (video_eye_states.py
 # measure: WORK_DIR/video_figures.txt) and on every evaluation list
 # (eval_eye_tables.sh: WORK_DIR/eval.txt), and with --install copies them
@@ -51,18 +51,28 @@ video_frames() {
   [ -f "$work/videos/faces.tsv" ] || $py "$here/video_eye_states.py" frames "$data" "$work/videos"
 }
 
+# The sets the eye trainer reads (label_all.sh labels the smile trainer's
+# GENKI-4K and the CMU photos too), in shards; a set with a .done file is
+# complete. The talking-head clip's frames are cut as label_all.sh cuts them.
 label() {
-  LABEL_JOBS=$threads sh "$here/teacher/label_all.sh" --work "$teacher" "$data"
-  [ -f "$teacher/video_faces.done" ] && return 0
-  local k=0
-  while [ $k -lt "$threads" ]; do
-    node "$here/teacher/label_faces.mjs" video_faces --images "$work/videos/crops" --out "$teacher" \
-      --shard $k/$threads 2>> "$teacher/video_faces.log" &
-    k=$((k + 1))
+  [ -d "$here/teacher/node_modules" ] || (cd "$here/teacher" && npm ci --no-audit --no-fund)
+  mkdir -p "$teacher/frames"
+  [ -f "$teacher/frames/frame274.ppm" ] ||
+    ffmpeg -v error -y -i "$data/bursts/talking_head_640x360.mp4" -fps_mode passthrough \
+      -start_number 0 "$teacher/frames/frame%03d.ppm"
+  local set k
+  for set in talking_head lfw smilesmiled video_faces; do
+    [ -f "$teacher/$set.done" ] && continue
+    k=0
+    while [ $k -lt "$threads" ]; do
+      node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" \
+        --images "$work/videos/crops" --shard $k/$threads 2>> "$teacher/$set.log" &
+      k=$((k + 1))
+    done
+    wait
+    node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" --images "$work/videos/crops" \
+      2>> "$teacher/$set.log"
   done
-  wait
-  node "$here/teacher/label_faces.mjs" video_faces --images "$work/videos/crops" --out "$teacher" \
-    2>> "$teacher/video_faces.log"
 }
 
 train() {

@@ -79,7 +79,10 @@ OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # faces (listed in closed_eye_faces.txt) and every SSD_OPEN_EVERY-th other
 # face go in all the same, cut with the box the detector gives about the
 # eyes (CLIP_BOX) where it misses them: small, soft faces of many people.
-SETS = ('lfw', 'genki4k', 'smilesmiled')
+# GENKI-4K's crops are left out (EYE_SETS adds them back): the detector
+# misses almost all of them, and the teacher needs about 20 minutes on four
+# cores to label them.
+SETS = tuple(os.environ.get('EYE_SETS', 'lfw smilesmiled').split())
 SSD_OPEN_EVERY = 10
 # Windows around each closed eye (per level) kept as negatives of the open
 # table, and the share of the closed eyes' extra framings made soft and dim.
