@@ -32,14 +32,7 @@ teacher=$work/teacher-labels
 exec > >(tee -a "$work/run.log") 2>&1
 
 t0=$(date +%s)
-step() {
-  local name=$1 start
-  shift
-  start=$(date +%s)
-  echo "== $name"
-  "$@"
-  echo "== $name: $(( $(date +%s) - start )) s"
-}
+. "$here/timed_steps.sh"
 
 build_tools() {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
