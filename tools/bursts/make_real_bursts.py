@@ -36,6 +36,11 @@ from blur_oracle import cell_measure  # noqa: E402
 CLIP = 'bursts/talking_head_640x360.mp4'
 STREET = 'bursts/street_frames_320x240'
 LFW = 'faces/lfw'
+# The face videos (video:<file name without .mp4>:<frame>, frames numbered as
+# OpenCV reads them) and their eye labels: a video photo's eyes column must
+# agree with the label of its face 0 there.
+VIDEOS = 'videos'
+VIDEO_LABELS = 'videos/eye_states.csv'
 
 # Centre and side (pixels) of the speaker's face in the clip frames that
 # the composite bursts cut the face from, found once with the data set's
@@ -113,6 +118,9 @@ class Sources:
         self.clip = None
         self.street = None
         self.street_motion = {}
+        self.video = {}
+        self.video_wanted = {}  # name -> frame numbers the bursts use
+        self.video_labels = None
 
     def clip_frame(self, n):
         if self.clip is None:
@@ -126,6 +134,46 @@ class Sources:
         if not 0 <= n < len(self.clip):
             fail('the clip has no frame %d' % n)
         return self.clip[n]
+
+    def video_frame(self, name, n):
+        """Frame n of a video; the frames of every burst are read in one pass
+        (want_video names them), and only those are kept."""
+        if name not in self.video:
+            path = os.path.join(self.data, VIDEOS, name + '.mp4')
+            if not os.path.exists(path):
+                fail('no video %s' % name)
+            wanted = self.video_wanted.get(name, set()) | {n}
+            cap = cv2.VideoCapture(path)
+            self.video[name] = {}
+            k = 0
+            while k <= max(wanted):
+                ok, frame = cap.read()
+                if not ok:
+                    break
+                if k in wanted:
+                    self.video[name][k] = frame
+                k += 1
+        if n not in self.video[name]:
+            fail('the video %s has no frame %d' % (name, n))
+        return self.video[name][n]
+
+    def want_video(self, burst):
+        for bg, _face, _eyes, _focus, _blur in burst.photos:
+            kind, arg = parse_source(bg)
+            if kind == 'video':
+                name, _, n = arg.rpartition(':')
+                self.video_wanted.setdefault(name, set()).add(int(n))
+
+    def video_eyes(self, name, n):
+        """The labelled eye state of face 0 in frame n of a video (None: not labelled)."""
+        if self.video_labels is None:
+            self.video_labels = {}
+            with open(os.path.join(self.data, VIDEO_LABELS)) as f:
+                for line in f.read().split('\n')[1:]:
+                    p = line.split(',')
+                    if len(p) == 4 and p[2] == '0':
+                        self.video_labels[(p[0][:-4], int(p[1]))] = p[3]
+        return self.video_labels.get((name, n))
 
     def street_names(self):
         if self.street is None:
@@ -163,8 +211,10 @@ def step_motion(f0, f1):
 
 def parse_source(text):
     kind, _, arg = text.partition(':')
-    if kind not in ('clip', 'street', 'lfw') or not arg:
+    if kind not in ('clip', 'street', 'lfw', 'video') or not arg:
         fail('cannot read source "%s"' % text)
+    if kind == 'video' and (':' not in arg or not arg.rpartition(':')[2].isdigit()):
+        fail('cannot read source "%s": video:<name>:<frame>' % text)
     return kind, arg
 
 
@@ -204,8 +254,12 @@ def skin_tint(grey):
 
 def composite(src, burst, bg_text, face_text, first_bg):
     kind, arg = parse_source(bg_text)
-    if kind == 'clip':
-        frame = src.clip_frame(int(arg)).copy()
+    if kind in ('clip', 'video'):
+        if kind == 'clip':
+            frame = src.clip_frame(int(arg)).copy()
+        else:
+            name, _, n = arg.rpartition(':')
+            frame = src.video_frame(name, int(n)).copy()
         if face_text != '-':
             fail('%s: faces go into street frames only' % burst.name)
         return frame
@@ -338,15 +392,24 @@ def write_burst(src, burst, out_dir, labels_path):
         if f.endswith('.jpg'):
             os.remove(os.path.join(d, f))
     first_bg = None
-    for i, (bg, face, _eyes, _focus, blur) in enumerate(burst.photos):
+    for i, (bg, face, eyes, _focus, blur) in enumerate(burst.photos):
         kind, arg = parse_source(bg)
         if kind == 'street' and first_bg is None:
             first_bg = int(arg)
+        if kind == 'video':
+            name, _, n = arg.rpartition(':')
+            if src.video_eyes(name, int(n)) != eyes:
+                fail('%s: photo %d shows eyes %s, the video\'s label says %s' %
+                     (burst.name, i, eyes, src.video_eyes(name, int(n))))
         frame = apply_blur(composite(src, burst, bg, face, first_bg), blur)
         with open(os.path.join(d, 'photo_%02d.jpg' % i), 'wb') as f:
             f.write(camera_jpeg(frame, burst.thumbnail))
     with open(labels_path) as f, open(os.path.join(d, 'labels'), 'w') as g:
         g.write(f.read())
+
+
+def uses_video(burst):
+    return any(parse_source(p[0])[0] == 'video' for p in burst.photos)
 
 
 def main():
@@ -367,6 +430,13 @@ def main():
         return 0
     os.makedirs(args.out, exist_ok=True)
     src = Sources(args.data)
+    if not os.path.exists(os.path.join(args.data, VIDEO_LABELS)):
+        skipped = [b.name for b, _ in bursts if uses_video(b)]
+        if skipped:
+            print('no face videos under %s: %s not written' % (args.data, ', '.join(skipped)))
+        bursts = [(b, p) for b, p in bursts if not uses_video(b)]
+    for b, _ in bursts:
+        src.want_video(b)
     for b, p in bursts:
         write_burst(src, b, args.out, p)
         print('%s: %d photos, acceptable %s' % (b.name, len(b.photos), b.acceptable))

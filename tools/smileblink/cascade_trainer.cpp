@@ -24,6 +24,9 @@
 //             the stages after the second.
 //   EYE_MINED_LIMIT=n (environment): mined windows taken as negatives a
 //             stage (default 16,000).
+//   EYE_SEED=n (environment): stage s draws its feature pool from seed
+//             n + s (default 1000), to see how much a change of seeds moves
+//             the tables.
 //   confirm_{closed,open}_{pos,neg}.{u8,fac} in the work dir, when present
 //             (smileblink_eye_confirm): the windows the search confirms
 //             at the next level, scored with the scan level's factors;
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
     plan.maxFeatures = {30, 45, 60, 80, 90, 100, 100, 100, 100, 100};
     plan.hitRate = std::vector<double>(10, hitRate);
   }
+  if (const char* seed = std::getenv("EYE_SEED")) plan.seedBase = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
   if (const char* budget = std::getenv("EYE_FEATURE_BUDGET")) {
     const double x = std::atof(budget);
     for (size_t s = 2; x > 0 && s < plan.maxFeatures.size(); ++s)

@@ -14,13 +14,17 @@ Steps:
       frames outside the held-out span, runs the cut tool on them (in
       shards, one process each) and keeps its faces and levels; faces of
       the clip and of SMILEsmileD that the detector misses are cut with
-      the box it gives about the eyes (CLIP_BOX).
+      the box it gives about the eyes (CLIP_BOX). With EYE_VIDEO_DIR (the
+      folder video_eye_states.py frames wrote) also every labelled face of
+      the training face videos that the landmark teacher put points on
+      (<teacher>/video_faces.tsv, from that folder's crops).
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
       (closed: listed in closed_eye_faces.txt beside this script, checked
       by eye; open: not listed, and the teacher's eye aspect ratio at least
       OPEN_EAR on both eyes, which leaves out the low tail where the closed
-      eyes hide; clip frames: talking_head_eye_labels.txt), splits the
+      eyes hide; clip frames: talking_head_eye_labels.txt; video faces: their
+      hand labels, a half-open lid counted as closed), splits the
       faces (held out: LFW photos 5000-5399 by name, a quarter of the
       closed-eye faces of every set and of the SMILEsmileD faces, by
       name), and writes
@@ -43,6 +47,7 @@ needs. Windows of the same patches with the centre off by more than 4.5
 pixels or the scale off by more than 35 % are negatives (brows, lids,
 corners, frames and hair: what the scan meets around an eye).
 """
+import csv
 import glob
 import hashlib
 import os
@@ -74,7 +79,10 @@ OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # faces (listed in closed_eye_faces.txt) and every SSD_OPEN_EVERY-th other
 # face go in all the same, cut with the box the detector gives about the
 # eyes (CLIP_BOX) where it misses them: small, soft faces of many people.
-SETS = ('lfw', 'genki4k', 'smilesmiled')
+# GENKI-4K's crops are left out (EYE_SETS adds them back): the detector
+# misses almost all of them, and the teacher needs about 20 minutes on four
+# cores to label them.
+SETS = tuple(os.environ.get('EYE_SETS', 'lfw smilesmiled').split())
 SSD_OPEN_EVERY = 10
 # Windows around each closed eye (per level) kept as negatives of the open
 # table, and the share of the closed eyes' extra framings made soft and dim.
@@ -92,7 +100,7 @@ CLIP_OPEN_JITTER = int(os.environ.get('EYE_CLIP_OPEN_JITTER', -1))
 # frame, and the open table, tried first, must not answer there.
 CLOSED_NEAR_JITTER = int(os.environ.get('EYE_CLOSED_NEAR_JITTER', 0))
 # Sets whose faces the detector misses are cut with the box about the eyes.
-EYE_BOX_SETS = ('clip', 'smilesmiled')
+EYE_BOX_SETS = ('clip', 'smilesmiled', 'video')
 # The talking-head clip: its speaker's eyes, labelled by eye per frame in
 # talking_head_eye_labels.txt beside this script. Frames 70-114 (a blink
 # and its surroundings, cut by the blink clip test) are held out by time
@@ -105,6 +113,17 @@ CLIP_HELD_OUT = range(70, 115)
 # 2.17 x that distance. Frames where the detector misses the speaker are
 # cut with this box.
 CLIP_BOX = (0.02, 0.57, 2.17)
+# The face videos' training faces (video_eye_states.py frames writes them
+# into EYE_VIDEO_DIR; the validation videos are never there). Their eyes
+# are labelled by hand: open, half open (an upper lid over a third of the
+# iris or more) or closed. A half-open lid counts as closed
+# (EYE_VIDEO_HALF=closed), or is left out (skip). Each shut or half-open
+# eye gets VIDEO_SHUT_JITTER more framings and VIDEO_AROUND windows around
+# it per level as negatives of the open table; every open eye is used.
+VIDEO_DIR = os.environ.get('EYE_VIDEO_DIR', '')
+VIDEO_HALF = os.environ.get('EYE_VIDEO_HALF', 'closed')
+VIDEO_SHUT_JITTER = int(os.environ.get('EYE_VIDEO_SHUT_JITTER', 10))
+VIDEO_AROUND = int(os.environ.get('EYE_VIDEO_AROUND', 30))
 # LFW photos also copied small, soft and dim as in a video frame (faces of
 # about 45 and 78 pixels, blurred, darkened, noisy, JPEG-compressed): every
 # closed-eye photo and every DIM_OPEN_EVERY-th other one.
@@ -156,9 +175,11 @@ def nominal_lfw_rows(data):
 
 
 def teacher_rows(data, teacher, name):
+    # In file order: the teacher's shards append their rows as they finish,
+    # and the row number picks the copies and the sampled crops below.
     tsv = os.path.join(teacher, name + '.tsv')
     if os.path.exists(tsv):
-        return read_teacher(tsv)
+        return sorted(read_teacher(tsv), key=lambda r: r['file'])
     if name == 'lfw':
         print('no teacher labels for lfw yet: its fixed framing')
         return nominal_lfw_rows(data)
@@ -202,6 +223,36 @@ def clip_meta(data, teacher, out):
         if int(os.path.basename(f)[1:4]) - 1 in CLIP_HELD_OUT:
             os.remove(f)
     return meta
+
+
+def video_faces(teacher):
+    """The training videos' labelled faces with teacher points: a dict
+    crop key -> (state, frame image, the DNN face box x, y, w, h, the 68
+    points in the frame's pixels). The teacher's face must be the labelled
+    one: its centre inside the DNN box."""
+    out = {}
+    tsv = os.path.join(teacher, 'video_faces.tsv')
+    if not VIDEO_DIR or not os.path.exists(tsv):
+        return out
+    rows = {}
+    with open(os.path.join(VIDEO_DIR, 'faces.tsv')) as f:
+        for r in csv.DictReader(f, delimiter='\t'):
+            if r['split'] == 'train':
+                rows[(r['video'][:-4], int(r['frame']), int(r['face']))] = r
+    for t in read_teacher(tsv):
+        stem, frame, face, offs = t['file'].split('__')
+        r = rows.get((stem, int(frame), int(face)))
+        if r is None or t['score'] < 0.5:
+            continue
+        ox, oy = (float(v) for v in offs.split('_'))
+        lm = t['lm'] + np.array([ox, oy])
+        box = [float(r[k]) for k in ('x', 'y', 'w', 'h')]
+        tb = t['box']
+        cx, cy = tb[0] + ox + tb[2] / 2, tb[1] + oy + tb[3] / 2
+        if not (box[0] <= cx <= box[0] + box[2] and box[1] <= cy <= box[1] + box[3]):
+            continue
+        out[t['file']] = (r['state'], r['image'], box, lm)
+    return out
 
 
 def video_like(img, rng):
@@ -287,6 +338,10 @@ def faces_step(data, teacher, tool, out, shards):
                     parent = len(meta) - 1
     clip = clip_meta(data, teacher, out)
     meta += clip
+    videos = video_faces(teacher)
+    for key in sorted(videos):
+        _, img, box, lm = videos[key]
+        meta.append(('video', key, img, box, lm, 1.0, 0, None))
     np.save(os.path.join(out, 'meta.npy'), np.array(meta, dtype=object), allow_pickle=True)
     # Pass 1: the face detector on every photo but the shrunk copies.
     run_shards(tool, out, 'shard', [(i, m) for i, m in enumerate(meta) if m[5] >= 1.0], shards, {})
@@ -314,8 +369,8 @@ def faces_step(data, teacher, tool, out, shards):
             x, y, w, h = eye_box(m[4])[0]
             given[i] = [int(round(x)), int(round(y)), int(round(x + w)), int(round(y + h))]
     run_shards(tool, out, 'given', [(i, meta[i]) for i in sorted(given)], 1, given)
-    print(len(meta), 'teacher faces written (%d clip frames); %d cut with the box about the eyes' %
-          (len(clip), len(given)))
+    print(len(meta), 'teacher faces written (%d clip frames, %d video faces); %d cut with the box about the eyes' %
+          (len(clip), len(videos), len(given)))
 
 
 def load_cut(out):
@@ -529,6 +584,9 @@ def windows_step(data, teacher, out, closeups):
         for r in read_teacher(tsv):
             points[('clip', 'frame%03d' % int(r['file']))] = r['lm']
     labels = clip_labels()
+    videos = video_faces(teacher)
+    for key, v in videos.items():
+        points[('video', key)] = v[3]
     for name in SETS:
         tsv = os.path.join(teacher, name + '.tsv')
         if os.path.exists(tsv):
@@ -541,6 +599,7 @@ def windows_step(data, teacher, out, closeups):
     open_other, closed_other = [], []
     valid, valid_dim, valid_ssd = [], [], []
     clip_used = {0: 0, 1: 0}
+    video_used = {'open': 0, 'half': 0, 'closed': 0}
     montage = []
     states = {'open': 0, 'closed': 0, 'mixed': 0}
     mine = []
@@ -555,7 +614,12 @@ def windows_step(data, teacher, out, closeups):
         ok = all(8 <= p.mean(axis=0)[0] <= 52 and 8 <= p.mean(axis=0)[1] <= 52 for p in pts)
         inside += ok
         clip = name == 'clip'
-        if clip:
+        video = name == 'video'
+        if video:
+            state = videos[file][0]
+            closed_face = state == 'closed' or (state == 'half' and VIDEO_HALF == 'closed')
+            open_face = state == 'open'
+        elif clip:
             # The clip's labels were set by looking at the frames; unlabelled
             # frames (turned heads, half-shut lids) are left out.
             state = labels.get(int(file[5:]), -1)
@@ -564,7 +628,7 @@ def windows_step(data, teacher, out, closeups):
             closed_face = (name, os.path.basename(file)) in closed_faces
             open_face = not closed_face and min(ears) >= OPEN_EAR
         states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
-        if not clip and held_out(name, file, closed_face, lfw_valid):
+        if not clip and not video and held_out(name, file, closed_face, lfw_valid):
             if closed_face or open_face:
                 line = '%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,))
                 (valid_ssd if name == 'smilesmiled' else valid_dim if scale in DIM_SCALES else valid).append(line)
@@ -577,6 +641,8 @@ def windows_step(data, teacher, out, closeups):
             continue
         if clip:
             clip_used[1 if open_face else 0] += 1
+        if video:
+            video_used[videos[file][0]] += 1
         # Every training eye, for smileblink_eye_miner's scan through tables
         # (and smileblink_eye_confirm's confirmation windows): its centre and
         # corner distance in the 60 x 60 patch's pixels follow the state.
@@ -589,7 +655,7 @@ def windows_step(data, teacher, out, closeups):
             levels = lv[e * PER_EYE:(e + 1) * PER_EYE]
             # Open eyes are many: a sample of them, with fewer negatives each
             # (the clip's open eyes all, beside its few shut ones).
-            if state == 'open' and not clip and rng.random() > 0.35:
+            if state == 'open' and not clip and not video and rng.random() > 0.35:
                 continue
             if clip:
                 # The clip's eyes: all windows around a shut eye are
@@ -599,13 +665,17 @@ def windows_step(data, teacher, out, closeups):
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, 600 if state == 'closed' else 6, tol)
                 extra = CLIP_SHUT_JITTER if state == 'closed' else CLIP_OPEN_JITTER
                 pos += jittered_windows(level_images(levels)[0], pts[e], rng, extra, SOFT_SHARE, tol=tol)
+            elif video and state == 'closed':
+                pos, neg, other = cut_windows(levels, pts[e], rng, 20, VIDEO_AROUND, CLOSED_TOL)
+                pos += jittered_windows(level_images(levels)[0], pts[e], rng, VIDEO_SHUT_JITTER, SOFT_SHARE,
+                                        tol=CLOSED_TOL)
             elif state == 'closed':
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, CLOSED_AROUND, CLOSED_TOL)
             else:
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, 2)
             if state == 'closed':
                 # Closed eyes are few: many more framings of each.
-                if not clip:
+                if not clip and not video:
                     pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE, tol=CLOSED_TOL)
                 if SQUEEZE_JITTER > 0:
                     # Its own generator, so the other windows stay as they were.
@@ -629,6 +699,9 @@ def windows_step(data, teacher, out, closeups):
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
     print('clip frames trained on: %d shut, %d open' % (clip_used[0], clip_used[1]))
+    print('video faces trained on: %d closed, %d half open%s, %d open' %
+          (video_used['closed'], video_used['half'], '' if VIDEO_HALF == 'closed' else ' (left out)',
+           video_used['open']))
     # Close-ups, framed and softened like the face eyes; the background
     # negatives of prepare_eye_windows.py.
     cu_closed = closeup_windows(data, 'Closed', rng, 8)

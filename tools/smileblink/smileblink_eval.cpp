@@ -8,9 +8,10 @@
 //       detector judges a window: closed stages 1-2 gate, the open table at
 //       (2, 2), then closed stages 3 on.
 //   smileblink_eval blink <list>
-//       lines "<image.pgm> <left> <top> <right> <bottom> <label>", label 1
-//       open, 0 closed (any other value: unlabelled); prints each verdict
-//       (1 open, 0 closed, -1 undetermined) and the confusion.
+//       lines "<image> <left> <top> <right> <bottom> <label>" (grey PGM, or
+//       colour PPM judged on its luma), label 1 open, 0 closed, 2 half open
+//       (any other value: unlabelled); prints each verdict (1 open,
+//       0 closed, -1 undetermined) and the confusion.
 //   smileblink_eval depth <windows.u8>
 //       for each 24 x 17 window, how many stages of each table it passes:
 //       "<closed stages> <open stages>" (the open count only when the
@@ -30,6 +31,7 @@
 
 #include "platform/qsvl_offscreen.h"
 #include "cascade_table_writer.h"
+#include "netpbm_image.h"
 #include "cascade_tables.h"
 #include "cascade_window_eval.h"
 #include "qf_numeric.h"
@@ -149,19 +151,6 @@ int Depths(const char* path) {
   return 0;
 }
 
-bool ReadPgm(const std::string& path, int* w, int* h, std::vector<uint8_t>* px) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  if (!(f >> magic >> *w >> *h >> maxv) || magic != "P5" || maxv != 255 || *w < 1 || *h < 1 ||
-      *w > 20000 || *h > 20000)
-    return false;
-  f.get();
-  px->resize(static_cast<size_t>(*w) * *h);
-  f.read(reinterpret_cast<char*>(px->data()), static_cast<std::streamsize>(px->size()));
-  return static_cast<size_t>(f.gcount()) == px->size();
-}
-
 // A one-stage open-eye table that rejects every window, for judging the
 // closed-eye table alone ("blink-closed-only").
 std::vector<uint32_t>& RejectingOpenTable() {
@@ -194,8 +183,9 @@ int Blink(const char* listPath) {
     std::fprintf(stderr, "blink engine does not start (tables missing?)\n");
     return 1;
   }
-  // confusion[truth][verdict]: truth 0 closed, 1 open; verdict 0 closed, 1 open, 2 undetermined
-  long confusion[2][3] = {};
+  // confusion[truth][verdict]: truth 0 closed, 1 open, 2 half open; verdict
+  // 0 closed, 1 open, 2 undetermined
+  long confusion[3][3] = {};
   std::ifstream list(listPath);
   std::string line;
   while (std::getline(list, line)) {
@@ -204,12 +194,13 @@ int Blink(const char* listPath) {
     MRECT face{};
     int label = -1;
     if (!(in >> path >> face.left >> face.top >> face.right >> face.bottom >> label)) continue;
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    if (!ReadPgm(path, &w, &h, &px)) {
-      std::fprintf(stderr, "%s: not a grey PGM\n", path.c_str());
+    smileblink_tools::NetpbmImage image;
+    if (!smileblink_tools::ReadNetpbm(path, &image)) {
+      std::fprintf(stderr, "%s: not a PGM or PPM image\n", path.c_str());
       continue;
     }
+    const int w = image.width, h = image.height;
+    std::vector<uint8_t>& px = image.luma;
     QSVL_OFFSCREEN img{};
     img.u32PixelArrayFormat = QSVL_FORMAT_GRAY;
     img.i32Width = w;
@@ -227,12 +218,14 @@ int Blink(const char* listPath) {
     } else {
       std::printf("%s %d %d\n", path.c_str(), label, value);
     }
-    if ((label == 0 || label == 1) && value >= -1) confusion[label][value == 0 ? 0 : value == 1 ? 1 : 2]++;
+    if (label >= 0 && label <= 2 && value >= -1) confusion[label][value == 0 ? 0 : value == 1 ? 1 : 2]++;
   }
   QSBD_UninitBlinkEngine_ForTarmin(engine);
   std::printf("truth -> closed / open / undetermined\n");
   std::printf("  closed: %ld / %ld / %ld\n", confusion[0][0], confusion[0][1], confusion[0][2]);
   std::printf("  open:   %ld / %ld / %ld\n", confusion[1][0], confusion[1][1], confusion[1][2]);
+  if (confusion[2][0] + confusion[2][1] + confusion[2][2] > 0)
+    std::printf("  half:   %ld / %ld / %ld\n", confusion[2][0], confusion[2][1], confusion[2][2]);
   const double rc = confusion[0][0] / double(std::max(1L, confusion[0][0] + confusion[0][1]));
   const double ro = confusion[1][1] / double(std::max(1L, confusion[1][0] + confusion[1][1]));
   const long all = confusion[0][0] + confusion[0][1] + confusion[0][2] + confusion[1][0] + confusion[1][1] + confusion[1][2];

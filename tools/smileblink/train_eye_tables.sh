@@ -3,8 +3,10 @@
 # background windows, faces and eye patches through the library's face
 # detector and the blink detector's own regions (LFW photos, their small and
 # dim copies, SMILEsmileD crops and the talking-head clip's frames outside
-# the held-out span 70-114), eye windows labelled with the teacher's points,
-# the checked closed-eye list and the clip's labels, then two rounds of
+# the held-out span 70-114, and with EYE_VIDEO_DIR the training face
+# videos' labelled faces), eye windows labelled with the teacher's points,
+# the checked closed-eye list, the clip's and the videos' labels (a
+# half-open lid counts as closed), then two rounds of
 # the two tables, 3 threads each (EYE_THREADS):
 #   round 0 (WORK_DIR/round0): the tables from those windows alone;
 #   round 1 (WORK_DIR): again, with the windows of the training eyes that
@@ -33,6 +35,9 @@ py=/usr/bin/python3
 tools=$(dirname "$0")
 bin=$build/tools/smileblink
 CLOSED_HIT=0.99 CLOSED_BUDGET=1.8 OPEN_HIT=${EYE_OPEN_HIT:-0.88} threads=${EYE_THREADS:-3}
+# Round 1's open table (the one that ships) may keep another share than
+# round 0's, whose tables only choose the mined windows.
+FINAL_OPEN_HIT=${EYE_FINAL_OPEN_HIT:-$OPEN_HIT}
 # Windows beside each closed eye, soft and dim, as open-table negatives.
 EYE_CLOSED_NEAR_JITTER=100
 # Settings tried beside the committed ones (the defaults reproduce them):
@@ -40,8 +45,11 @@ EYE_CLOSED_NEAR_JITTER=100
 # scale (a video frame's shut eyes are smaller than framed at the scan
 # levels), EYE_SQUEEZE_JITTER more framings of each closed eye squeezed shut
 # as in a broad smile, EYE_MINED_LIMIT mined windows a stage in round 1,
-# EYE_OPEN_HIT for OPEN_HIT, EYE_CLIP_SHUT_JITTER extra framings of each
-# shut eye of the clip's training frames.
+# EYE_OPEN_HIT for OPEN_HIT (EYE_FINAL_OPEN_HIT for round 1's alone), EYE_CLIP_SHUT_JITTER extra framings of each
+# shut eye of the clip's training frames. EYE_VIDEO_DIR (the folder of
+# video_eye_states.py frames, whose crops the teacher labelled as
+# TEACHER_DIR/video_faces.tsv), EYE_VIDEO_HALF, EYE_VIDEO_SHUT_JITTER and
+# EYE_VIDEO_AROUND reach prepare_face_eye_windows.py.
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
@@ -56,18 +64,18 @@ mkdir -p "$work/round0"
 [ -f "$work/faces/meta.npy" ] || $py "$tools/prepare_face_eye_windows.py" faces "$data" "$teacher" "$bin/smileblink_eye_cut" "$work/faces" $threads > "$work/faces.log"
 [ -f "$work/faces/mine_list.txt" ] ||
   $py "$tools/prepare_face_eye_windows.py" windows "$data" "$teacher" "$work/faces" "$work/background" > "$work/windows.log"
-pair() {  # work dir of the round
+pair() {  # work dir of the round, the open table's hit rate
   EYE_FEATURE_BUDGET=$CLOSED_BUDGET "$bin/smileblink_cascade_trainer" closed "$work/faces" "$1" $threads $CLOSED_HIT \
     > "$1/train_closed.log"
-  "$bin/smileblink_cascade_trainer" open "$work/faces" "$1" $threads $OPEN_HIT > "$1/train_open.log"
+  "$bin/smileblink_cascade_trainer" open "$work/faces" "$1" $threads $2 > "$1/train_open.log"
 }
-pair "$work/round0"
+pair "$work/round0" $OPEN_HIT
 [ -f "$work/mined_neg_closed.u8" ] ||
   "$bin/smileblink_eye_miner" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 1 30 > "$work/mine.log"
 if [ "$EYE_CONFIRM" = 1 ] && [ ! -f "$work/confirm_closed_pos.fac" ]; then
   "$bin/smileblink_eye_confirm" "$work/faces/mine_list.txt" "$work/round0" "$work" $threads 30 > "$work/confirm.log"
 fi
-pair "$work"
+pair "$work" $FINAL_OPEN_HIT
 cat "$work/windows.log" "$work/mine.log"
 [ "$EYE_CONFIRM" != 1 ] || cat "$work/confirm.log"
 tail -n 1 "$work/train_closed.log" "$work/train_open.log"

@@ -30,14 +30,7 @@ mkdir -p "$work"
 exec > >(tee -a "$work/run.log") 2>&1
 
 t0=$(date +%s)
-step() {
-  local name=$1 start
-  shift
-  start=$(date +%s)
-  echo "== $name"
-  "$@"
-  echo "== $name: $(( $(date +%s) - start )) s"
-}
+. "$here/timed_steps.sh"
 
 step build bash -c "cmake -S '$root' -B '$build' -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build '$build' -j$threads --target smile_prepare_patches smile_cascade_trainer smile_eval >/dev/null"

@@ -6,7 +6,9 @@
 //   node label_faces.mjs <set> [--data DIR] [--out DIR] [--shard K/N] [--limit N]
 //                        [--detector ssd|tiny]
 //
-// <set> is talking_head, genki4k, lfw, smilesmiled or cmu_pose. Rows are
+// <set> is talking_head, genki4k, lfw, smilesmiled, cmu_pose or video_faces
+// (the face crops of the face videos that video_eye_states.py writes into
+// --images DIR, keyed by file name without its extension). Rows are
 // appended to <out>/<set>.tsv as they are made; a second run skips the files
 // already there, so an interrupted run resumes. Several shards (K of N) may
 // append to the same file at once (one write per row). When every file of the
@@ -28,11 +30,13 @@ const jpeg = require('jpeg-js');
 // ---------------------------------------------------------------- arguments
 function parseArgs(argv) {
   const a = { set: null, data: path.resolve(here, '../../../../shared/data'),
-    out: path.resolve(here, '../../../build/training/teacher-labels'), shard: [0, 1], limit: Infinity, detector: 'ssd' };
+    out: path.resolve(here, '../../../build/training/teacher-labels'), shard: [0, 1], limit: Infinity, detector: 'ssd',
+    images: null };
   for (let i = 0; i < argv.length; i++) {
     const v = argv[i];
     if (v === '--data') a.data = path.resolve(argv[++i]);
     else if (v === '--out') a.out = path.resolve(argv[++i]);
+    else if (v === '--images') a.images = path.resolve(argv[++i]);
     else if (v === '--shard') {
       const m = /^(\d+)\/(\d+)$/.exec(argv[++i] || '');
       if (!m || +m[1] >= +m[2]) throw new Error('--shard wants K/N with K < N');
@@ -51,7 +55,7 @@ function parseArgs(argv) {
 
 // ---------------------------------------------------------------- file lists
 // Each entry: { key: value of the `file` column, path: absolute path }.
-function listFiles(set, data, out) {
+function listFiles(set, data, out, images) {
   const jpgs = (dir) => fs.readdirSync(path.join(data, dir))
     .filter((f) => /\.jpe?g$/i.test(f)).sort()
     .map((f) => ({ key: `${dir}/${f}`, path: path.join(data, dir, f) }));
@@ -70,6 +74,11 @@ function listFiles(set, data, out) {
     case 'cmu_pose': return fs.readdirSync(path.join(data, 'faces/cmu_pose'))
       .filter((f) => /\.pgm$/.test(f)).sort()
       .map((f) => ({ key: `faces/cmu_pose/${f}`, path: path.join(data, 'faces/cmu_pose', f) }));
+    case 'video_faces': {
+      if (!images) throw new Error('video_faces wants --images DIR');
+      return fs.readdirSync(images).filter((f) => /\.ppm$/.test(f)).sort()
+        .map((f) => ({ key: f.slice(0, -4), path: path.join(images, f) }));
+    }
     default: throw new Error(`unknown set ${set}`);
   }
 }
@@ -89,6 +98,7 @@ const FRAMING = {
   smilesmiled: { minSide: 128, pad: 2, fixedBox: [0, -11 / 64, 62 / 64, 79 / 64] },
   lfw: { minSide: 0, pad: 0.5 },
   cmu_pose: { minSide: 256, pad: 1 },
+  video_faces: { minSide: 0, pad: 0.25 },
 };
 
 // ---------------------------------------------------------------- decoding
@@ -215,7 +225,7 @@ async function main() {
   const args = parseArgs(process.argv.slice(2));
   fs.mkdirSync(args.out, { recursive: true });
   const tsv = path.join(args.out, `${args.set}.tsv`);
-  const all = listFiles(args.set, args.data, args.out);
+  const all = listFiles(args.set, args.data, args.out, args.images);
   const framing = FRAMING[args.set];
   const have = labelledKeys(tsv);
   const todo = all.filter((f, i) => i % args.shard[1] === args.shard[0] && !have.has(f.key)).slice(0, args.limit);

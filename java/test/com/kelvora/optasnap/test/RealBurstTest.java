@@ -8,7 +8,11 @@
 // records); the best photo should lie in the acceptable set whenever that
 // set is not empty. One line per burst and mode is printed, and the count
 // of bursts where it holds must reach a floor set from what the trained
-// tables achieve.
+// tables achieve. The bursts cut from the face videos held out of the eye
+// tables' training (video_*: blinks, slow re-openings and lowered lids
+// beside open eyes) are judged apart: the best photo should be an
+// open-eyed one in every one of them, in both modes; the count where it
+// is must reach its own floor, set the same way.
 package com.kelvora.optasnap.test;
 
 import com.kelvora.optasnap.postprocess.brenwick.jni.InitParameter;
@@ -35,6 +39,12 @@ public final class RealBurstTest {
     static final int MIN_HOLDING = 10;
     /** The same for the NV21 frames in native memory (10 of 14). */
     static final int MIN_HOLDING_NV21 = 10;
+    /**
+     * Face-video bursts whose best photo must be open-eyed, in either mode:
+     * what the eye tables achieve (4 of the 6; the other two choose a
+     * half-open photo). The goal is all of them.
+     */
+    static final int MIN_VIDEO_HOLDING = 4;
 
     /** One burst as the generator wrote it: photos and labels. */
     static final class LabelledBurst {
@@ -253,8 +263,14 @@ public final class RealBurstTest {
                 + (t.skipped.isEmpty() ? "" : "; skipped with result 4: " + t.skipped);
     }
 
+    /** A burst cut from one of the face videos the eye tables never saw. */
+    static boolean fromHeldOutVideo(LabelledBurst b) {
+        return b.name.startsWith("video_");
+    }
+
     public static void testBestPhotoIsOpenEyedAndSharp() throws IOException {
         List<LabelledBurst> bursts = bursts();
+        bursts.removeIf(RealBurstTest::fromHeldOutVideo);
         Tally jpeg = new Tally();
         Tally nv21 = new Tally();
         int both = 0;
@@ -283,5 +299,31 @@ public final class RealBurstTest {
                 + " bursts, fewer than " + MIN_HOLDING);
         Check.isTrue(nv21.holds >= MIN_HOLDING_NV21, "NV21 frames: the best photo is acceptable in " + nv21.holds
                 + " bursts, fewer than " + MIN_HOLDING_NV21);
+    }
+
+    public static void testHeldOutVideoBurstsPickAnOpenEyedPhoto() throws IOException {
+        List<LabelledBurst> bursts = bursts();
+        bursts.removeIf(b -> !fromHeldOutVideo(b));
+        if (bursts.isEmpty()) {
+            Check.skip("no face-video bursts under " + burstDir() + ": the shared data set has no videos/ folder");
+        }
+        Tally jpeg = new Tally();
+        Tally nv21 = new Tally();
+        for (LabelledBurst b : bursts) {
+            System.out.println("# " + b.name + ": " + b.title);
+            Check.isTrue(!b.acceptable.isEmpty() && b.acceptable.size() < b.paths.size(),
+                    b.name + ": open-eyed photos beside half-open or closed ones");
+            report("JPEG paths", b, runJpegPaths(b), jpeg);
+            report("NV21 frames", b, runNv21Frames(b), nv21);
+        }
+        System.out.println("held-out videos, " + summary("JPEG paths", jpeg));
+        System.out.println("held-out videos, " + summary("NV21 frames", nv21));
+        if (jpeg.skipped.size() == bursts.size() && nv21.skipped.size() == bursts.size()) {
+            Check.skip("no face-video burst ran to a selection: native_Process answers 4 (MERR_NO_MEMORY)");
+        }
+        Check.isTrue(jpeg.holds >= MIN_VIDEO_HOLDING, "JPEG paths: the best photo is open-eyed in " + jpeg.holds
+                + " face-video bursts, fewer than " + MIN_VIDEO_HOLDING);
+        Check.isTrue(nv21.holds >= MIN_VIDEO_HOLDING, "NV21 frames: the best photo is open-eyed in " + nv21.holds
+                + " face-video bursts, fewer than " + MIN_VIDEO_HOLDING);
     }
 }

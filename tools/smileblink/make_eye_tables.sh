@@ -1,0 +1,93 @@
+#!/bin/bash
+# The one command that remakes the blink detector's eye tables from the
+# shared data: builds build/train (Release), cuts the face videos' labelled
+# frames (video_eye_states.py frames), labels LFW, the SMILEsmileD crops,
+# the talking-head clip and the videos' face crops with the landmark
+# teacher (teacher/label_faces.mjs), trains both tables (train_eye_tables.sh with the
+# training videos), judges them on the face videos (video_eye_states.py
+# measure: WORK_DIR/video_figures.txt) and on every evaluation list
+# (eval_eye_tables.sh: WORK_DIR/eval.txt), and with --install copies them
+# into smileblink/models. Each step prints how long it took; the log goes
+# to WORK_DIR/run.log as well. Every step is skipped or resumed when its
+# output is there, so a stopped run goes on where it stopped.
+#
+#   tools/smileblink/make_eye_tables.sh DATA_DIR WORK_DIR [--install]
+#
+# Run from anywhere; EYE_THREADS (default 4) sets the threads of the
+# trainer and the processes of the teacher. The settings of
+# train_eye_tables.sh (EYE_SEED, EYE_OPEN_HIT, ...) pass through.
+set -euo pipefail
+data=$(cd "${1:?usage: make_eye_tables.sh DATA_DIR WORK_DIR [--install]}" && pwd)
+work=${2:?work folder}
+install=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$root/build/train
+bin=$build/tools/smileblink
+py=/usr/bin/python3
+threads=${EYE_THREADS:-4}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+teacher=$work/teacher-labels
+exec > >(tee -a "$work/run.log") 2>&1
+
+t0=$(date +%s)
+. "$here/timed_steps.sh"
+
+build_tools() {
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$build" -j4 --target smileblink_eye_cut smileblink_cascade_trainer smileblink_eye_miner \
+    smileblink_eye_confirm smileblink_eval > /dev/null
+}
+
+video_frames() {
+  [ -f "$work/videos/faces.tsv" ] || $py "$here/video_eye_states.py" frames "$data" "$work/videos"
+}
+
+# The sets the eye trainer reads (label_all.sh labels the smile trainer's
+# GENKI-4K and the CMU photos too), in shards; a set with a .done file is
+# complete. The talking-head clip's frames are cut as label_all.sh cuts them.
+label() {
+  [ -d "$here/teacher/node_modules" ] || (cd "$here/teacher" && npm ci --no-audit --no-fund)
+  mkdir -p "$teacher/frames"
+  [ -f "$teacher/frames/frame274.ppm" ] ||
+    ffmpeg -v error -y -i "$data/bursts/talking_head_640x360.mp4" -fps_mode passthrough \
+      -start_number 0 "$teacher/frames/frame%03d.ppm"
+  local set k
+  for set in talking_head lfw smilesmiled video_faces; do
+    [ -f "$teacher/$set.done" ] && continue
+    k=0
+    while [ $k -lt "$threads" ]; do
+      node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" \
+        --images "$work/videos/crops" --shard $k/$threads 2>> "$teacher/$set.log" &
+      k=$((k + 1))
+    done
+    wait
+    node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" --images "$work/videos/crops" \
+      2>> "$teacher/$set.log"
+  done
+}
+
+train() {
+  (cd "$root" && EYE_VIDEO_DIR="$work/videos" EYE_THREADS=$threads \
+    sh tools/smileblink/train_eye_tables.sh "$data" "$teacher" "$work/eyes" "$build")
+}
+
+figures() {
+  $py "$here/video_eye_states.py" measure "$work/videos" "$bin/smileblink_eye_cut" "$bin/smileblink_eval" \
+    "$work/eyes" | tee "$work/video_figures.txt"
+  (cd "$root" && sh tools/smileblink/eval_eye_tables.sh "$data" "$work/eyes" "$work/lists" "$build") |
+    tee "$work/eval.txt"
+}
+
+step build build_tools
+step videos video_frames
+step teacher label
+step train train
+step figures figures
+if [ "$install" = --install ]; then
+  cp "$work/eyes/closed.bin" "$root/smileblink/models/cascBlink_Save_Mem_Eye_Close.bin"
+  cp "$work/eyes/open.bin" "$root/smileblink/models/cascBlink_Save_Mem_Eye_Open.bin"
+  echo "installed the eye tables into smileblink/models (rebuild to compile them in)"
+fi
+echo "== all: $(( $(date +%s) - t0 )) s"
