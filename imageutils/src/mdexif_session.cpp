@@ -426,6 +426,30 @@ MERR_CODE BuildApp1(Session* x, uint8_t** bytes, uint32_t* size) {
   return r;
 }
 
+// Walks the FPXR segments of a segment list: fn(offset, length, inRun,
+// block) for each, where inRun tells whether it lies in the run of FPXR
+// segments right behind the EXIF APP1 (the run the in-place writer
+// replaces) and block whether it is a private block rather than extern
+// data.
+template <typename Fn>
+void ForEachFpxr(const uint8_t* list, uint32_t size, Fn fn) {
+  bool inRun = false;
+  for (uint32_t at = 0; at + 4 <= size && list[at] == 0xFF;) {
+    const uint32_t n = 2 + ((uint32_t{list[at + 2]} << 8) | list[at + 3]);
+    if (n < 4 || n > size - at) break;
+    const uint8_t marker = list[at + 1];
+    const bool fpxr = marker == 0xE2 && n >= 8 && std::memcmp(list + at + 4, "FPXR", 4) == 0;
+    if (marker == 0xE1 && n >= 10 && std::memcmp(list + at + 4, "Exif\0\0", 6) == 0) {
+      inRun = true;
+    } else if (!fpxr) {
+      inRun = false;
+    } else {
+      fn(at, n, inRun, n >= 12 && std::memcmp(list + at + 10, "QM", 2) == 0);
+    }
+    at += n;
+  }
+}
+
 // True when every private block segment of the stream lies in the run
 // of "FPXR" segments right behind its EXIF APP1, the run the in-place
 // writer replaces; blocks elsewhere would stay beside the new ones.
@@ -433,22 +457,10 @@ bool BlocksBehindExif(MStream* stream) {
   uint8_t* list = nullptr;
   uint32_t size = 0;
   if (MeGetExifData(stream, &list, &size) != MERR_NONE || list == nullptr) return true;
-  bool sound = true, inRun = false;
-  for (uint32_t at = 0; at + 4 <= size && list[at] == 0xFF;) {
-    const uint32_t n = 2 + ((uint32_t{list[at + 2]} << 8) | list[at + 3]);
-    if (n < 4 || n > size - at) break;
-    const uint8_t marker = list[at + 1];
-    const bool fpxr = marker == 0xE2 && n >= 8 && std::memcmp(list + at + 4, "FPXR", 4) == 0;
-    const bool block = fpxr && n >= 12 && std::memcmp(list + at + 10, "QM", 2) == 0;
-    if (marker == 0xE1 && n >= 10 && std::memcmp(list + at + 4, "Exif\0\0", 6) == 0) {
-      inRun = true;
-    } else if (!fpxr) {
-      inRun = false;
-    } else if (block && !inRun) {
-      sound = false;
-    }
-    at += n;
-  }
+  bool sound = true;
+  ForEachFpxr(list, size, [&](uint32_t, uint32_t, bool inRun, bool block) {
+    if (block && !inRun) sound = false;
+  });
   MeFreeExifData(list);
   return sound;
 }
@@ -463,23 +475,12 @@ MERR_CODE CarryExternChunks(MStream* stream, uint8_t** bytes, uint32_t* size) {
   if (MeGetExifData(stream, &list, &listSize) != MERR_NONE || list == nullptr) return MERR_NONE;
   std::vector<std::pair<uint32_t, uint32_t>> chunks;  // offset, length in the list
   uint64_t carried = 0;
-  bool inRun = false;
-  for (uint32_t at = 0; at + 4 <= listSize && list[at] == 0xFF;) {
-    const uint32_t n = 2 + ((uint32_t{list[at + 2]} << 8) | list[at + 3]);
-    if (n < 4 || n > listSize - at) break;
-    const uint8_t marker = list[at + 1];
-    const bool fpxr = marker == 0xE2 && n >= 8 && std::memcmp(list + at + 4, "FPXR", 4) == 0;
-    const bool block = fpxr && n >= 12 && std::memcmp(list + at + 10, "QM", 2) == 0;
-    if (marker == 0xE1 && n >= 10 && std::memcmp(list + at + 4, "Exif\0\0", 6) == 0) {
-      inRun = true;
-    } else if (!fpxr) {
-      inRun = false;
-    } else if (inRun && !block) {
+  ForEachFpxr(list, listSize, [&](uint32_t at, uint32_t n, bool inRun, bool block) {
+    if (inRun && !block) {
       chunks.emplace_back(at, n);
       carried += n;
     }
-    at += n;
-  }
+  });
   MERR_CODE r = MERR_NONE;
   if (!chunks.empty()) {
     const uint64_t all = uint64_t{*size} + carried;
