@@ -13,7 +13,7 @@ struct BitmapLayout {
   uint8_t bits;          // single-plane: bits per pixel; otherwise 8
   bool alignRows;        // plane-0 rows rounded up to a multiple of 16
   uint8_t chromaPitchDiv;  // chroma pitch = P / this (planar codes)
-  uint8_t chromaRowDiv;    // chroma rows = plane-0 rows / this
+  uint8_t chromaRowDiv;    // chroma rows = plane-0 rows / this, rounded up
 };
 
 // Largest block MdBitmapAlloc hands out; sizes derived from file headers
@@ -97,16 +97,21 @@ MERR_CODE MdBitmapAlloc(MBITMAP* bitmap) {
     pitch[2] = 0;
     block = pitch[0] * rows;
   } else {
-    chromaRows = rows / layout.chromaRowDiv;
+    // An odd height still has a chroma row for its last row.
+    chromaRows = (rows + layout.chromaRowDiv - 1) / layout.chromaRowDiv;
     if (pitch[0] == 0 || pitch[1] == 0 || pitch[2] == 0) {
       const int64_t p = opta_imageutils::A16(w);
       pitch[0] = p;
       pitch[1] = pitch[2] = layout.kind == PlaneKind::kSemiPlanar ? p : p / layout.chromaPitchDiv;
     }
+    // One chroma row more behind the planes: a region decoded from an odd
+    // first row also writes the chroma row that row shares with the one
+    // above it.
+    const int64_t slack = layout.chromaRowDiv > 1 ? (layout.kind == PlaneKind::kSemiPlanar ? pitch[1] : pitch[2]) : 0;
     if (layout.kind == PlaneKind::kSemiPlanar) {
-      block = pitch[0] * rows + pitch[1] * chromaRows;
+      block = pitch[0] * rows + pitch[1] * chromaRows + slack;
     } else {
-      block = pitch[0] * rows + (pitch[1] + pitch[2]) * chromaRows;
+      block = pitch[0] * rows + (pitch[1] + pitch[2]) * chromaRows + slack;
     }
   }
   // Kept pitches that are negative, or a layout beyond the cap, cannot be
