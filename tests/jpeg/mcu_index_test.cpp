@@ -78,6 +78,18 @@ std::vector<uint8_t> WithLongerApp1(const std::vector<uint8_t>& bytes, size_t ex
   return out;
 }
 
+// Decodes up to `lines` rows into planes of its own.
+qjlJpgResult Scanlines(qjlJpgDecoder d, uint32_t lines) {
+  std::vector<jpeg_test::Plane> planes = jpeg_test::AllocPlanes(d, 1);
+  uint8_t* p[3] = {};
+  int32_t pitch[3] = {};
+  for (size_t k = 0; k < planes.size(); ++k) {
+    p[k] = planes[k].data.data();
+    pitch[k] = int32_t(planes[k].width);
+  }
+  return qjlJpgDecoderScanlines(d, p, pitch, nullptr, &lines);
+}
+
 const char* const kFiles[] = {"restart_rows_227x149.jpg", "s420_17x17.jpg", "s422_33x21.jpg", "grey_17x17.jpg",
                               "restart_3mcu_64x48.jpg", "y22_c12_33x21.jpg"};
 
@@ -133,15 +145,7 @@ TEST(McuIndex, DataCutShortRecordsTheEndForTheRest) {
     for (uint32_t interval : {1u, 3u}) {
       Indexed byDecode(bytes, interval);
       ASSERT_EQ(byDecode.result(), JPG_OK) << f;
-      std::vector<jpeg_test::Plane> planes = jpeg_test::AllocPlanes(byDecode.get(), 1);
-      uint8_t* p[3] = {};
-      int32_t pitch[3] = {};
-      for (size_t k = 0; k < planes.size(); ++k) {
-        p[k] = planes[k].data.data();
-        pitch[k] = int32_t(planes[k].width);
-      }
-      uint32_t lines = whole.height;
-      ASSERT_EQ(qjlJpgDecoderScanlines(byDecode.get(), p, pitch, nullptr, &lines), JPG_OK) << f;
+      ASSERT_EQ(Scanlines(byDecode.get(), whole.height), JPG_OK) << f;
       Indexed onePass(bytes, interval);
       ASSERT_EQ(onePass.Build(), JPG_OK) << f;
       std::vector<uint8_t> decoded, built;
