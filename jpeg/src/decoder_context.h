@@ -238,10 +238,16 @@ qjlJpgResult RestartStep(JpgBitReader* r, JpgComponent* comps, const uint8_t* li
 // (DC predictors and bit position kept right).
 qjlJpgResult StreamMcu(Decoder* d, JpgBitReader* r, JpgComponent* comps);
 void AdvanceMcu(Decoder* d);
+// Streams count MCUs of the scan from the context's position, recording
+// index entries on the way.
+qjlJpgResult StreamMcus(Decoder* d, uint64_t count);
 
 // MCU index (mcu_index.cpp).
 qjlJpgResult JpgDecMakeIndex(Decoder* d, JpgMcuIndex* idx, uint32_t interval);
 void JpgDecIdxUpdate(Decoder* d);
+// What JpgDecIdxUpdate records over the next count MCUs when the reader's
+// position and the predictors do not change between them.
+void JpgDecIdxUpdateRun(Decoder* d, uint64_t count);
 void JpgDecFreeIndex(Decoder* d);
 qjlJpgResult JpgDecSetIndexInfo(Decoder* d, const void* blob, uint32_t size);
 qjlJpgResult JpgDecGetIndexInfo(Decoder* d, uint32_t* size, void** blob);

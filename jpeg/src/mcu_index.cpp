@@ -183,6 +183,36 @@ void JpgDecIdxUpdate(Decoder* d) {
   --idx->toRecord;
 }
 
+void JpgDecIdxUpdateRun(Decoder* d, uint64_t count) {
+  JpgMcuIndex* idx = RecordingIndex(d);
+  if (idx == nullptr || count == 0) return;
+  const uint64_t per = d->scanMcusPerRow, interval = idx->interval;
+  uint64_t at = uint64_t(d->mcuRow) * per + d->mcuCol;
+  const uint64_t end = at + count;
+  const uint32_t nc = d->scanNumComps;
+  uint64_t bit = 0;
+  bool haveBit = false;
+  // Row by row, only the columns that hold an entry.
+  while (at < end && idx->toRecord != 0) {
+    const uint64_t row = at / per, col = at % per;
+    const uint64_t stop = end - at < per - col ? col + (end - at) : per;
+    for (uint64_t c = (col + interval - 1) / interval * interval; c < stop; c += interval) {
+      const uint64_t e = c / interval + row * idx->entriesPerRow;
+      if (e >= idx->entries) return;
+      if (idx->positions[e] != 0) continue;
+      if (!haveBit) {
+        bit = BitPosition(d->reader);
+        haveBit = true;
+      }
+      if (bit == 0 || bit > UINT32_MAX) return;
+      idx->positions[e] = static_cast<uint32_t>(bit);
+      for (uint32_t i = 0; i < nc; ++i) idx->preds[e * nc + i] = static_cast<int16_t>(d->comps[d->scanComps[i]].dcPred);
+      if (--idx->toRecord == 0) return;
+    }
+    at = (row + 1) * per;
+  }
+}
+
 bool JpgDecIdxSeek(Decoder* d, uint32_t* column, uint32_t row, qjlJpgResult* res) {
   *res = JPG_OK;
   JpgMcuIndex* order[2] = {d->secondIndex ? &d->index[1] : nullptr, &d->index[0]};

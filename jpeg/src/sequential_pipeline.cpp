@@ -125,6 +125,34 @@ qjlJpgResult StreamMcu(Decoder* d, JpgBitReader* r, JpgComponent* comps) {
   return res;
 }
 
+qjlJpgResult StreamMcus(Decoder* d, uint64_t count) {
+  JpgBitReader* r = d->reader;
+  const uint64_t per = d->scanMcusPerRow;
+  while (count > 0) {
+    if (r->dataEnded && (r->restartInterval == 0 || r->mcusLeft > 0)) {
+      // After the data's end a block reads nothing and keeps its
+      // predictor: up to the next restart the MCUs only move the position.
+      uint64_t run = count;
+      if (r->restartInterval != 0 && run > r->mcusLeft) run = r->mcusLeft;
+      JpgDecIdxUpdateRun(d, run);
+      if (r->restartInterval != 0) r->mcusLeft -= static_cast<uint32_t>(run);
+      for (uint32_t i = 0; i < d->scanBlocks; ++i) d->comps[d->blockTable[i].comp].lastNz = 0;
+      std::memset(d->block, 0, 64 * sizeof(int16_t));
+      const uint64_t at = uint64_t(d->mcuRow) * per + d->mcuCol + run;
+      d->mcuRow = static_cast<uint32_t>(at / per);
+      d->mcuCol = static_cast<uint32_t>(at % per);
+      count -= run;
+      continue;
+    }
+    JpgDecIdxUpdate(d);
+    qjlJpgResult res = StreamMcu(d, r, d->comps);
+    if (res != JPG_OK) return res;
+    AdvanceMcu(d);
+    --count;
+  }
+  return JPG_OK;
+}
+
 void PlaceBlock(Decoder* d, const JpgBlockRef& b, JpgComponent& c, int16_t* coef, int32_t lastNz, uint32_t column,
                 uint32_t row, bool grey) {
   const uint32_t s = d->scaleShift;
@@ -215,11 +243,15 @@ qjlJpgResult JpgDecImage(Decoder* d, uint32_t width, uint32_t lines) {
   d->callClipRow = (uint64_t(lines) * d->scanVmax) % (uint64_t(d->vmax) * d->scanMcuHeight) != 0 ? n - 1 : UINT32_MAX;
   qjlJpgResult res = JPG_OK;
   for (uint32_t row = 0; row < n; ++row) {
-    for (uint32_t col = 0; col < d->scanMcusPerRow; ++col) {
-      JpgDecIdxUpdate(d);
-      res = RunMcuStage(d, d->mcuStage, col, row);
-      if (res != JPG_OK) break;
-      AdvanceMcu(d);
+    if (d->mcuStage == kStageStream) {
+      res = StreamMcus(d, d->scanMcusPerRow);
+    } else {
+      for (uint32_t col = 0; col < d->scanMcusPerRow; ++col) {
+        JpgDecIdxUpdate(d);
+        res = RunMcuStage(d, d->mcuStage, col, row);
+        if (res != JPG_OK) break;
+        AdvanceMcu(d);
+      }
     }
     if (res != JPG_OK) break;
     if (d->mcuRow >= d->scanMcuRows) {
@@ -331,11 +363,9 @@ extern "C" qjlJpgResult qjlJpgDecoderReadMCUs(qjlJpgDecoder decoder, qjlJpgMcuRe
     JpgDecRestartStateAt(r, current);
   }
   d->state = kStateDecoding;
-  for (; current < target; ++current) {
-    JpgDecIdxUpdate(d);
-    qjlJpgResult res = RunMcuStage(d, kStageStream, 0, 0);
+  if (current < target) {
+    qjlJpgResult res = StreamMcus(d, target - current);
     if (res != JPG_OK) return res;
-    AdvanceMcu(d);
   }
   if (request->kind == QJL_MCU_STREAM) {
     request->output = d;

@@ -4,6 +4,7 @@
 // the whole decode; blobs that do not fit the file are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,6 +78,18 @@ std::vector<uint8_t> WithLongerApp1(const std::vector<uint8_t>& bytes, size_t ex
   return out;
 }
 
+// Decodes up to `lines` rows into planes of its own.
+qjlJpgResult Scanlines(qjlJpgDecoder d, uint32_t lines) {
+  std::vector<jpeg_test::Plane> planes = jpeg_test::AllocPlanes(d, 1);
+  uint8_t* p[3] = {};
+  int32_t pitch[3] = {};
+  for (size_t k = 0; k < planes.size(); ++k) {
+    p[k] = planes[k].data.data();
+    pitch[k] = int32_t(planes[k].width);
+  }
+  return qjlJpgDecoderScanlines(d, p, pitch, nullptr, &lines);
+}
+
 const char* const kFiles[] = {"restart_rows_227x149.jpg", "s420_17x17.jpg", "s422_33x21.jpg", "grey_17x17.jpg",
                               "restart_3mcu_64x48.jpg", "y22_c12_33x21.jpg"};
 
@@ -114,6 +127,57 @@ TEST(McuIndex, RecordedByDecodingOrInOnePassAndReadThrough) {
       ExpectScatteredReadsMatch(onePass.get(), whole, std::string(f) + " one pass");
     }
   }
+}
+
+// The entropy data cut short (a marker where the data stops): the index
+// built in one pass equals the one recorded while decoding pixels, and
+// MCUs read through it equal the whole decode.
+TEST(McuIndex, DataCutShortRecordsTheEndForTheRest) {
+  for (const char* f : {"restart_rows_227x149.jpg", "restart_3mcu_64x48.jpg", "plain_64x48.jpg", "s444_33x21.jpg"}) {
+    std::vector<uint8_t> bytes = Fixture(f);
+    size_t sos = bytes.size() - 2;
+    while (sos > 0 && !(bytes[sos] == 0xFF && bytes[sos + 1] == 0xDA)) --sos;
+    const size_t data = sos + 2 + (size_t(bytes[sos + 2]) << 8 | bytes[sos + 3]);
+    bytes.resize(data + (bytes.size() - data) / 2);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    Decoded whole = DecodeAll(bytes);
+    ASSERT_GT(whole.height, 0u) << f;
+    for (uint32_t interval : {1u, 3u}) {
+      Indexed byDecode(bytes, interval);
+      ASSERT_EQ(byDecode.result(), JPG_OK) << f;
+      ASSERT_EQ(Scanlines(byDecode.get(), whole.height), JPG_OK) << f;
+      Indexed onePass(bytes, interval);
+      ASSERT_EQ(onePass.Build(), JPG_OK) << f;
+      std::vector<uint8_t> decoded, built;
+      ASSERT_EQ(byDecode.Blob(&decoded), JPG_OK) << f;
+      ASSERT_EQ(onePass.Blob(&built), JPG_OK) << f;
+      EXPECT_EQ(built, decoded) << f << " interval " << interval;
+      ExpectScatteredReadsMatch(onePass.get(), whole, std::string(f) + " cut, interval " + std::to_string(interval));
+    }
+  }
+}
+
+// A tiny file whose frame claims 65304 x 65506 with data for a few MCUs:
+// indexing it and reading its last MCU come through, and that MCU's two
+// rows inside the frame are grey.
+TEST(McuIndex, HugeClaimedFrameWithLittleData) {
+  const std::string path = "tests/codec/fixtures/fuzz_midec_region/grey_claims_65304x65506.jpg";
+  Indexed dec(jpeg_test::ReadFile(opta_test::SourcePath(path)), 1000);
+  ASSERT_EQ(dec.result(), JPG_OK);
+  ASSERT_EQ(dec.Build(), JPG_OK);
+  uint32_t grid[2];
+  ASSERT_EQ(qjlJpgDecoderGetProp(dec.get(), QJL_PROP_MCU_GRID, grid, 8), JPG_OK);
+  EXPECT_EQ(grid[0], 8163u);
+  EXPECT_EQ(grid[1], 8189u);
+  std::vector<uint8_t> blob;
+  EXPECT_EQ(dec.Blob(&blob), JPG_OK);
+  std::vector<uint8_t> pixels(64, 0);
+  qjlJpgMcuPlanes out{{pixels.data(), nullptr, nullptr}, {8, 0, 0}};
+  qjlJpgMcuRequest req{QJL_MCU_PIXELS, 1, grid[0] - 1, grid[1] - 1, &out};
+  ASSERT_EQ(qjlJpgDecoderReadMCUs(dec.get(), &req), JPG_OK);
+  std::vector<uint8_t> want(64, 0);
+  std::fill(want.begin(), want.begin() + 16, 128);
+  EXPECT_EQ(pixels, want);
 }
 
 // A blob kept beside the file still fits after the bytes before the scan
