@@ -161,7 +161,7 @@ TEST(McuIndex, DataCutShortRecordsTheEndForTheRest) {
 // indexing it and reading its last MCU come through, and that MCU's two
 // rows inside the frame are grey.
 TEST(McuIndex, HugeClaimedFrameWithLittleData) {
-  const std::string path = "tests/codec/fixtures/fuzz_midec_region/grey_claims_65304x65506.jpg";
+  const std::string path = "tests/codec/replay/fuzz_midec_region/grey_claims_65304x65506.jpg";
   Indexed dec(jpeg_test::ReadFile(opta_test::SourcePath(path)), 1000);
   ASSERT_EQ(dec.result(), JPG_OK);
   ASSERT_EQ(dec.Build(), JPG_OK);
