@@ -10,12 +10,11 @@
 #include "platform/mmem.h"
 #include "platform/mstream.h"
 #include "result_codes.h"
+#include "save_internals.h"
 
 namespace opta_imageutils {
 namespace {
 
-constexpr int64_t kSaveResults[] = {MERR_INVALID_PARAM, MERR_NO_MEMORY, MERR_UNSUPPORTED, MERR_STREAM_WRITE,
-                                    0x1004};
 constexpr int64_t kGrowChunk = 4096;
 
 // The stream's bytes as a heap block; 4 when it is empty or too large.
