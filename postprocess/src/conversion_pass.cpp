@@ -95,8 +95,12 @@ uint32_t RoundUnit(uint32_t blockMode) { return blockMode == 2 ? 2 : (blockMode 
 // Fit shrinks the destination window to the source's aspect; fill crops
 // the source window to the destination's. Both leave one step for both
 // axes. Works in source orientation: the destination's extents and
-// origins are taken exchanged when transposing.
-void FitAndFill(MPPConvContext* c) {
+// origins are taken exchanged when transposing. False when the window
+// left has no pixel: an aspect so far from the other side's that the
+// needed extent rounds to nothing and the margins take the whole axis
+// (the window's extent would be zero or negative, and a rectangle placed
+// by it would reach outside both images).
+bool FitAndFill(MPPConvContext* c) {
   MPPPass& p = c->pass;
   const uint32_t u = RoundUnit(c->blockMode);
   const bool t = p.transpose != 0;
@@ -139,6 +143,7 @@ void FitAndFill(MPPConvContext* c) {
     p.srcOriginX = c->param.lSrcOriginX;
     p.srcOriginY = c->param.lSrcOriginY;
   }
+  return dW > 0 && dH > 0 && sW > 0 && sH > 0;
 }
 
 int32_t SafeEdge(int32_t dstOrigin, int32_t clipEdge, int32_t srcOrigin, uint32_t step) {
@@ -385,7 +390,7 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
   if (c->blockMode != 2 && c->blockMode != 3 && c->blockMode != 4) c->blockMode = 1;
   c->blockMode = BlockRules(c, c->blockMode);
 
-  if (p.stepX != p.stepY) FitAndFill(c);
+  if (p.stepX != p.stepY && !FitAndFill(c)) return Fail(c, pass, MERR_INVALID_PARAM);
 
   const MERR_CODE tableResult = MPPBuildColourTable(c);
   if (tableResult != MERR_NONE) return Fail(c, pass, tableResult);

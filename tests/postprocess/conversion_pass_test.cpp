@@ -206,6 +206,34 @@ TEST(ConversionPass, FitAndFill) {
   EXPECT_EQ(fill->dstWinW, 200);
 }
 
+// A fit or fill whose needed extent rounds to nothing would leave a window
+// of zero or negative extent (the fuzzer's find: a 4x9 source fitted into
+// 9x1 gave a window of width -3, and its rectangles read before the
+// source's first pixel). Such passes are refused.
+TEST(ConversionPass, FitOrFillLeavingNoPixelIsRefused) {
+  struct Case {
+    uint32_t aspect, block;
+    int32_t dw, dh, sw, sh;
+  } cases[] = {
+      {MPP_ASPECT_FIT, 2, 9, 1, 4, 9},    // needed 0, margin 6 of 9
+      {MPP_ASPECT_FIT, 1, 1, 9, 9, 1},    // needed 0, margin 5 of 9
+      {MPP_ASPECT_FILL, 1, 1, 2, 2, 1},   // cropped source width 0
+  };
+  for (const Case& c : cases) {
+    MPP_PARAM p = Param(0, 0, c.block);
+    p.dwAspect = c.aspect;
+    MPP_IMAGEINFO dst = {MPAF_RGB16_R5G6B5, c.dw, c.dh, nullptr}, src = {MPAF_RGB16_R5G6B5, c.sw, c.sh, nullptr};
+    MPPPass* raw = nullptr;
+    EXPECT_EQ(MPPCreatePass(&dst, &src, &p, &raw), MERR_INVALID_PARAM) << c.dw << "x" << c.dh;
+    EXPECT_EQ(raw, nullptr);
+  }
+  // A thin but real fit still passes.
+  MPP_PARAM p = Param(0, 0, 1);
+  p.dwAspect = MPP_ASPECT_FIT;
+  auto thin = Create(MPAF_RGB16_R5G6B5, 9, 2, MPAF_RGB16_R5G6B5, 4, 8, p);
+  EXPECT_GT(thin->dstWinW, 0);
+}
+
 TEST(ConversionPass, SafeRectAndOrientation) {
   MPP_PARAM p = Param(0, 3, 1);
   p.lDstOriginX = 10;
