@@ -188,6 +188,10 @@ struct qjlJpgDecoderContext {
   qjl::JpgMcuIndex index[2];
   bool secondIndex = false;
 
+  // MCUs the stream stage has stepped over one at a time (a measure of
+  // the work a seek or an index build took).
+  uint64_t mcusStepped = 0;
+
   alignas(16) uint8_t scratch[256] = {};
 };
 

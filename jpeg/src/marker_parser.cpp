@@ -300,6 +300,10 @@ qjlJpgResult ReadHeaderSegments(Decoder* d) {
       continue;
     }
     qjlJpgResult res = JPG_OK;
+    // A second frame header is refused before it can change the decoding
+    // mode the first one set up (its buffers are the first one's).
+    if (d->sawSOF && code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xCC)
+      return code == 0xC0 || code == 0xC1 || code == 0xC2 ? JPG_ERR_STREAM : JPG_ERR_UNSUPPORTED;
     switch (code) {
       case 0xD8:
         return JPG_ERR_STREAM;

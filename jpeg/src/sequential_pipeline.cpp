@@ -125,17 +125,49 @@ qjlJpgResult StreamMcu(Decoder* d, JpgBitReader* r, JpgComponent* comps) {
   return res;
 }
 
+namespace {
+
+// Whether restarts past the end of the data change nothing but the
+// restart count: the marker met is one every restart keeps (not a restart
+// marker), the reader holds no bits, and a restart has already cleared
+// the predictors.
+bool RestartsOnlyCount(const Decoder* d, const JpgBitReader* r) {
+  const uint32_t m = r->pendingMarker;
+  if (!r->dataEnded || m < 0xC0 || (m >= 0xD0 && m <= 0xD7)) return false;
+  if (r->acc != 0 || r->nbits != 0 || r->pad != 0 || r->eobRun != 0) return false;
+  for (uint32_t i = 0; i < d->scanNumComps; ++i)
+    if (d->comps[d->scanComps[i]].dcPred != 0) return false;
+  return true;
+}
+
+// Restart state after `count` MCUs that cross restarts in that state.
+void CountRestarts(JpgBitReader* r, uint64_t count) {
+  const uint64_t n = r->restartInterval, left = r->mcusLeft;
+  const uint64_t restarts = (count - 1 - left) / n + 1;
+  const uint64_t last = left + (restarts - 1) * n;  // the MCU of the last restart
+  r->mcusLeft = static_cast<uint32_t>(n - (count - last));
+  r->expectedRst = static_cast<uint32_t>((r->expectedRst + restarts) & 7);
+}
+
+}  // namespace
+
 qjlJpgResult StreamMcus(Decoder* d, uint64_t count) {
   JpgBitReader* r = d->reader;
   const uint64_t per = d->scanMcusPerRow;
   while (count > 0) {
-    if (r->dataEnded && (r->restartInterval == 0 || r->mcusLeft > 0)) {
+    const bool restartsOnly = r->restartInterval != 0 && RestartsOnlyCount(d, r);
+    if (r->dataEnded && (r->restartInterval == 0 || r->mcusLeft > 0 || restartsOnly)) {
       // After the data's end a block reads nothing and keeps its
-      // predictor: up to the next restart the MCUs only move the position.
+      // predictor: up to the next restart the MCUs only move the position,
+      // and beyond it too once a restart has kept the end.
       uint64_t run = count;
-      if (r->restartInterval != 0 && run > r->mcusLeft) run = r->mcusLeft;
+      if (r->restartInterval != 0 && run > r->mcusLeft && !restartsOnly) run = r->mcusLeft;
       JpgDecIdxUpdateRun(d, run);
-      if (r->restartInterval != 0) r->mcusLeft -= static_cast<uint32_t>(run);
+      if (r->restartInterval != 0 && run > r->mcusLeft) {
+        CountRestarts(r, run);
+      } else if (r->restartInterval != 0) {
+        r->mcusLeft -= static_cast<uint32_t>(run);
+      }
       for (uint32_t i = 0; i < d->scanBlocks; ++i) d->comps[d->blockTable[i].comp].lastNz = 0;
       std::memset(d->block, 0, 64 * sizeof(int16_t));
       const uint64_t at = uint64_t(d->mcuRow) * per + d->mcuCol + run;
@@ -148,6 +180,7 @@ qjlJpgResult StreamMcus(Decoder* d, uint64_t count) {
     qjlJpgResult res = StreamMcu(d, r, d->comps);
     if (res != JPG_OK) return res;
     AdvanceMcu(d);
+    ++d->mcusStepped;
     --count;
   }
   return JPG_OK;
