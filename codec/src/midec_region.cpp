@@ -11,6 +11,7 @@
 #include "codec/mimg_info.h"
 #include "midec_context.h"
 #include "platform/mmem.h"
+#include "tight_chroma.h"
 
 namespace opta_codec {
 
@@ -417,7 +418,14 @@ MERR_CODE ScanlinesRegion(MIDEC_HANDLE h, uint8_t* planes[3], int32_t pitches[3]
     uint8_t* origin[3];
     PlanesAt(h, slot, h->scaledCrop.left - slot.rect.left, h->scaledCrop.top - slot.rect.top, origin);
     const MPOINT at{band.left, band.top};
-    res = MPProcessEx(mpp, planes, &at, &band, pitches, origin, slot.pitches);
+    // The caller's planes may be sized exactly for the band.
+    const MIDecLayout& l = h->outputLayout;
+    const ChromaShape shape{l.planes == 3 ? static_cast<int32_t>(l.hFactor) : 1,
+                            l.planes == 3 ? static_cast<int32_t>(l.vFactor) : 1, SemiPlanar(h->outputColor)};
+    TightChroma tight;
+    res = tight.Prepare(shape, band, band, planes, pitches);
+    if (res == MERR_NONE) res = MPProcessEx(mpp, tight.Planes(), &at, &band, tight.Pitches(), origin, slot.pitches);
+    if (res == MERR_NONE) tight.Finish();
   }
   MdPPWrapperDestroy(wrapper);
   if (res == MERR_NONE) {

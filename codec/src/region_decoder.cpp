@@ -8,6 +8,7 @@
 #include "codec/mdpp_wrapper.h"
 #include "mcodec_context.h"
 #include "platform/mmem.h"
+#include "tight_chroma.h"
 
 namespace opta_codec {
 
@@ -404,9 +405,28 @@ void WindowSourceOrigins(const Window& win, uint8_t* srcPlanes[3]) {
                        : nullptr;
 }
 
+// Converts one band into the caller's planes, which hold the region and
+// may be sized exactly for it.
+MERR_CODE ConvertBandInto(const RegionPass& rp, const MRECT& bandRect, uint8_t* planes[3], int32_t pitches[3],
+                          uint8_t* srcPlanes[3]) {
+  MCODEC_HANDLE h = rp.h;
+  const MCodecSide& d = h->dstSide;
+  const ChromaShape shape{d.planes == 3 ? static_cast<int32_t>(d.hFactor) : 1,
+                          d.planes == 3 ? static_cast<int32_t>(d.vFactor) : 1, (h->dstCode >> 28) == 7};
+  const MRECT held{rp.R.left, rp.R.top, rp.R.right, rp.R.bottom};
+  TightChroma tight;
+  MERR_CODE res = tight.Prepare(shape, held, bandRect, planes, pitches);
+  if (res != MERR_NONE) return res;
+  uint8_t* dstPlanes[3];
+  DestinationOrigins(h, rp.R, tight.Planes(), tight.Pitches(), dstPlanes);
+  res = MPProcess(rp.mpp, dstPlanes, &bandRect, tight.Pitches(), srcPlanes, rp.win->layout.pitches);
+  if (res == MERR_NONE) tight.Finish();
+  return res;
+}
+
 // Band by band: fills the window with the source rows each band needs and
 // converts the band into the destination, reporting progress if taken.
-MERR_CODE ConvertBands(const RegionPass& rp, uint8_t* dstPlanes[3], int32_t pitches[3],
+MERR_CODE ConvertBands(const RegionPass& rp, uint8_t* planes[3], int32_t pitches[3],
                        const MCODEC_PROGRESS* progress) {
   const MCODEC_RECT& R = rp.R;
   Window& win = *rp.win;
@@ -428,7 +448,7 @@ MERR_CODE ConvertBands(const RegionPass& rp, uint8_t* dstPlanes[3], int32_t pitc
     }
     uint8_t* srcPlanes[3];
     WindowSourceOrigins(win, srcPlanes);
-    if (yb > y) res = MPProcess(rp.mpp, dstPlanes, &bandRect, pitches, srcPlanes, win.layout.pitches);
+    if (yb > y) res = ConvertBandInto(rp, bandRect, planes, pitches, srcPlanes);
     if (res != MERR_NONE) break;
     if (progress != nullptr) {
       const int32_t done = (yb < R.bottom ? yb : R.bottom) - R.top;
@@ -572,15 +592,13 @@ MERR_CODE DecodeRegion(MCODEC_HANDLE h, uint8_t* planes[3], int32_t pitches[3], 
     MCODEC_RECT S;
     res = RegionSourceRect(rp, M, &S);
     res = OpenPluginRegion(&rp, res, S, windowRows);
-    uint8_t* dstPlanes[3];
-    DestinationOrigins(h, R, planes, pitches, dstPlanes);
     // The framework reports progress itself when there are several bands.
     if (res == MERR_NONE && haveProgress && progress.fnCallback != nullptr && Lb < R.bottom - R.top) {
       MCODEC_PROGRESS none{};
       PluginSetProp(h, MCODEC_PROP_PROGRESS, &none, 16);
       progressTaken = true;
     }
-    if (res == MERR_NONE) res = ConvertBands(rp, dstPlanes, pitches, progressTaken ? &progress : nullptr);
+    if (res == MERR_NONE) res = ConvertBands(rp, planes, pitches, progressTaken ? &progress : nullptr);
     if (res == MERR_NONE && static_cast<uint32_t>(R.bottom) < Z.height && win.bottom > win.top)
       KeepRowsForNextStrip(rp);
   }

@@ -41,9 +41,10 @@ constexpr ColourShape kColours[] = {
 };
 
 // One band's planes, each sized exactly for the rect [l, r) x [t, b) of
-// the colour: the chroma samples of an odd first row or column are the
-// ones it shares with the row or column before it (for packed pairs the
-// pair's first bytes stand before the planes' start).
+// the colour: ceil(w / h) chroma samples by ceil(h / v) rows, those of an
+// odd first row or column being the ones it shares with the row or column
+// before it (for packed pairs the pair's first bytes stand before the
+// planes' start).
 struct Band {
   std::vector<uint8_t> planes[3];
   uint8_t* ptr[3] = {nullptr, nullptr, nullptr};
@@ -56,8 +57,8 @@ struct Band {
     planes[0].assign(size_t(pitches[0]) * h, 0);
     ptr[0] = planes[0].data() + (pairs ? (l & 1) * 2 : 0);
     if (c.chromaH == 0) return;
-    const int32_t cw = (r + c.chromaH - 1) / c.chromaH - l / c.chromaH;
-    const int32_t ch = (b + c.chromaV - 1) / c.chromaV - t / c.chromaV;
+    const int32_t cw = (w + c.chromaH - 1) / c.chromaH;
+    const int32_t ch = (h + c.chromaV - 1) / c.chromaV;
     if (c.nv21) {
       pitches[1] = pitches[2] = 2 * cw;
       planes[2].assign(size_t(pitches[2]) * ch, 0);
