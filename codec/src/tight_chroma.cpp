@@ -21,12 +21,16 @@ MERR_CODE TightChroma::Prepare(const ChromaShape& shape, const MRECT& held, cons
     outPitches_[k] = pitches[k];
   }
   const int32_t hf = shape.hFactor, vf = shape.vFactor;
-  if (hf < 1 || vf < 1 || (hf == 1 && vf == 1) || band.bottom <= band.top || held.right <= held.left) return MERR_NONE;
+  if (hf < 1 || vf < 1 || (hf == 1 && vf == 1) || band.bottom <= band.top || held.right <= held.left ||
+      pitches[1] <= 0 || pitches[2] <= 0)
+    return MERR_NONE;
   // Chroma samples across held (and so across the band) and rows of the
-  // band, against those the caller's planes hold.
+  // band, against those the caller's planes hold: rows of their pitch, as
+  // many as held's height needs.
   const int32_t unitBytes = shape.semiPlanar ? 2 : 1;
   const int32_t units = (held.right - 1) / hf - held.left / hf + 1;
-  const int32_t heldUnits = CeilDiv(held.right - held.left, hf);
+  const int32_t pitchUnits = (pitches[1] < pitches[2] ? pitches[1] : pitches[2]) / unitBytes;
+  const int32_t heldUnits = pitchUnits < units ? pitchUnits : units;
   const int32_t heldRow0 = held.top / vf, heldRows = CeilDiv(held.bottom - held.top, vf);
   const int32_t bandRow0 = band.top / vf, bandRows = (band.bottom - 1) / vf - bandRow0 + 1;
   if (units <= heldUnits && bandRow0 + bandRows <= heldRow0 + heldRows) return MERR_NONE;

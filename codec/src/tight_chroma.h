@@ -3,7 +3,9 @@
 // last rows (or columns) are both odd reaches one chroma row (or sample)
 // more than its height (or width) rounded up: the first is shared with the
 // row before it and lands at the planes' start, the last is shared with
-// the row after it and lies past their end. Such a band's chroma goes
+// the row after it and lies past their end. The planes hold the rows the
+// rectangle's height needs, each of their pitch: a band reaching past
+// them (a row below, or a sample beyond a row's pitch) writes its chroma
 // through a scratch block, and only the samples inside the caller's
 // planes are copied back.
 #ifndef OPTASNAP_CODEC_SRC_TIGHT_CHROMA_H
@@ -49,7 +51,7 @@ class TightChroma {
   int32_t callerPitch_[2] = {0, 0};
   int32_t planeCount_ = 0;
   int32_t rowBytes_ = 0;   // scratch pitch: every chroma sample the band reaches
-  int32_t keepBytes_ = 0;  // of them, the bytes inside the caller's rows
+  int32_t keepBytes_ = 0;  // of them, the bytes inside the caller's pitch
   int32_t rows_ = 0;       // chroma rows the band reaches
   int32_t keepFrom_ = 0;   // the first of them, in the caller's rows
   int32_t keepRows_ = 0;   // of them, the rows inside the caller's planes
