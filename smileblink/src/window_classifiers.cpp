@@ -126,6 +126,16 @@ bool Serves(const PreparedCascade& p, bool compress, int32_t last) {
   return p.usable() && p.compress() == compress && last <= p.stageCount();
 }
 
+// The whole cascade over a prepared cascade, or over its packed words.
+template <bool kCompress>
+int32_t RunWholePrepared(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                         int32_t reuseFactor, int32_t* factor) {
+  const qfHidCascade* c = p.cascade();
+  if (Serves(p, kCompress, c->stageCount))
+    return RunWhole<kCompress>(c, PreparedStages{&p}, pos, margin, reuseFactor, factor);
+  return RunWhole<kCompress>(c, PackedStages<kCompress>{c}, pos, margin, reuseFactor, factor);
+}
+
 }  // namespace
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(
@@ -150,18 +160,12 @@ int32_t QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
 
 int32_t RunSmileWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
                        int32_t reuseFactor, int32_t* factor) {
-  const qfHidCascade* c = p.cascade();
-  if (!Serves(p, false, c->stageCount))
-    return QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(c, pos, margin, reuseFactor, factor);
-  return RunWhole<false>(c, PreparedStages{&p}, pos, margin, reuseFactor, factor);
+  return RunWholePrepared<false>(p, pos, margin, reuseFactor, factor);
 }
 
 int32_t RunBlinkWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
                        int32_t reuseFactor, int32_t* factor) {
-  const qfHidCascade* c = p.cascade();
-  if (!Serves(p, true, c->stageCount))
-    return QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(c, pos, margin, reuseFactor, factor);
-  return RunWhole<true>(c, PreparedStages{&p}, pos, margin, reuseFactor, factor);
+  return RunWholePrepared<true>(p, pos, margin, reuseFactor, factor);
 }
 
 int32_t RunFrontalWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
