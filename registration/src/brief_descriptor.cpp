@@ -27,18 +27,28 @@ extern "C" {
 OPTA_API uint8_t* ImagePreprocess_ExtractBriefDescriptor(const uint8_t* plane, int32_t pitch, int32_t width,
                                                          int32_t height, int32_t x, int32_t y, uint8_t* out) {
   if (!plane || !out || width < 1 || height < 1 || pitch < width) return nullptr;
-  uint32_t t[kTable][kTable];
-  for (int c = 0; c < kTable; ++c) t[0][c] = 0;
+  // The window's columns from the source (clamped at the borders), then
+  // the table row by row: column sums down, their prefix across.
   const bool direct = x >= kHalf && int64_t(x) + kHalf < width && y >= kHalf && int64_t(y) + kHalf < height;
+  int32_t cols[kSide];
+  for (int c = 0; c < kSide; ++c) cols[c] = Clamp(int32_t(int64_t(x) - kHalf + c), width - 1);
+  uint32_t t[kTable][kTable];
+  uint32_t down[kSide] = {};
+  for (int c = 0; c < kTable; ++c) t[0][c] = 0;
   for (int r = 0; r < kSide; ++r) {
-    const int32_t sy = direct ? y - kHalf + r : Clamp(int32_t(int64_t(y) - kHalf + r), height - 1);
+    const int32_t sy = Clamp(int32_t(int64_t(y) - kHalf + r), height - 1);
     const uint8_t* row = plane + ptrdiff_t(sy) * pitch;
+    if (direct) {
+      const uint8_t* px = row + (x - kHalf);
+      for (int c = 0; c < kSide; ++c) down[c] += px[c];
+    } else {
+      for (int c = 0; c < kSide; ++c) down[c] += row[cols[c]];
+    }
     uint32_t run = 0;
     t[r + 1][0] = 0;
     for (int c = 0; c < kSide; ++c) {
-      const int32_t sx = direct ? x - kHalf + c : Clamp(int32_t(int64_t(x) - kHalf + c), width - 1);
-      run += row[sx];
-      t[r + 1][c + 1] = t[r][c + 1] + run;
+      run += down[c];
+      t[r + 1][c + 1] = run;
     }
   }
   std::memset(out, 0, 32);

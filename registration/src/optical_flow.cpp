@@ -12,32 +12,44 @@
 
 namespace opta_reg {
 
+// The rows sum in 32 bits, in runs short enough that they cannot overflow
+// (|e x g| is below 2^16 on the coarse levels and below 2^19.1 on level 0),
+// and add each run to the 64-bit totals: the same sums, in a loop the
+// compiler turns into 16-bit vector multiplies.
+constexpr int32_t kRowRun = 2048;
+
 void CoarseWindowRow(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
                      int64_t* sgx, int64_t* sgy) {
-  int64_t sx = 0, sy = 0;
-  for (int32_t u = 0; u < n; ++u) {
-    const int32_t e = int32_t(ref[u]) - int32_t(cur[u]);
-    sx += e * gx[u];
-    sy += e * gy[u];
+  for (int32_t from = 0; from < n; from += kRowRun) {
+    const int32_t to = std::min(n, from + kRowRun);
+    int32_t sx = 0, sy = 0;
+    for (int32_t u = from; u < to; ++u) {
+      const int16_t e = int16_t(int16_t(ref[u]) - int16_t(cur[u]));
+      sx += int32_t(e) * int32_t(int16_t(gx[u]));
+      sy += int32_t(e) * int32_t(int16_t(gy[u]));
+    }
+    *sgx += sx;
+    *sgy += sy;
   }
-  *sgx += sx;
-  *sgy += sy;
 }
 
 void FineWindowRow(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx, const int8_t* gy,
                    int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy) {
-  int64_t sx = 0, sy = 0;
-  for (int32_t u = 0; u < n; ++u) {
-    const int32_t c00 = cur0[u], c10 = cur0[u + 1], c01 = cur1[u], c11 = cur1[u + 1];
-    const int32_t top = 16 * c00 + fx * (c10 - c00);
-    const int32_t bottom = 16 * c01 + fx * (c11 - c01);
-    const int32_t s = (16 * top + fy * (bottom - top) + 8) >> 4;
-    const int32_t e = 16 * int32_t(ref[u]) - s;
-    sx += int64_t(e) * gx[u];
-    sy += int64_t(e) * gy[u];
+  for (int32_t from = 0; from < n; from += kRowRun) {
+    const int32_t to = std::min(n, from + kRowRun);
+    int32_t sx = 0, sy = 0;
+    for (int32_t u = from; u < to; ++u) {
+      const int32_t c00 = cur0[u], c10 = cur0[u + 1], c01 = cur1[u], c11 = cur1[u + 1];
+      const int32_t top = 16 * c00 + fx * (c10 - c00);
+      const int32_t bottom = 16 * c01 + fx * (c11 - c01);
+      const int32_t s = (16 * top + fy * (bottom - top) + 8) >> 4;
+      const int16_t e = int16_t(16 * int32_t(ref[u]) - s);  // within +-4080
+      sx += int32_t(e) * int32_t(int16_t(gx[u]));
+      sy += int32_t(e) * int32_t(int16_t(gy[u]));
+    }
+    *sgx += sx;
+    *sgy += sy;
   }
-  *sgx += sx;
-  *sgy += sy;
 }
 
 namespace {

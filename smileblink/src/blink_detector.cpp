@@ -10,6 +10,7 @@
 #include "cascade_tables.h"
 #include "detector_calls.h"
 #include "face_crop.h"
+#include "prepared_cascade.h"
 #include "qf_numeric.h"
 #include "scale_ladder.h"
 #include "smileblink/qsmbd_detectors.h"
@@ -24,6 +25,10 @@ constexpr int32_t kEyePatch = 60;
 constexpr int32_t kOpenW = 19, kOpenH = 12;
 constexpr int32_t kClosedW = 24, kClosedH = 17;
 constexpr int32_t kRecordRoom = 1000;
+// Features an eye search prepares on its stack (the trained tables have 208
+// and 1,363); larger tables run through the window classifiers.
+constexpr int32_t kOpenCascadeRoom = 512;
+constexpr int32_t kClosedCascadeRoom = 1536;
 
 struct BlinkEngine {
   MMEM_POOL pool;
@@ -76,6 +81,8 @@ class EyeSearch {
   // search, MERR_NO_MEMORY when its sequences could not be made.
   MERR_CODE Run(EyeFind* out) {
     out->verdict = kNothing;
+    open_.Prepare(e_->open, true);
+    closed_.Prepare(e_->closed, true);
     MERR_CODE st = Setup();
     static constexpr int32_t kPasses[3][2] = {{4, 5}, {2, 3}, {1, 0}};
     for (int32_t p = 0; st == MERR_NONE && verdict_ == kNothing && p < 3; ++p) {
@@ -186,8 +193,7 @@ class EyeSearch {
       for (int32_t x = 0; x < cols;) {
         int64_t margin = 0;
         int32_t factor = 0;
-        const int32_t f = QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(
-            e_->closed, {x, y}, &margin, 2, &factor);
+        const int32_t f = RunFrontalWindow(closed_, {x, y}, &margin, 2, &factor);
         bool counted = true;
         if (f != -1) {
           openOn = closedOn = true;
@@ -197,8 +203,7 @@ class EyeSearch {
           if (openOn || !withClosed_) {
             int64_t om = 0;
             int32_t of = 0;
-            o = QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(e_->open, {x + 2, y + 2},
-                                                                          &om, 0, &of);
+            o = RunBlinkWindow(open_, {x + 2, y + 2}, &om, 0, &of);
             if (o == -1 || o > 5) Record(false, x + 2, y + 2, of, to);
             if (o == -1 && Push(openCand_, x + 2, y + 2, kOpenW, kOpenH, inv, om, 3, kOpen))
               return MERR_NONE;
@@ -209,8 +214,7 @@ class EyeSearch {
           if (!withClosed_) {
             x += (o == -1 || o > 2) ? 1 : 2;
           } else if (closedOn) {
-            const int32_t r = QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
-                e_->closed, {x, y}, &margin, 2, factor);
+            const int32_t r = RunRearWindow(closed_, {x, y}, &margin, 2, factor);
             if (r == -1 || r > 7) Record(true, x, y, factor, to);
             if (r == -1 && Push(closedCand_, x, y, kClosedW, kClosedH, inv, margin, 6, kClosed))
               return MERR_NONE;
@@ -242,13 +246,12 @@ class EyeSearch {
     for (int32_t kind = withClosed_ ? 0 : 1; kind < 2; ++kind) {
       const bool closed = kind == 0;
       const int32_t n = closed ? nClosed_ : nOpen_;
-      const qfHidCascade* c = closed ? e_->closed : e_->open;
+      const PreparedCascade& c = closed ? static_cast<const PreparedCascade&>(closed_) : open_;
       for (int32_t i = 0; i < n; ++i) {
         const int32_t slot = (closed ? kRecordRoom : 0) + i;
         const int32_t x = e_->positions[2 * slot], y = e_->positions[2 * slot + 1];
         int64_t margin = 0;
-        const int32_t r = QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(
-            c, {x, y}, &margin, 1, &e_->factors[slot]);
+        const int32_t r = RunBlinkWindow(c, {x, y}, &margin, 1, &e_->factors[slot]);
         if (r == -1) {
           const bool grouped =
               closed ? Push(closedCand_, x, y, kClosedW, kClosedH, inv, margin, 6, kClosed)
@@ -275,6 +278,8 @@ class EyeSearch {
   qfSeq* groups_ = nullptr;
   int32_t nOpen_ = 0, nClosed_ = 0;
   int32_t verdict_ = kNothing;
+  PreparedCascadeOf<kOpenCascadeRoom> open_;
+  PreparedCascadeOf<kClosedCascadeRoom> closed_;
 };
 
 // ---- face geometry ---------------------------------------------------------------

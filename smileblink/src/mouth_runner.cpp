@@ -21,6 +21,9 @@ constexpr int32_t kPreviewPollEvaluations = 51;
 constexpr int32_t kEarlyAbove = 4;
 constexpr int32_t kEarlyGroupMin = 5;
 constexpr int32_t kAllScales = (1 << kLadderLevels) - 1;
+// Features a scan prepares on its stack (the largest mouth table has 595);
+// a larger table runs through the window classifiers.
+constexpr int32_t kMouthCascadeRoom = 640;
 
 int32_t Decide(const PositiveList& p) {
   return SmileValueFromStateMargins(p.total, p.positives, p.allStrong);
@@ -49,6 +52,9 @@ MERR_CODE MouthRunner::RunSmile(bool kidOn, qfSeq** resultOut) {
     FinalGrouping(smile, cfg.smileGroupMin);
     return Finish(MERR_NONE);
   }
+  PreparedCascadeOf<kMouthCascadeRoom> smileCascade, kidCascade;
+  smileCascade.Prepare(e_->smile, false);
+  kidCascade.Prepare(e_->kid, false);
   for (int32_t k = cfg.firstScale + kSmileScales - 1; k >= cfg.firstScale; --k) {
     const int32_t f = static_cast<int32_t>(factorTable115[k]);
     int32_t nx = 0, ny = 0;
@@ -60,7 +66,7 @@ MERR_CODE MouthRunner::RunSmile(bool kidOn, qfSeq** resultOut) {
           smileSkip = false;
         } else {
           int32_t r = 0;
-          const Step s = Try(e_->smile, x, y, f, &smile, kEarlyAbove, kEarlyGroupMin, &r);
+          const Step s = Try(smileCascade, x, y, f, &smile, kEarlyAbove, kEarlyGroupMin, &r);
           if (s != Step::kGoOn) return Finish(s);
           smileSkip = RejectedEarly(r, kSmileStepOneFrom);
         }
@@ -68,7 +74,7 @@ MERR_CODE MouthRunner::RunSmile(bool kidOn, qfSeq** resultOut) {
           kidSkip = false;
         } else {
           int32_t r = 0;
-          const Step s = Try(e_->kid, x, y, f, &kid, cfg.kidGroupMin - 1, cfg.kidGroupMin, &r);
+          const Step s = Try(kidCascade, x, y, f, &kid, cfg.kidGroupMin - 1, cfg.kidGroupMin, &r);
           if (s != Step::kGoOn) return Finish(s);
           kidSkip = RejectedEarly(r, kSmileStepOneFrom);
         }
@@ -159,12 +165,11 @@ bool MouthRunner::PrepareScale(int32_t k, int32_t* nx, int32_t* ny) {
 // the carried windows at the first pass), adds the state margin and groups
 // once the list holds more than `above` entries (minimum groupMin).
 // *outcome receives the classifier's result.
-Step MouthRunner::Try(qfHidCascade* c, int32_t x, int32_t y, int32_t f, PositiveList* p,
+Step MouthRunner::Try(const PreparedCascade& c, int32_t x, int32_t y, int32_t f, PositiveList* p,
                       int32_t above, int32_t groupMin, int32_t* outcome) {
   int64_t margin = 0;
   int32_t factor = 0;
-  const int32_t r =
-      QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(c, {x, y}, &margin, 0, &factor);
+  const int32_t r = RunSmileWindow(c, {x, y}, &margin, 0, &factor);
   *outcome = r;
   if (preview_ && ++evaluations_ % kPreviewPollEvaluations == 0 && CancelRequested(cb_, arg_))
     return Step::kCancelled;
@@ -202,6 +207,8 @@ Step MouthRunner::Try(qfHidCascade* c, int32_t x, int32_t y, int32_t f, Positive
 Step MouthRunner::ScanScales(qfHidCascade* c, int32_t firstScale, int32_t mask,
                              int32_t stepOneFrom, PositiveList* p, int32_t above,
                              int32_t groupMin) {
+  PreparedCascadeOf<kMouthCascadeRoom> prepared;
+  prepared.Prepare(c, false);
   for (int32_t k = firstScale + kSmileScales - 1; k >= firstScale; --k) {
     if (!(mask & (1 << k))) continue;
     const int32_t f = static_cast<int32_t>(factorTable115[k]);
@@ -210,7 +217,7 @@ Step MouthRunner::ScanScales(qfHidCascade* c, int32_t firstScale, int32_t mask,
     for (int32_t y = 0; y < ny; ++y) {
       for (int32_t x = 0; x < nx;) {
         int32_t r = 0;
-        const Step s = Try(c, x, y, f, p, above, groupMin, &r);
+        const Step s = Try(prepared, x, y, f, p, above, groupMin, &r);
         if (s != Step::kGoOn) return s;
         x += RejectedEarly(r, stepOneFrom) ? 2 : 1;
       }

@@ -8,6 +8,7 @@
 
 #include "hid_cascade.h"
 #include "mouth_crop.h"
+#include "prepared_cascade.h"
 #include "platform/qsvl_offscreen.h"
 #include "qf_numeric.h"
 #include "smileblink/qsmbd_types.h"
@@ -152,8 +153,8 @@ class MouthRunner {
   MERR_CODE Finish(MERR_CODE status);
   MERR_CODE Finish(Step s);
   bool PrepareScale(int32_t k, int32_t* nx, int32_t* ny);
-  Step Try(qfHidCascade* c, int32_t x, int32_t y, int32_t f, PositiveList* p, int32_t above,
-           int32_t groupMin, int32_t* outcome);
+  Step Try(const PreparedCascade& c, int32_t x, int32_t y, int32_t f, PositiveList* p,
+           int32_t above, int32_t groupMin, int32_t* outcome);
   Step ScanScales(qfHidCascade* c, int32_t firstScale, int32_t mask, int32_t stepOneFrom,
                   PositiveList* p, int32_t above, int32_t groupMin);
   void FinalGrouping(const PositiveList& p, int32_t groupMin);

@@ -1,10 +1,12 @@
 // The four window classifiers that run a loaded cascade at one window
 // position (plain-integral smile, halved-integral blink, and the split
-// Frontal/Rear pair), and the rectangle overlap test.
+// Frontal/Rear pair), over its packed words or over a prepared cascade, and
+// the rectangle overlap test.
 #include <utility>
 
 #include "cascade_window_eval.h"
 #include "hid_cascade.h"
+#include "prepared_cascade.h"
 
 namespace qsmbd {
 
@@ -56,10 +58,28 @@ int32_t StageEnd(const qfHidCascade* c, int32_t limit) {
   return limit < c->stageCount ? limit : c->stageCount;
 }
 
-// Every stage, with the factor computed (and stored) or reused.
+// Stage runners: the packed words of the cascade, or a prepared cascade.
 template <bool kCompress>
-int32_t RunWhole(const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor,
-                 int32_t* factor) {
+struct PackedStages {
+  const qfHidCascade* c;
+  int32_t operator()(const uint16_t* base, int32_t factor, int32_t first, int32_t last,
+                     int64_t* acc) const {
+    return RunStages<kCompress>(c, base, factor, first, last, acc);
+  }
+};
+
+struct PreparedStages {
+  const PreparedCascade* p;
+  int32_t operator()(const uint16_t* base, int32_t factor, int32_t first, int32_t last,
+                     int64_t* acc) const {
+    return p->RunStages(base, factor, first, last, acc);
+  }
+};
+
+// Every stage, with the factor computed (and stored) or reused.
+template <bool kCompress, class Stages>
+int32_t RunWhole(const qfHidCascade* c, Stages run, qfWindowPos pos, int64_t* margin,
+                 int32_t reuseFactor, int32_t* factor) {
   int32_t fac;
   if (reuseFactor) {
     fac = *factor;
@@ -69,44 +89,99 @@ int32_t RunWhole(const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_
     *factor = fac;
   }
   int64_t acc = 0;
-  const int32_t r = RunStages<kCompress>(c, WindowBase(c, pos), fac, 0, c->stageCount, &acc);
+  const int32_t r = run(WindowBase(c, pos), fac, 0, c->stageCount, &acc);
   *margin = acc;
   return r;
+}
+
+// The first stageLimit stages, the factor always computed and stored.
+template <class Stages>
+int32_t RunFrontal(const qfHidCascade* c, Stages run, qfWindowPos pos, int64_t* margin,
+                   int32_t stageLimit, int32_t* factor) {
+  const int32_t fac = WindowFactor(c, pos, true);
+  if (fac == 0) return 0;
+  *factor = fac;
+  int64_t acc = 0;
+  int32_t r = -1;
+  if (stageLimit >= 1) r = run(WindowBase(c, pos), fac, 0, StageEnd(c, stageLimit), &acc);
+  *margin = acc;
+  return r;
+}
+
+// The stages from firstStage on with a given factor; the margin is added.
+template <class Stages>
+int32_t RunRear(const qfHidCascade* c, Stages run, qfWindowPos pos, int64_t* margin,
+                int32_t firstStage, int32_t factor) {
+  int64_t acc = 0;
+  int32_t r = -1;
+  if (firstStage < 0) firstStage = 0;
+  if (firstStage < c->stageCount) r = run(WindowBase(c, pos), factor, firstStage, c->stageCount, &acc);
+  *margin += acc;
+  return r;
+}
+
+// A prepared cascade serves a run when it was made for that integral and
+// holds every stage the run may reach.
+bool Serves(const PreparedCascade& p, bool compress, int32_t last) {
+  return p.usable() && p.compress() == compress && last <= p.stageCount();
+}
+
+// The whole cascade over a prepared cascade, or over its packed words.
+template <bool kCompress>
+int32_t RunWholePrepared(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                         int32_t reuseFactor, int32_t* factor) {
+  const qfHidCascade* c = p.cascade();
+  if (Serves(p, kCompress, c->stageCount))
+    return RunWhole<kCompress>(c, PreparedStages{&p}, pos, margin, reuseFactor, factor);
+  return RunWhole<kCompress>(c, PackedStages<kCompress>{c}, pos, margin, reuseFactor, factor);
 }
 
 }  // namespace
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(
     const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
-  return RunWhole<false>(c, pos, margin, reuseFactor, factor);
+  return RunWhole<false>(c, PackedStages<false>{c}, pos, margin, reuseFactor, factor);
 }
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(
     const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t reuseFactor, int32_t* factor) {
-  return RunWhole<true>(c, pos, margin, reuseFactor, factor);
+  return RunWhole<true>(c, PackedStages<true>{c}, pos, margin, reuseFactor, factor);
 }
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(
     const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t stageLimit, int32_t* factor) {
-  const int32_t fac = WindowFactor(c, pos, true);
-  if (fac == 0) return 0;
-  *factor = fac;
-  int64_t acc = 0;
-  int32_t r = -1;
-  if (stageLimit >= 1) r = RunStages<true>(c, WindowBase(c, pos), fac, 0, StageEnd(c, stageLimit), &acc);
-  *margin = acc;
-  return r;
+  return RunFrontal(c, PackedStages<true>{c}, pos, margin, stageLimit, factor);
 }
 
 int32_t QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(
     const qfHidCascade* c, qfWindowPos pos, int64_t* margin, int32_t firstStage, int32_t factor) {
-  int64_t acc = 0;
-  int32_t r = -1;
-  if (firstStage < 0) firstStage = 0;
-  if (firstStage < c->stageCount)
-    r = RunStages<true>(c, WindowBase(c, pos), factor, firstStage, c->stageCount, &acc);
-  *margin += acc;
-  return r;
+  return RunRear(c, PackedStages<true>{c}, pos, margin, firstStage, factor);
+}
+
+int32_t RunSmileWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                       int32_t reuseFactor, int32_t* factor) {
+  return RunWholePrepared<false>(p, pos, margin, reuseFactor, factor);
+}
+
+int32_t RunBlinkWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                       int32_t reuseFactor, int32_t* factor) {
+  return RunWholePrepared<true>(p, pos, margin, reuseFactor, factor);
+}
+
+int32_t RunFrontalWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                         int32_t stageLimit, int32_t* factor) {
+  const qfHidCascade* c = p.cascade();
+  if (!Serves(p, true, StageEnd(c, stageLimit)))
+    return QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(c, pos, margin, stageLimit, factor);
+  return RunFrontal(c, PreparedStages{&p}, pos, margin, stageLimit, factor);
+}
+
+int32_t RunRearWindow(const PreparedCascade& p, qfWindowPos pos, int64_t* margin,
+                      int32_t firstStage, int32_t factor) {
+  const qfHidCascade* c = p.cascade();
+  if (!Serves(p, true, c->stageCount))
+    return QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(c, pos, margin, firstStage, factor);
+  return RunRear(c, PreparedStages{&p}, pos, margin, firstStage, factor);
 }
 
 int32_t QSMBD_isValidOverlapping(MRECT a, MRECT b) {

@@ -29,13 +29,20 @@ int32_t QSMBD_Zoom_bilinear(uint8_t* dst, int32_t srcPitch, int32_t step, int32_
       srcPitch < srcWidth)
     return MERR_INVALID_PARAM;
   const int64_t start = (step >> 1) - 512;
+  // The column taps are the same on every row: taken once for the widths
+  // of the ladders, per pixel beyond.
+  constexpr int32_t kTapRoom = 256;
+  Tap columns[kTapRoom];
+  const bool held = dstWidth <= kTapRoom;
+  if (held)
+    for (int32_t c = 0; c < dstWidth; ++c) columns[c] = TapAt(start + static_cast<int64_t>(c) * step, srcWidth);
   for (int32_t r = 0; r < dstHeight; ++r) {
     const Tap ty = TapAt(start + static_cast<int64_t>(r) * step, srcHeight);
     const uint8_t* row0 = src + static_cast<ptrdiff_t>(ty.i) * srcPitch;
     const uint8_t* row1 = src + static_cast<ptrdiff_t>(ty.i1) * srcPitch;
     uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dstPitch;
     for (int32_t c = 0; c < dstWidth; ++c) {
-      const Tap tx = TapAt(start + static_cast<int64_t>(c) * step, srcWidth);
+      const Tap tx = held ? columns[c] : TapAt(start + static_cast<int64_t>(c) * step, srcWidth);
       const int32_t top = (row0[tx.i] << 10) + (row0[tx.i1] - row0[tx.i]) * tx.f;
       const int32_t bottom = (row1[tx.i] << 10) + (row1[tx.i1] - row1[tx.i]) * tx.f;
       out[c] = static_cast<uint8_t>(((top << 10) + (bottom - top) * ty.f) >> 20);

@@ -12,6 +12,7 @@
 
 #include "cascade_table_writer.h"
 #include "hid_cascade.h"
+#include "prepared_cascade.h"
 #include "qf_numeric.h"
 
 using namespace qsmbd;
@@ -401,6 +402,75 @@ INSTANTIATE_TEST_SUITE_P(Windows, SmileBlinkClassifiers,
                                            ClassifierCase{"open_eye", true, 60, 60, 19, 12},
                                            ClassifierCase{"closed_eye", true, 60, 60, 24, 17}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The prepared runs against the window classifiers over packed words, on
+// every window of a patch: outcome, margin and factor, for computed and
+// reused factors and for every Frontal limit and Rear start. Tables with
+// lookup values near 2^30 make the stage sums wrap around.
+TEST_P(SmileBlinkClassifiers, PreparedRunsGiveTheClassifiersResults) {
+  const ClassifierCase& k = GetParam();
+  for (uint32_t seed : {31u, 32u, 33u}) {
+    const Patch patch = MakePatch(k.pw, k.ph, seed);
+    CascadeTable t = RandomCascade(seed * 5, k.W, k.H, 6, patch, k.compress);
+    if (seed == 33u)
+      for (CascadeStage& st : t.stages)
+        for (CascadeFeature& f : st.features)
+          for (int32_t& v : f.lut) v = v * 1000 + (v & 1 ? 1 << 30 : -(1 << 30));
+    Bound b(t, patch, k.compress);
+    PreparedCascadeOf<64> prepared;
+    PreparedCascadeOf<4> tooSmall;  // falls back to the packed words
+    prepared.Prepare(b.c, k.compress);
+    tooSmall.Prepare(b.c, k.compress);
+    ASSERT_TRUE(prepared.usable());
+    ASSERT_FALSE(tooSmall.usable());
+    const int32_t S = b.c->stageCount;
+    for (int y = 0; y + k.H <= k.ph; ++y)
+      for (int x = 0; x + k.W <= k.pw; ++x) {
+        const qfWindowPos pos{x, y};
+        for (int32_t reuse : {0, 1}) {
+          int64_t wantM = -5, gotM = -5, smallM = -5;
+          int32_t wantF = reuse ? 70001 + x : 0, gotF = wantF, smallF = wantF;
+          const int32_t want = k.compress
+              ? QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(b.c, pos, &wantM, reuse, &wantF)
+              : QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(b.c, pos, &wantM, reuse, &wantF);
+          auto run = k.compress ? RunBlinkWindow : RunSmileWindow;
+          ASSERT_EQ(run(prepared, pos, &gotM, reuse, &gotF), want) << x << "," << y;
+          ASSERT_EQ(run(tooSmall, pos, &smallM, reuse, &smallF), want);
+          ASSERT_EQ(std::tie(gotM, gotF), std::tie(wantM, wantF));
+          ASSERT_EQ(std::tie(smallM, smallF), std::tie(wantM, wantF));
+        }
+        if (!k.compress) continue;
+        for (int32_t L = -1; L <= S + 1; ++L) {
+          int64_t wantM = 9, gotM = 9;
+          int32_t wantF = 0, gotF = 0;
+          const int32_t want = QSMBD_qfRunHaarClassifierCascade_Frontal_SaveMem_ResizeImage(b.c, pos, &wantM, L, &wantF);
+          ASSERT_EQ(RunFrontalWindow(prepared, pos, &gotM, L, &gotF), want);
+          ASSERT_EQ(std::tie(gotM, gotF), std::tie(wantM, wantF));
+          const int32_t rearWant = QSMBD_qfRunHaarClassifierCascade_Rear_SaveMem_ResizeImage(b.c, pos, &wantM, L, wantF | 1);
+          ASSERT_EQ(RunRearWindow(prepared, pos, &gotM, L, wantF | 1), rearWant);
+          ASSERT_EQ(gotM, wantM);
+        }
+      }
+    // Prepared under a stage limit of 2 (the smile runners set one before a
+    // run): a lower limit is obeyed, a higher one runs on the packed words.
+    b.c->stageCount = 2;
+    PreparedCascadeOf<64> two;
+    two.Prepare(b.c, k.compress);
+    for (int32_t limit : {1, 2, S}) {
+      b.c->stageCount = limit;
+      for (int x = 0; x + k.W <= k.pw; x += 3) {
+        int64_t wantM = 0, gotM = 0;
+        int32_t wantF = 0, gotF = 0;
+        const int32_t want = k.compress
+            ? QSMBD_qfRunHaarClassifierCascade_Blink_SaveMem_ResizeImage(b.c, {x, 1}, &wantM, 0, &wantF)
+            : QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(b.c, {x, 1}, &wantM, 0, &wantF);
+        ASSERT_EQ((k.compress ? RunBlinkWindow : RunSmileWindow)(two, {x, 1}, &gotM, 0, &gotF), want);
+        ASSERT_EQ(std::tie(gotM, gotF), std::tie(wantM, wantF));
+      }
+    }
+    b.c->stageCount = S;
+  }
+}
 
 TEST(SmileBlinkClassifierSplit, FrontalThenRearEqualsTheWholeCascade) {
   const Patch patch = MakePatch(60, 60, 21);
