@@ -84,12 +84,18 @@ void FillBitsSlow(JpgBitReader* r);
 
 inline void FillBits(JpgBitReader* r) {
   if (r->pendingMarker == 0) {
+    // In locals, so that the bytes go in without a store each.
     const uint8_t* p = r->buf + r->pos;
-    while (r->nbits <= 56 && r->pos + 8 < r->len && *p != 0xFF) {
-      r->acc = (r->acc << 8) | *p++;
-      r->nbits += 8;
-      r->pos += 1;
+    const uint8_t* const end = r->buf + (r->len > 8 ? r->len - 8 : 0);
+    uint64_t acc = r->acc;
+    int32_t nbits = r->nbits;
+    while (nbits <= 56 && p < end && *p != 0xFF) {
+      acc = (acc << 8) | *p++;
+      nbits += 8;
     }
+    r->acc = acc;
+    r->nbits = nbits;
+    r->pos = static_cast<uint32_t>(p - r->buf);
   }
   if (r->nbits <= 56) FillBitsSlow(r);
 }

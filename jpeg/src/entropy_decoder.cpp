@@ -108,7 +108,9 @@ void BuildFastAc(const uint16_t* table, FastAc* fast) {
 qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   if (number > 3) return JPG_ERR_STREAM;
   auto* node = static_cast<HuffNode*>(AllocZeroed(d->mem, sizeof(HuffNode)));
-  auto* table = static_cast<uint16_t*>(AllocZeroed(d->mem, kHuffBlockBytes));
+  // The builders write every entry the decoders read: no zeroing here,
+  // and no fast look-up beside a DC table.
+  auto* table = static_cast<uint16_t*>(Alloc(d->mem, cls == 0 ? kHuffTableEntries * sizeof(uint16_t) : kHuffBlockBytes));
   if (node == nullptr || table == nullptr) {
     Free(d->mem, node);
     Free(d->mem, table);
@@ -149,24 +151,39 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
   const uint32_t limit = r->se;
   const FastAc* fast = FastAcOf(act);
   uint32_t k = 1, last = 0;
+  // The bit count and the pad stay in registers over the short codes; the
+  // reader holds them again around every call that uses it (the
+  // accumulator itself only changes in FillBits).
+  int32_t nbits = r->nbits, pad = r->pad;
   // Coefficients up to the store limit are stored (a run past 63 lands
   // on the extra entries of the natural order and stores at 63).
   while (k <= limit) {
-    if (r->nbits < 32) FillBits(r);
-    const FastAc f = fast[(r->acc >> (r->nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
+    if (nbits < 32) {
+      r->nbits = nbits;
+      FillBits(r);
+      nbits = r->nbits;
+      pad = r->pad;
+    }
+    const FastAc f = fast[(r->acc >> (nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
     if (f.bits != 0) {
-      r->nbits -= f.bits;
-      if (RanOut(r)) goto done;
+      nbits -= f.bits;
+      if (nbits < pad) {  // ran out, as RanOut finds
+        r->nbits = nbits;
+        r->dataEnded = true;
+        goto done;
+      }
       k += f.run;
       coef[kNaturalOrder[k]] = f.value;
       last = k;
       ++k;
       continue;
     }
+    r->nbits = nbits;
     uint32_t rs = DecodeSymbol(r, act);
     uint32_t run = rs >> 4, s = rs & 15;
     int32_t val = ReceiveExtend(r, s);
     if (RanOut(r)) goto done;
+    nbits = r->nbits;
     if (s == 0) {
       if (run != 15) goto done;
       k += 16;
@@ -177,6 +194,7 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
     last = k;
     ++k;
   }
+  r->nbits = nbits;
   // The rest of the block is parsed to stay in step, and not stored.
   while (k <= 63) {
     if (r->nbits < 32) FillBits(r);

@@ -94,7 +94,7 @@ inline Lanes Negate(const Lanes& a) { return WSub(Lanes{}, a); }
 // The odd part and the output butterflies of the Arai-Agui-Nakajima
 // inverse DCT, shared by the full kernel and its four-input form.
 template <class T>
-inline void AanFinish(T e10, T e11, T e12, T e13, T z10, T z11, T z12, T z13, T* o) {
+__attribute__((always_inline)) inline void AanFinish(T e10, T e11, T e12, T e13, T z10, T z11, T z12, T z13, T* o) {
   T t0 = WAdd(e10, e13), t3 = WSub(e10, e13), t1 = WAdd(e11, e12), t2 = WSub(e11, e12);
   T t7 = WAdd(z11, z13);
   T t11 = M8(WSub(z11, z13), 362);
@@ -110,7 +110,7 @@ inline void AanFinish(T e10, T e11, T e12, T e13, T z10, T z11, T z12, T z13, T*
 
 // Arai-Agui-Nakajima inverse DCT on eight inputs (8-bit constants).
 template <class T>
-inline void K8(const T* i, T* o) {
+__attribute__((always_inline)) inline void K8(const T* i, T* o) {
   T e13 = WAdd(i[2], i[6]);
   AanFinish(WAdd(i[0], i[4]), WSub(i[0], i[4]), WSub(M8(WSub(i[2], i[6]), 362), e13), e13, WSub(i[5], i[3]),
             WAdd(i[1], i[7]), WSub(i[1], i[7]), WAdd(i[5], i[3]), o);
@@ -118,13 +118,13 @@ inline void K8(const T* i, T* o) {
 
 // K8 with inputs 4..7 zero and the shortcut form of e12.
 template <class T>
-inline void K4(const T* i, T* o) {
+__attribute__((always_inline)) inline void K4(const T* i, T* o) {
   AanFinish(i[0], i[0], M8(i[2], 106), i[2], Negate(i[3]), i[1], i[1], i[3], o);
 }
 
 // Two-input kernel: the exact one-input gains of K8 with one rounding.
 template <class T>
-inline void K2(const T& a, const T& b, T* o) {
+__attribute__((always_inline)) inline void K2(const T& a, const T& b, T* o) {
   T p = M8(b, 217), q = M8(b, 145), r = M8(b, -51);
   o[0] = WAdd(a, b); o[1] = WAdd(a, p); o[2] = WAdd(a, q); o[3] = WSub(a, r);
   o[4] = WAdd(a, r); o[5] = WSub(a, q); o[6] = WSub(a, p); o[7] = WSub(a, b);
@@ -133,7 +133,7 @@ inline void K2(const T& a, const T& b, T* o) {
 // The kernel of a class that reads the first kCols inputs (2: K2, 4: K4,
 // 8: K8).
 template <int kCols, class T>
-inline void Kernel(const T* in, T* o) {
+__attribute__((always_inline)) inline void Kernel(const T* in, T* o) {
   if (kCols == 2) K2(in[0], in[1], o);
   else if (kCols == 4) K4(in, o);
   else K8(in, o);
@@ -145,6 +145,55 @@ inline void K4x4(const int32_t* i, int32_t* o) {
   int32_t o0 = WAdd(i[1], i[3]);
   int32_t o1 = WSub(M8(i[1], 106), M8(i[3], 618));
   o[0] = WAdd(e0, o0); o[1] = WAdd(e1, o1); o[2] = WSub(e1, o1); o[3] = WSub(e0, o0);
+}
+
+// K8 on inputs that are zero past index last (0, 3 or 7): the same
+// values, without the terms that vanish (a wrapping sum with zero and M8
+// of zero change nothing).
+template <class T>
+__attribute__((always_inline)) inline void K8Sparse(int last, const T* i, T* o) {
+  if (last == 0) {
+    for (int k = 0; k < 8; ++k) o[k] = i[0];
+  } else if (last <= 3) {
+    AanFinish(i[0], i[0], WSub(M8(i[2], 362), i[2]), i[2], Negate(i[3]), i[1], i[1], i[3], o);
+  } else {
+    K8(i, o);
+  }
+}
+
+// Bands of a block the full class reads: rows (u) and columns (v) past
+// the band are all zero. 0: only the first, 3: the first four, 7: all.
+struct Bands {
+  int rows, cols;
+};
+
+inline int BandOf(int last) { return last == 0 ? 0 : (last <= 3 ? 3 : 7); }
+
+// The bits of the first of four coefficients read as one 64-bit word.
+inline uint64_t FirstOfFour() {
+  const int16_t first[4] = {-1, 0, 0, 0};
+  uint64_t m;
+  std::memcpy(&m, first, 8);
+  return m;
+}
+
+inline uint64_t Four(const int16_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+Bands BandsOf(const int16_t* block) {
+  uint64_t lo = 0, hi = 0;  // columns 0..3 and 4..7 of every row ORed
+  int lastRow = 0;
+  for (int u = 0; u < 8; ++u) {
+    const uint64_t a = Four(block + 8 * u), b = Four(block + 8 * u + 4);
+    if ((a | b) != 0) lastRow = u;
+    lo |= a;
+    hi |= b;
+  }
+  const int cols = hi != 0 ? 7 : ((lo & ~FirstOfFour()) != 0 ? 3 : 0);
+  return Bands{BandOf(lastRow), cols};
 }
 
 // Both passes of the 8x8 transform for the class that reads the first
@@ -166,6 +215,58 @@ void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
     for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
 }
 
+// The full class with the zero rows and columns left out of the passes:
+// a column of the block that is all zero gives a zero column after the
+// first pass, so the second pass sees the same zero inputs.
+void Idct8Full(const int16_t* block, const int32_t* dq, uint8_t* s) {
+  const Bands b = BandsOf(block);
+  Lanes in[8], w[8];
+  for (int u = 0; u <= b.rows; ++u)
+    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
+  K8Sparse(b.rows, in, w);
+  Lanes t[8], o[8];
+  for (int v = 0; v <= b.cols; ++v)
+    for (int y = 0; y < 8; ++y) t[v].v[y] = w[y].v[v];
+  for (int y = 0; y < 8; ++y) t[0].v[y] = WAdd(t[0].v[y], kLevelShift);
+  K8Sparse(b.cols, t, o);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
+}
+
+// The four-input class: where the corner's rows 1..3 (or its columns
+// 1..3) are zero, the kernel's outputs in that pass all equal its first
+// input, as K4 gives them.
+void Idct4Class(const int16_t* block, const int32_t* dq, uint8_t* s) {
+  const uint64_t r0 = Four(block), r1 = Four(block + 8), r2 = Four(block + 16), r3 = Four(block + 24);
+  const bool rowsZero = (r1 | r2 | r3) == 0;
+  const bool colsZero = ((r0 | r1 | r2 | r3) & ~FirstOfFour()) == 0;
+  if (!rowsZero && !colsZero) {
+    Idct8Passes<4>(block, dq, s);
+    return;
+  }
+  Lanes in[4], w[8];
+  const int rows = rowsZero ? 1 : 4;
+  for (int u = 0; u < rows; ++u)
+    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
+  if (rowsZero) {
+    for (int y = 0; y < 8; ++y) w[y] = in[0];
+  } else {
+    K4(in, w);
+  }
+  Lanes t[4], o[8];
+  const int cols = colsZero ? 1 : 4;
+  for (int v = 0; v < cols; ++v)
+    for (int y = 0; y < 8; ++y) t[v].v[y] = w[y].v[v];
+  for (int y = 0; y < 8; ++y) t[0].v[y] = WAdd(t[0].v[y], kLevelShift);
+  if (colsZero) {
+    for (int x = 0; x < 8; ++x) o[x] = t[0];
+  } else {
+    K4(t, o);
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
+}
+
 }  // namespace
 
 void JpgDQIDCT8(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,
@@ -179,14 +280,18 @@ void JpgDQIDCT8(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const
     Idct8Passes<2>(block, dq, s);
     ClearCorner(block, 2);
   } else if (nz <= 9) {
-    Idct8Passes<4>(block, dq, s);
+    Idct4Class(block, dq, s);
     ClearCorner(block, 4);
   } else {
-    Idct8Passes<8>(block, dq, s);
+    Idct8Full(block, dq, s);
     std::memset(block, 0, 64 * sizeof(int16_t));
   }
   // Steps outside 1..4 write nothing (the coefficients are still consumed).
-  if (step >= 1 && step <= 4) PlaceSamples(out, s, 8, step, pitch, dup);
+  if (step == 1 && dup == 0) {
+    for (int y = 0; y < 8; ++y) std::memcpy(out + ptrdiff_t(y) * pitch, s + 8 * y, 8);
+  } else if (step >= 1 && step <= 4) {
+    PlaceSamples(out, s, 8, step, pitch, dup);
+  }
 }
 
 void JpgDQIDCT4(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,

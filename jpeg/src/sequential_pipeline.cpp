@@ -219,6 +219,10 @@ void PlaceBlock(Decoder* d, const JpgBlockRef& b, JpgComponent& c, int16_t* coef
     JpgDecStuff(dest, c.step, c.pitch, cols, rows);
     return;
   }
+  if (c.step == 1) {
+    for (uint32_t y = 0; y < rows; ++y) std::memcpy(dest + ptrdiff_t(y) * c.pitch, d->temp + y * full, cols);
+    return;
+  }
   for (uint32_t y = 0; y < rows; ++y)
     for (uint32_t x = 0; x < cols; ++x) dest[ptrdiff_t(y) * c.pitch + ptrdiff_t(x) * c.step] = d->temp[y * full + x];
 }

@@ -51,12 +51,20 @@ u32 ClampLookup(const uint8_t* lut, i32 index, bool rgb16, u32 bits) {
 // backwards: its subsampled positions are counted from that edge, so that
 // they agree with where the driver placed the band whatever the parity of
 // the window's extent.
+// v / sub as C++ divides, without a division for the common factors 1
+// and 2 (the run plans take several a sample).
+inline int32_t DivSub(int32_t v, int32_t sub) {
+  if (sub == 1) return v;
+  if (sub == 2 && v >= 0) return v >> 1;
+  return v / sub;
+}
+
 struct DestAxis {
   bool reflected;
   int32_t far;  // 2 * origin + extent - 1: the reflection of coordinate v is far - v
   // Samples from the band's first coordinate to v, along this axis.
   intptr_t Index(int32_t v, int32_t first, int32_t sub) const {
-    return reflected ? (far - first) / sub - (far - v) / sub : v / sub - first / sub;
+    return reflected ? DivSub(far - first, sub) - DivSub(far - v, sub) : DivSub(v, sub) - DivSub(first, sub);
   }
   // Steps, in this axis's walking direction, from coordinate v to the other
   // luma sample of its pair in the destination image (pairs start at even
@@ -395,7 +403,7 @@ void PlanRun(const MPPConvContext* ctx, const BandSetup& s, const MRECT* band, i
     intptr_t src = 0;
     if (read) {
       const i32 sx = Wrap(s.baseX + int64_t{x - p.dstOriginX} * s.stepX);
-      i32 c = MPPSampleColumn(p, x, sx).c0 / ssub;
+      i32 c = DivSub(MPPSampleColumn(p, x, sx).c0, ssub);
       if (pl == 0 && s.srcSwap) c ^= 1;
       src = static_cast<intptr_t>(c) * sb;
     }
@@ -410,18 +418,37 @@ void PlanRun(const MPPConvContext* ctx, const BandSetup& s, const MRECT* band, i
     r->even = r->src[i] - r->src[i - 1] == r->srcStep && r->dst[i] - r->dst[i - 1] == r->dstStep;
 }
 
+// out[i * ds] = map[in[i]] for n samples, eight looked up before they
+// are stored (a byte store may alias anything, so the loads would
+// otherwise wait for it).
+template <int kDs>
+void MapRun(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* map) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t v[8];
+    for (int k = 0; k < 8; ++k) v[k] = map[in[i + k]];
+    for (int k = 0; k < 8; ++k) out[(i + k) * kDs] = v[k];
+  }
+  for (; i < n; ++i) out[i * kDs] = map[in[i]];
+}
+
 // One row of one plane: samples through map (or unchanged when null).
 void WriteRunRow(const RunPlane& r, const uint8_t* in, uint8_t* out, const uint8_t* map) {
   if (r.even) {
     const intptr_t ss = r.srcStep, ds = r.dstStep;
+    const int32_t n = r.n;
     in += r.src[0];
     out += r.dst[0];
     if (map == nullptr && ss == 1 && ds == 1) {
-      std::memcpy(out, in, static_cast<size_t>(r.n));
+      std::memcpy(out, in, static_cast<size_t>(n));
     } else if (map == nullptr) {
-      for (int32_t i = 0; i < r.n; ++i) out[i * ds] = in[i * ss];
+      for (int32_t i = 0; i < n; ++i) out[i * ds] = in[i * ss];
+    } else if (ss == 1 && ds == 1) {  // a luma row
+      MapRun<1>(in, out, n, map);
+    } else if (ss == 1 && ds == 2) {  // a chroma row into interleaved pairs
+      MapRun<2>(in, out, n, map);
     } else {
-      for (int32_t i = 0; i < r.n; ++i) out[i * ds] = map[in[i * ss]];
+      for (int32_t i = 0; i < n; ++i) out[i * ds] = map[in[i * ss]];
     }
     return;
   }
