@@ -27,7 +27,7 @@ the hand labels is printed for both.
 The video thresholds do not carry over to the photos: the SVM margin
 moves with the picture (soft, dim video frames against sharp photos), and
 the shut score's video threshold calls about four in ten LFW faces half
-open. So the video faces fix the measure and its weights, and each photo
+open. Faces behind dark glasses are never called half open (DARK_RATIO). So the video faces fix the measure and its weights, and each photo
 set places its own thresholds against its own hand labels, the faces
 checked closed by eye (closed_eye_faces.txt): half open from the
 PHOTO_HALF_PCT-th percentile of those faces' score, open under the
@@ -52,6 +52,10 @@ OPEN_SHUT_SHARE = float(os.environ.get('EYE_OPEN_SHUT_SHARE', 0.10))
 TEACHER = os.environ.get('EYE_TEACHER', 'shut')
 PHOTO_HALF_PCT = float(os.environ.get('EYE_PHOTO_HALF_PCT', 10))
 PHOTO_OPEN_PCT = float(os.environ.get('EYE_PHOTO_OPEN_PCT', 75))
+# Dark glasses score as shut eyes: a face whose eyes are darker than
+# DARK_RATIO times the bridge of its nose (the same framing about the
+# teacher's nose points) is never called half open.
+DARK_RATIO = 0.5
 PHOTO_SETS = ('lfw', 'smilesmiled')
 STATES = ('open', 'half', 'closed')
 
@@ -163,8 +167,10 @@ def main():
             grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE) if src and r['score'] >= 0.5 else None
             if grey is None:
                 continue
-            rows.append((name, os.path.basename(r['file']), (mean_ear(r['lm']), margin(grey, r['lm']))))
-    score = fn([x for _, _, x in rows]) if rows else np.zeros(0)
+            eyes = np.mean([cec.eye_crop(grey, e).mean() for e in (r['lm'][36:42], r['lm'][42:48])])
+            dark = eyes < DARK_RATIO * max(1.0, float(cec.eye_crop(grey, r['lm'][27:36]).mean()))
+            rows.append((name, os.path.basename(r['file']), (mean_ear(r['lm']), margin(grey, r['lm'])), dark))
+    score = fn([r[2] for r in rows]) if rows else np.zeros(0)
     c = classes(score, half, opened)
     for name in PHOTO_SETS:
         k = c[[r[0] == name for r in rows]] if rows else c
@@ -180,10 +186,13 @@ def main():
         limits[name] = (float(np.percentile(score[shut], PHOTO_HALF_PCT)),
                         float(np.percentile(score[mine], PHOTO_OPEN_PCT)))
         c[mine] = classes(score[mine], *limits[name])
+        dark = np.array([r[0] == name and r[3] and c[i] == 'half' for i, r in enumerate(rows)], bool)
+        c[dark] = 'between'
+        print('%s: %d faces with dark glasses left out of the half-open ones' % (name, int(dark.sum())))
         print('%s: %d faces checked closed, score p10 / p50 %.3f / %.3f; half open from %.3f, open under %.3f' % (
             name, int(shut.sum()), np.percentile(score[shut], 10), np.percentile(score[shut], 50), *limits[name]))
     with open(os.path.join(out, 'photo_states.tsv'), 'w') as f:
-        for (name, file, _), v, k in zip(rows, score, c):
+        for (name, file, _, _), v, k in zip(rows, score, c):
             f.write('%s\t%s\t%.4f\t%s\n' % (name, file, v, k))
     for name in PHOTO_SETS:
         k = c[[r[0] == name for r in rows]] if rows else c
