@@ -129,6 +129,24 @@ def agreement(name, score, state, half, opened):
                                                                     100.0 * o / n))
 
 
+def held_out_agreement(X, state, videos_of):
+    """The shut score fitted and thresholded on all training videos but
+    one, judged on that one, summed over the five."""
+    videos_of = np.array(videos_of)
+    counts = {s: [0, 0] for s in STATES}
+    for v in sorted(set(videos_of)):
+        fit = videos_of != v
+        mu, sd, w, b = fit_logistic(X[fit], (state[fit] != 'open').astype(np.float64))
+        half, _ = thresholds(((X[fit] - mu) / sd) @ w + b, state[fit])
+        score = ((X[~fit] - mu) / sd) @ w + b
+        for s in STATES:
+            k = score[state[~fit] == s]
+            counts[s][0] += int((k >= half).sum())
+            counts[s][1] += len(k)
+    print('shut, each training video judged by the fit on the other four: called half open %s' % ', '.join(
+        '%s %d of %d' % (s, a, n) for s, (a, n) in counts.items()))
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -137,7 +155,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     margin = Margin(data)
     pfw.VIDEO_DIR = videos
-    feats, state = [], []
+    feats, state, videos_of = [], [], []
     frames = {}
     for key in sorted(f := pfw.video_faces(teacher)):
         s, img, _, lm = f[key]
@@ -145,6 +163,7 @@ def main():
             frames = {img: cv2.imread(img, cv2.IMREAD_GRAYSCALE)}
         feats.append((mean_ear(lm), margin(frames[img], lm)))
         state.append(s)
+        videos_of.append(key.split('__')[0])
     X, state = np.array(feats), np.array(state)
     print('training video faces with teacher points: %s' %
           ', '.join('%s %d' % (s, int((state == s).sum())) for s in STATES))
@@ -159,6 +178,7 @@ def main():
     for name, fn in measures.items():
         cal[name] = thresholds(fn(X), state)
         agreement(name + (' (negated)' if name == 'ear' else ''), fn(X), state, *cal[name])
+    held_out_agreement(X, state, videos_of)
     fn, (half, opened) = measures[TEACHER], cal[TEACHER]
     rows = []
     for name in PHOTO_SETS:
