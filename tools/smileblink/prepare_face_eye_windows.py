@@ -85,6 +85,13 @@ OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # figures stay comparable.
 PHOTO_STATES_FILE = os.environ.get('EYE_PHOTO_STATES', '')
 HALF_JITTER = int(os.environ.get('EYE_HALF_JITTER', 20))
+# What the mined half-open eyes teach: `undetermined` (their framed windows
+# only as negatives of the open table, eye_half_neg_open.u8, and as eyes of
+# the closed table's two gate stages), or `closed` (closed positives, as
+# the videos' half-open lids). EYE_TEACHER_OPEN_ONLY=1 also leaves out of
+# training every photo face the calibrated teacher does not call open.
+HALF_AS = os.environ.get('EYE_HALF_AS', 'undetermined')
+TEACHER_OPEN_ONLY = os.environ.get('EYE_TEACHER_OPEN_ONLY', '0') == '1'
 # The face detector finds almost none of GENKI-4K's and SMILEsmileD's
 # 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
 # faces (listed in closed_eye_faces.txt) and every SSD_OPEN_EVERY-th other
@@ -622,6 +629,7 @@ def windows_step(data, teacher, out, closeups):
     inside = 0
     open_pos, closed_pos, negs = [], [], []
     open_other, closed_other = [], []
+    half_neg = []
     valid, valid_dim, valid_ssd = [], [], []
     clip_used = {0: 0, 1: 0}
     video_used = {'open': 0, 'half': 0, 'closed': 0}
@@ -667,7 +675,7 @@ def windows_step(data, teacher, out, closeups):
         if half_face:
             closed_face, open_face = True, False
             half_used += 1
-        elif open_face and photo_state and not (clip or video) and teacher_state != 'open':
+        elif open_face and TEACHER_OPEN_ONLY and photo_state and not (clip or video) and teacher_state != 'open':
             open_face = False
         if not (closed_face or open_face):
             continue
@@ -728,7 +736,10 @@ def windows_step(data, teacher, out, closeups):
                     near_rng = random.Random('%d %d' % (idx, e))
                     other += jittered_windows(level_images(levels)[0], pts[e], near_rng,
                                               CLOSED_NEAR_JITTER, SOFT_SHARE, near=True)
-                closed_pos += pos + [w[:, ::-1].copy() for w in pos]
+                if half_face and HALF_AS != 'closed':
+                    half_neg += pos + [w[:, ::-1].copy() for w in pos]
+                else:
+                    closed_pos += pos + [w[:, ::-1].copy() for w in pos]
                 closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
                     montage.append(level_images(levels)[0])
@@ -738,7 +749,7 @@ def windows_step(data, teacher, out, closeups):
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
     print('clip frames trained on: %d shut, %d open' % (clip_used[0], clip_used[1]))
-    print('photo faces the calibrated teacher calls half open, trained on as closed: %d' % half_used)
+    print('photo faces the calibrated teacher calls half open, trained on as %s: %d' % (HALF_AS, half_used))
     print('video faces trained on: %d closed, %d half open%s, %d open' %
           (video_used['closed'], video_used['half'], '' if VIDEO_HALF == 'closed' else ' (left out)',
            video_used['open']))
@@ -765,6 +776,8 @@ def windows_step(data, teacher, out, closeups):
     rng.shuffle(open_other)
     write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
     write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
+    rng.shuffle(half_neg)
+    write(os.path.join(out, 'eye_half_neg_open.u8'), half_neg)
     with open(os.path.join(out, 'mine_list.txt'), 'w') as f:
         f.write('\n'.join(mine) + '\n')
     print('eyes listed for mining: %d' % len(mine))
