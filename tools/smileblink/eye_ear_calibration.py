@@ -37,7 +37,6 @@ file name, score, state: half, between or open); <out dir>/calibration.txt
 holds the thresholds and the fitted weights.
 """
 import os
-import random
 import sys
 
 import cv2
@@ -64,16 +63,7 @@ class Margin:
     """The close-up SVM's closed-eye margin of a face's two eyes."""
 
     def __init__(self, data):
-        X, y = cec.closeup_training(data, random.Random(5))
-        svm = cv2.ml.SVM_create()
-        svm.setType(cv2.ml.SVM_C_SVC)
-        svm.setKernel(cv2.ml.SVM_LINEAR)
-        svm.setC(0.1)
-        svm.train(X, cv2.ml.ROW_SAMPLE, y)
-        sv = svm.getSupportVectors()
-        alpha, _, self.rho = svm.getDecisionFunction(0)[:3]
-        self.w = (alpha.T @ sv if sv.shape[0] > 1 else sv).ravel()
-        self.sign = 1.0 if float(X[y == 1].mean(0) @ self.w) > float(X[y == -1].mean(0) @ self.w) else -1.0
+        self.w, self.rho, self.sign = cec.closeup_svm(data)
         self.hog = cec.hog()
 
     def __call__(self, grey, lm):
