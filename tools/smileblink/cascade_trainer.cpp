@@ -10,7 +10,9 @@
 //   data dir: eye_train_{open,closed}.u8, eye_neg.u8 (24 x 17 windows,
 //             prepare_face_eye_windows.py) and, when present,
 //             eye_hard_neg_{open,closed}.u8 (windows around eyes of the
-//             other state: more negatives for the open / closed table)
+//             other state: more negatives for the open / closed table) and
+//             eye_half_neg_open.u8 (framed half-open eyes: every one a
+//             negative of the open table and an eye of the gate stages)
 //   work dir: <table>.bin (the table so far) is read on start and
 //             rewritten after every stage; the open table reads the closed
 //             table's first two stages from closed.bin (its pre-filter);
@@ -114,6 +116,9 @@ int main(int argc, char** argv) {
   // other scales), negatives for each state's table.
   WindowSet hardForOpen{ReadFile(data + "/eye_hard_neg_open.u8")};
   WindowSet hardForClosed{ReadFile(data + "/eye_hard_neg_closed.u8")};
+  // Optional: framed half-open eyes that must not read as open, every one
+  // a negative of the open table (and an eye of the gate stages).
+  WindowSet halfForOpen{ReadFile(data + "/eye_half_neg_open.u8")};
   WindowSet minedForOpen{ReadFile(work + "/mined_neg_open.u8")};
   WindowSet minedForClosed{ReadFile(work + "/mined_neg_closed.u8")};
   // Optional: the search's confirmation windows with the scan level's
@@ -180,7 +185,8 @@ int main(int argc, char** argv) {
     };
     size_t pos, negs;
     if (closed && s < 2) {
-      pos = addIf(open, 1, SIZE_MAX) + addIf(shut, 1, SIZE_MAX) + addIf(confirmClosedPos, 1, SIZE_MAX);
+      pos = addIf(open, 1, SIZE_MAX) + addIf(shut, 1, SIZE_MAX) + addIf(halfForOpen, 1, SIZE_MAX) +
+            addIf(confirmClosedPos, 1, SIZE_MAX);
       negs = addIf(neg, -1, 12000);
     } else if (closed) {
       pos = addIf(shut, 1, SIZE_MAX) + addIf(confirmClosedPos, 1, SIZE_MAX);
@@ -188,7 +194,8 @@ int main(int argc, char** argv) {
              addIf(minedForClosed, -1, minedLimit) + addIf(confirmClosedNeg, -1, confirmLimit);
     } else {
       pos = addIf(open, 1, SIZE_MAX) + addIf(confirmOpenPos, 1, confirmOpenPosLimit);
-      negs = addIf(shut, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) + addIf(neg, -1, 16000) +
+      negs = addIf(shut, -1, SIZE_MAX) + addIf(halfForOpen, -1, SIZE_MAX) + addIf(hardForOpen, -1, 16000) +
+             addIf(neg, -1, 16000) +
              addIf(minedForOpen, -1, minedLimit) + addIf(confirmOpenNeg, -1, confirmLimit);
     }
     std::printf("%s stage %d: %zu positives, %zu negatives\n", which.c_str(), s + 1, pos, negs);

@@ -51,6 +51,23 @@ def closeup_training(data, rng):
     return np.array(feats, np.float32), np.array(labels, np.int32)
 
 
+def closeup_svm(data):
+    """The linear SVM on the close-ups' HOG features: (weights, rho, sign),
+    the closed-eye margin of a feature vector f being sign * (f . w - rho)."""
+    X, y = closeup_training(data, random.Random(5))
+    svm = cv2.ml.SVM_create()
+    svm.setType(cv2.ml.SVM_C_SVC)
+    svm.setKernel(cv2.ml.SVM_LINEAR)
+    svm.setC(0.1)
+    svm.train(X, cv2.ml.ROW_SAMPLE, y)
+    sv = svm.getSupportVectors()
+    alpha, _, rho = svm.getDecisionFunction(0)[:3]
+    wvec = (alpha.T @ sv if sv.shape[0] > 1 else sv).ravel()
+    # OpenCV's decision is sum - rho with the sign of the first label seen.
+    sign = 1.0 if float(np.dot(X[y == 1].mean(0), wvec) - rho) > float(np.dot(X[y == -1].mean(0), wvec) - rho) else -1.0
+    return wvec, rho, sign
+
+
 def eye_crop(grey, pts):
     """The eye framed as the close-ups frame it: its corners span 70% of the side."""
     c = pts.mean(axis=0)
@@ -67,18 +84,7 @@ def main():
     sys.path.insert(0, here)
     from prepare_face_eye_windows import ear, image_path, nominal_lfw_rows, read_teacher
     os.makedirs(out, exist_ok=True)
-    rng = random.Random(5)
-    X, y = closeup_training(data, rng)
-    svm = cv2.ml.SVM_create()
-    svm.setType(cv2.ml.SVM_C_SVC)
-    svm.setKernel(cv2.ml.SVM_LINEAR)
-    svm.setC(0.1)
-    svm.train(X, cv2.ml.ROW_SAMPLE, y)
-    sv = svm.getSupportVectors()
-    alpha, _, rho = svm.getDecisionFunction(0)[:3]
-    wvec = (alpha.T @ sv if sv.shape[0] > 1 else sv).ravel()
-    # OpenCV's decision is sum - rho with the sign of the first label seen.
-    sign = 1.0 if float(np.dot(X[y == 1].mean(0), wvec) - rho) > float(np.dot(X[y == -1].mean(0), wvec) - rho) else -1.0
+    wvec, rho, sign = closeup_svm(data)
     h = hog()
     scored = []
     for name in SETS:

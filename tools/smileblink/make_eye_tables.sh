@@ -3,8 +3,12 @@
 # shared data: builds build/train (Release), cuts the face videos' labelled
 # frames (video_eye_states.py frames), labels LFW, the SMILEsmileD crops,
 # the talking-head clip and the videos' face crops with the landmark
-# teacher (teacher/label_faces.mjs), trains both tables (train_eye_tables.sh with the
-# training videos), judges them on the face videos (video_eye_states.py
+# teacher (teacher/label_faces.mjs), calibrates the teacher's eye aspect
+# opening on the training videos' hand labels and labels the photo faces
+# with it (eye_ear_calibration.py: WORK_DIR/calibration, the agreement in
+# WORK_DIR/calibration.log),
+# trains both tables (train_eye_tables.sh with the training videos and the
+# photo faces that calibrated ratio calls half open), judges them on the face videos (video_eye_states.py
 # measure: WORK_DIR/video_figures.txt) and on every evaluation list
 # (eval_eye_tables.sh: WORK_DIR/eval.txt), and with --install copies them
 # into smileblink/models. Each step prints how long it took; the log goes
@@ -15,7 +19,8 @@
 #
 # Run from anywhere; EYE_THREADS (default 4) sets the threads of the
 # trainer and the processes of the teacher. The settings of
-# train_eye_tables.sh (EYE_SEED, EYE_OPEN_HIT, ...) pass through.
+# train_eye_tables.sh (EYE_SEED, EYE_OPEN_HIT, ...) pass through;
+# EYE_PHOTO_STATES= (empty) mines no half-open photo faces (the tables before).
 set -euo pipefail
 data=$(cd "${1:?usage: make_eye_tables.sh DATA_DIR WORK_DIR [--install]}" && pwd)
 work=${2:?work folder}
@@ -68,8 +73,15 @@ label() {
   done
 }
 
+calibrate() {
+  [ -f "$work/calibration/photo_states.tsv" ] ||
+    $py "$here/eye_ear_calibration.py" "$data" "$teacher" "$work/videos" "$work/calibration" |
+    tee "$work/calibration.log"
+}
+
 train() {
   (cd "$root" && EYE_VIDEO_DIR="$work/videos" EYE_THREADS=$threads \
+    EYE_PHOTO_STATES=${EYE_PHOTO_STATES-$work/calibration/photo_states.tsv} \
     sh tools/smileblink/train_eye_tables.sh "$data" "$teacher" "$work/eyes" "$build")
 }
 
@@ -83,6 +95,7 @@ figures() {
 step build build_tools
 step videos video_frames
 step teacher label
+step calibrate calibrate
 step train train
 step figures figures
 if [ "$install" = --install ]; then

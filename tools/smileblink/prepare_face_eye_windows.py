@@ -21,9 +21,10 @@ Steps:
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
       (closed: listed in closed_eye_faces.txt beside this script, checked
-      by eye; open: not listed, and the teacher's eye aspect ratio at least
-      OPEN_EAR on both eyes, which leaves out the low tail where the closed
-      eyes hide; clip frames: talking_head_eye_labels.txt; video faces: their
+      by eye; half open, counted as closed: not listed, and called half open
+      by the calibrated teacher (EYE_PHOTO_STATES); open: not listed, and
+      the teacher's eye aspect ratio at least OPEN_EAR on both eyes, which
+      leaves out the low tail where the closed eyes hide; clip frames: talking_head_eye_labels.txt; video faces: their
       hand labels, a half-open lid counted as closed), splits the
       faces (held out: LFW photos 5000-5399 by name, a quarter of the
       closed-eye faces of every set and of the SMILEsmileD faces, by
@@ -33,7 +34,7 @@ Steps:
         valid_list.txt, valid_dim_list.txt, valid_ssd_list.txt
             (smileblink_eval: the held-out faces, their small dim copies,
              the held-out SMILEsmileD faces)
-        closed_montage.png                                   (look at it)
+        closed_montage.png, half_montage.png                 (look at them)
       The eyes/train close-ups are mixed in, framed and softened like the
       eyes of the face crops, and so are the background negatives of
       prepare_eye_windows.py (<close-up windows dir>/eye_neg.u8).
@@ -74,6 +75,23 @@ CLOSED_TOL = (float(os.environ.get('EYE_CLOSED_FRAME_TOL', D_TOL)), D_TOL)
 # blocky as in compressed video), beside its plain extra framings.
 SQUEEZE_JITTER = int(os.environ.get('EYE_SQUEEZE_JITTER', 0))
 OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
+# Half-open lids of many people: EYE_PHOTO_STATES names the photo_states.tsv
+# of eye_ear_calibration.py (the teacher's eye opening, calibrated on the
+# training videos' hand labels, on every LFW and SMILEsmileD face). A photo
+# face (not listed closed) it calls half open counts with the closed eyes
+# (HALF_JITTER more framings of each eye); a training photo face is taken
+# as open only when it calls it open too. Unset: none mined, OPEN_EAR alone.
+# The held-out lists keep OPEN_EAR and leave the mined faces out, so their
+# figures stay comparable.
+PHOTO_STATES_FILE = os.environ.get('EYE_PHOTO_STATES', '')
+HALF_JITTER = int(os.environ.get('EYE_HALF_JITTER', 20))
+# What the mined half-open eyes teach: `undetermined` (their framed windows
+# only as negatives of the open table, eye_half_neg_open.u8, and as eyes of
+# the closed table's two gate stages), or `closed` (closed positives, as
+# the videos' half-open lids). EYE_TEACHER_OPEN_ONLY=1 also leaves out of
+# training every photo face the calibrated teacher does not call open.
+HALF_AS = os.environ.get('EYE_HALF_AS', 'undetermined')
+TEACHER_OPEN_ONLY = os.environ.get('EYE_TEACHER_OPEN_ONLY', '0') == '1'
 # The face detector finds almost none of GENKI-4K's and SMILEsmileD's
 # 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
 # faces (listed in closed_eye_faces.txt) and every SSD_OPEN_EVERY-th other
@@ -193,6 +211,17 @@ def ear(pts):
     return (d(1, 5) + d(2, 4)) / max(1e-6, 2 * d(0, 3))
 
 
+def photo_states():
+    """(set, file name) -> 'half', 'between' or 'open' from EYE_PHOTO_STATES."""
+    out = {}
+    if PHOTO_STATES_FILE:
+        for line in open(PHOTO_STATES_FILE):
+            p = line.rstrip('\n').split('\t')
+            if len(p) == 4:
+                out[(p[0], p[1])] = p[3]
+    return out
+
+
 def eye_box(lm):
     """The face detector's box as the clip's frames put it about the eyes."""
     c1, c2 = lm[36:42].mean(axis=0), lm[42:48].mean(axis=0)
@@ -291,6 +320,7 @@ def faces_step(data, teacher, tool, out, shards):
     os.makedirs(out, exist_ok=True)
     rng = random.Random(41)
     closed = closed_list()
+    states = photo_states()
     meta = []
     for name in SETS:
         os.makedirs(os.path.join(out, 'img', name), exist_ok=True)
@@ -299,7 +329,8 @@ def faces_step(data, teacher, tool, out, shards):
             if src is None or r['score'] < 0.5:
                 continue
             if name == 'smilesmiled' and k % SSD_OPEN_EVERY and \
-                    (name, os.path.basename(r['file'])) not in closed:
+                    (name, os.path.basename(r['file'])) not in closed and \
+                    states.get((name, os.path.basename(r['file']))) != 'half':
                 continue
             grey = cv2.imread(src, cv2.IMREAD_GRAYSCALE)
             if grey is None:
@@ -314,7 +345,8 @@ def faces_step(data, teacher, tool, out, shards):
                 # And the LFW photos at the size of a face in a camera frame
                 # (about 60 pixels), where the eye patch is enlarged and soft.
                 copies.append((0.55, False))
-                if (name, os.path.basename(r['file'])) in closed or k % DIM_OPEN_EVERY == 0:
+                if (name, os.path.basename(r['file'])) in closed or k % DIM_OPEN_EVERY == 0 or \
+                        states.get((name, os.path.basename(r['file']))) == 'half':
                     copies += [(s_, True) for s_ in DIM_SCALES]
             parent = None
             for c, (scale, dim) in enumerate(copies):
@@ -597,11 +629,14 @@ def windows_step(data, teacher, out, closeups):
     inside = 0
     open_pos, closed_pos, negs = [], [], []
     open_other, closed_other = [], []
+    half_neg = []
     valid, valid_dim, valid_ssd = [], [], []
     clip_used = {0: 0, 1: 0}
     video_used = {'open': 0, 'half': 0, 'closed': 0}
-    montage = []
-    states = {'open': 0, 'closed': 0, 'mixed': 0}
+    montage, half_montage = [], []
+    half_used = 0
+    photo_state = photo_states()
+    states = {'open': 0, 'closed': 0, 'half': 0, 'mixed': 0}
     mine = []
     for idx, box, regions, lv, where in faces:
         name, file, pgm, _, lm, scale, pad = meta[idx][:7]
@@ -627,14 +662,21 @@ def windows_step(data, teacher, out, closeups):
         else:
             closed_face = (name, os.path.basename(file)) in closed_faces
             open_face = not closed_face and min(ears) >= OPEN_EAR
-        states['closed' if closed_face else 'open' if open_face else 'mixed'] += 1
+        teacher_state = photo_state.get((name, os.path.basename(file)))
+        half_face = not (clip or video or closed_face) and teacher_state == 'half'
+        states['closed' if closed_face else 'half' if half_face else 'open' if open_face else 'mixed'] += 1
         if not clip and not video and held_out(name, file, closed_face, lfw_valid):
-            if closed_face or open_face:
+            if (closed_face or open_face) and not half_face:
                 line = '%s %d %d %d %d %d' % ((pgm,) + tuple(box) + (0 if closed_face else 1,))
                 (valid_ssd if name == 'smilesmiled' else valid_dim if scale in DIM_SCALES else valid).append(line)
             continue
         if not ok:
             continue
+        if half_face:
+            closed_face, open_face = True, False
+            half_used += 1
+        elif open_face and TEACHER_OPEN_ONLY and photo_state and not (clip or video) and teacher_state != 'open':
+            open_face = False
         if not (closed_face or open_face):
             continue
         if clip and open_face and CLIP_OPEN_JITTER < 0:
@@ -675,7 +717,12 @@ def windows_step(data, teacher, out, closeups):
                 pos, neg, other = cut_windows(levels, pts[e], rng, 20, 2)
             if state == 'closed':
                 # Closed eyes are few: many more framings of each.
-                if not clip and not video:
+                if half_face:
+                    pos += jittered_windows(level_images(levels)[0], pts[e], rng, HALF_JITTER, SOFT_SHARE,
+                                            tol=CLOSED_TOL)
+                    if len(half_montage) < 240 and pos:
+                        half_montage.append(level_images(levels)[0])
+                elif not clip and not video:
                     pos += jittered_windows(level_images(levels)[0], pts[e], rng, 40, SOFT_SHARE, tol=CLOSED_TOL)
                 if SQUEEZE_JITTER > 0:
                     # Its own generator, so the other windows stay as they were.
@@ -689,7 +736,10 @@ def windows_step(data, teacher, out, closeups):
                     near_rng = random.Random('%d %d' % (idx, e))
                     other += jittered_windows(level_images(levels)[0], pts[e], near_rng,
                                               CLOSED_NEAR_JITTER, SOFT_SHARE, near=True)
-                closed_pos += pos + [w[:, ::-1].copy() for w in pos]
+                if half_face and HALF_AS != 'closed':
+                    half_neg += pos + [w[:, ::-1].copy() for w in pos]
+                else:
+                    closed_pos += pos + [w[:, ::-1].copy() for w in pos]
                 closed_other += other + [w[:, ::-1].copy() for w in other]
                 if len(montage) < 120 and pos:
                     montage.append(level_images(levels)[0])
@@ -699,6 +749,7 @@ def windows_step(data, teacher, out, closeups):
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
     print('clip frames trained on: %d shut, %d open' % (clip_used[0], clip_used[1]))
+    print('photo faces the calibrated teacher calls half open, trained on as %s: %d' % (HALF_AS, half_used))
     print('video faces trained on: %d closed, %d half open%s, %d open' %
           (video_used['closed'], video_used['half'], '' if VIDEO_HALF == 'closed' else ' (left out)',
            video_used['open']))
@@ -725,6 +776,8 @@ def windows_step(data, teacher, out, closeups):
     rng.shuffle(open_other)
     write(os.path.join(out, 'eye_hard_neg_open.u8'), closed_other)
     write(os.path.join(out, 'eye_hard_neg_closed.u8'), open_other)
+    rng.shuffle(half_neg)
+    write(os.path.join(out, 'eye_half_neg_open.u8'), half_neg)
     with open(os.path.join(out, 'mine_list.txt'), 'w') as f:
         f.write('\n'.join(mine) + '\n')
     print('eyes listed for mining: %d' % len(mine))
@@ -734,10 +787,11 @@ def windows_step(data, teacher, out, closeups):
         with open(os.path.join(out, path), 'w') as f:
             f.write('\n'.join(lines) + '\n')
         print('%s: %d (%d closed)' % (what, len(lines), sum(v.endswith(' 0') for v in lines)))
-    if montage:
-        rows = [np.hstack(montage[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(montage[i:i + 12])))
-                for i in range(0, len(montage), 12)]
-        cv2.imwrite(os.path.join(out, 'closed_montage.png'), np.vstack(rows))
+    for png, tiles in (('closed_montage.png', montage), ('half_montage.png', half_montage)):
+        if tiles:
+            rows = [np.hstack(tiles[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(tiles[i:i + 12])))
+                    for i in range(0, len(tiles), 12)]
+            cv2.imwrite(os.path.join(out, png), np.vstack(rows))
 
 
 def main():

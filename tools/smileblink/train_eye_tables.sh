@@ -49,7 +49,11 @@ EYE_CLOSED_NEAR_JITTER=100
 # shut eye of the clip's training frames. EYE_VIDEO_DIR (the folder of
 # video_eye_states.py frames, whose crops the teacher labelled as
 # TEACHER_DIR/video_faces.tsv), EYE_VIDEO_HALF, EYE_VIDEO_SHUT_JITTER and
-# EYE_VIDEO_AROUND reach prepare_face_eye_windows.py.
+# EYE_VIDEO_AROUND reach prepare_face_eye_windows.py, and so do
+# EYE_PHOTO_STATES, EYE_HALF_JITTER, EYE_HALF_AS and EYE_TEACHER_OPEN_ONLY
+# (the photo faces the calibrated teacher calls half open: negatives of the
+# open table, or closed positives with EYE_HALF_AS=closed; make_eye_tables.sh
+# points EYE_PHOTO_STATES at eye_ear_calibration.py's photo_states.tsv).
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
