@@ -63,13 +63,31 @@ inline int32_t Sample(const Plane& p, int32_t px, int32_t py) {
 inline int32_t StepOf(double factor) { return static_cast<int32_t>(factor * 65536.0 + 0.5); }
 inline int32_t StartOf(int32_t step) { return (step >> 1) - 32768; }
 
-// Bilinear zoom of a plane into w x h bytes at 16.16 step.
+// Bilinear zoom of a plane into w x h bytes at 16.16 step: Sample at every
+// destination pixel, with the column taps worked out once for a block of
+// columns and the row tap once a row. Samples are bytes and fractions at
+// most 2^16, so the interpolation is exact in 32 bits.
 void ZoomPlane(const Plane& src, int32_t step, uint8_t* dst, int32_t dst_pitch, int32_t w, int32_t h) {
+  constexpr int32_t kBlock = 256;
+  Tap tx[kBlock];
   const int32_t start = StartOf(step);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = dst + static_cast<int64_t>(y) * dst_pitch;
-    const int32_t py = start + y * step;
-    for (int32_t x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(Sample(src, start + x * step, py));
+  const int64_t stride = src.stride;
+  for (int32_t x0 = 0; x0 < w; x0 += kBlock) {
+    const int32_t n = std::min(kBlock, w - x0);
+    for (int32_t i = 0; i < n; ++i) tx[i] = AxisTap(start + (x0 + i) * step, src.width);
+    for (int32_t y = 0; y < h; ++y) {
+      const Tap ty = AxisTap(start + y * step, src.height);
+      const uint8_t* r0 = src.data + static_cast<int64_t>(ty.i0) * src.pitch;
+      const uint8_t* r1 = src.data + static_cast<int64_t>(ty.i1) * src.pitch;
+      uint8_t* row = dst + static_cast<int64_t>(y) * dst_pitch + x0;
+      for (int32_t i = 0; i < n; ++i) {
+        const int64_t a = tx[i].i0 * stride, b = tx[i].i1 * stride;
+        const int32_t f = tx[i].frac;
+        const int32_t top = r0[a] + (((r0[b] - r0[a]) * f) >> 16);
+        const int32_t bottom = r1[a] + (((r1[b] - r1[a]) * f) >> 16);
+        row[i] = static_cast<uint8_t>(top + (((bottom - top) * ty.frac) >> 16));
+      }
+    }
   }
 }
 
