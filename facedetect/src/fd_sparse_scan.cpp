@@ -38,17 +38,22 @@ void CollectTrackedRects(FDSearch* q) {
   }
 }
 
-// Whether the window centre (position + 10) lies strictly inside a tracked
-// rectangle; centres outside the box around them all are not looked up.
-bool InTrackedRect(FDSearch* q, uint32_t p) {
-  const int32_t cx = PosX(p) + 10, cy = PosY(p) + 10;
-  const TrackedBounds& all = q->trackedBounds;
-  if (cx <= all.left || cx >= all.right || cy <= all.top || cy >= all.bottom) return false;
+// Whether the centre (cx, cy) lies strictly inside one of the tracked rectangles.
+bool InTrackedList(const FDSearch* q, int32_t cx, int32_t cy) {
   for (int32_t i = 0; i < q->tracked->total; ++i) {
     const int32_t* b = reinterpret_cast<const int32_t*>(fpqf_qfGetSeqElem(q->tracked, i, nullptr));
     if (cx > b[0] && cx < b[0] + b[2] && cy > b[1] && cy < b[1] + b[3]) return true;
   }
   return false;
+}
+
+// Whether the window centre (position + 10) lies strictly inside a tracked
+// rectangle; centres outside the box around them all are not looked up.
+inline bool InTrackedRect(const FDSearch* q, uint32_t p) {
+  const int32_t cx = PosX(p) + 10, cy = PosY(p) + 10;
+  const TrackedBounds& all = q->trackedBounds;
+  if (cx <= all.left || cx >= all.right || cy <= all.top || cy >= all.bottom) return false;
+  return InTrackedList(q, cx, cy);
 }
 
 void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t pose, int32_t k) {
