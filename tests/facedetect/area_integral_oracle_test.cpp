@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bilinear_model.h"
 #include "fd_engine.h"
 #include "qf_integral.h"
 #include "qf_memory.h"
@@ -339,29 +340,6 @@ TEST(InputStageHelpers, PackedGreyZoomReadsTheLumaSamples) {
   EXPECT_EQ(untouched, std::vector<uint8_t>(4, 7));
 }
 
-// The zoom's per-pixel model: at 16.16 position p = (step / 2 - 0.5) +
-// i step on each axis, the pair of samples floor(p) and floor(p) + 1 with
-// the fraction, clamped to (0, 1, 0) before the first sample and to
-// (len - 2, len - 1, 1.0) from the last, blended top and bottom rows first.
-int ZoomModel(const std::vector<uint8_t>& yuyv, int pitch, int w, int h, double factor, int x, int y) {
-  const int64_t step = static_cast<int64_t>(factor * 65536.0 + 0.5);
-  auto tap = [&](int64_t i, int len, int* i0, int64_t* frac) {
-    const int64_t p = (step >> 1) - 32768 + i * step;
-    int64_t idx = p >> 16;
-    *frac = p & 0xFFFF;
-    if (idx < 0) idx = 0, *frac = 0;
-    if (idx >= len - 1) idx = len - 2, *frac = 0x10000;
-    *i0 = static_cast<int>(idx);
-  };
-  int x0, y0;
-  int64_t fx, fy;
-  tap(x, w, &x0, &fx);
-  tap(y, h, &y0, &fy);
-  auto at = [&](int xx, int yy) { return int64_t{yuyv[size_t(yy) * pitch + 2 * size_t(xx)]}; };
-  auto lerp = [](int64_t a, int64_t b, int64_t f) { return ((a << 16) + (b - a) * f) >> 16; };
-  return static_cast<int>(lerp(lerp(at(x0, y0), at(x0 + 1, y0), fx), lerp(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy));
-}
-
 TEST(InputStageHelpers, PackedGreyZoomMatchesThePerPixelModel) {
   // Noise wide enough for destinations of more than 256 columns, zoomed down
   // and up, with destinations running past the source's last row and column.
@@ -378,7 +356,12 @@ TEST(InputStageHelpers, PackedGreyZoomMatchesThePerPixelModel) {
     ZoomFDYUV_YUV422(c.factor, out.data(), c.dw, yuyv.data(), 2 * W, W, H, c.dw, c.dh);
     int wrong = 0;
     for (int y = 0; y < c.dh; ++y)
-      for (int x = 0; x < c.dw; ++x) wrong += out[size_t(y) * c.dw + x] != ZoomModel(yuyv, 2 * W, W, H, c.factor, x, y);
+      for (int x = 0; x < c.dw; ++x) {
+        const int64_t step = bilinear_model::Step(c.factor);
+        const int model = bilinear_model::Sample(yuyv.data(), 2 * W, 2, W, H, bilinear_model::Position(step, x),
+                                                 bilinear_model::Position(step, y));
+        wrong += out[size_t(y) * c.dw + x] != model;
+      }
     EXPECT_EQ(wrong, 0) << "factor " << c.factor << " to " << c.dw << "x" << c.dh;
   }
 }
