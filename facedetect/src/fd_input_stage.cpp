@@ -35,9 +35,9 @@ inline Tap AxisTap(int32_t p, int32_t len) {
   return {idx, idx + 1, frac};
 }
 
-inline int32_t Lerp16(int32_t a, int32_t b, int32_t frac) {
-  return static_cast<int32_t>(((static_cast<int64_t>(a) << 16) + static_cast<int64_t>(b - a) * frac) >> 16);
-}
+// (a 2^16 + (b - a) frac) >> 16 for samples a, b of 0 .. 255 and a fraction
+// of at most 2^16: exact in 32 bits.
+inline int32_t Lerp16(int32_t a, int32_t b, int32_t frac) { return a + (((b - a) * frac) >> 16); }
 
 // A plane of samples `stride` bytes apart within a row (1 for planar data,
 // 2 for interleaved pairs), `pitch` bytes between rows.
@@ -52,24 +52,56 @@ struct Plane {
   }
 };
 
-inline int32_t Sample(const Plane& p, int32_t px, int32_t py) {
-  const Tap tx = AxisTap(px, p.width);
-  const Tap ty = AxisTap(py, p.height);
-  const int32_t top = Lerp16(p.at(tx.i0, ty.i0), p.at(tx.i1, ty.i0), tx.frac);
-  const int32_t bottom = Lerp16(p.at(tx.i0, ty.i1), p.at(tx.i1, ty.i1), tx.frac);
-  return Lerp16(top, bottom, ty.frac);
+// The two samples of a column tap as byte offsets within a row, and the
+// two rows of a row tap.
+struct ColumnTap {
+  int64_t a, b;
+  int32_t frac;
+};
+struct RowTap {
+  const uint8_t* r0;
+  const uint8_t* r1;
+  int32_t frac;
+};
+inline ColumnTap ColumnOf(const Plane& p, int32_t px) {
+  const Tap t = AxisTap(px, p.width);
+  return {static_cast<int64_t>(t.i0) * p.stride, static_cast<int64_t>(t.i1) * p.stride, t.frac};
 }
+inline RowTap RowOf(const Plane& p, int32_t py) {
+  const Tap t = AxisTap(py, p.height);
+  return {p.data + static_cast<int64_t>(t.i0) * p.pitch, p.data + static_cast<int64_t>(t.i1) * p.pitch, t.frac};
+}
+
+// Bilinear sample at a column and a row tap: the top and bottom rows
+// blended across, then down.
+inline int32_t SampleAt(const ColumnTap& c, const RowTap& r) {
+  const int32_t top = Lerp16(r.r0[c.a], r.r0[c.b], c.frac);
+  const int32_t bottom = Lerp16(r.r1[c.a], r.r1[c.b], c.frac);
+  return Lerp16(top, bottom, r.frac);
+}
+
+inline int32_t Sample(const Plane& p, int32_t px, int32_t py) { return SampleAt(ColumnOf(p, px), RowOf(p, py)); }
+
+// Destination columns whose taps are worked out at once.
+constexpr int32_t kTapBlock = 256;
 
 inline int32_t StepOf(double factor) { return static_cast<int32_t>(factor * 65536.0 + 0.5); }
 inline int32_t StartOf(int32_t step) { return (step >> 1) - 32768; }
 
-// Bilinear zoom of a plane into w x h bytes at 16.16 step.
+// Bilinear zoom of a plane into w x h bytes at 16.16 step: Sample at every
+// destination pixel, the column taps worked out once for a block of
+// columns and the row tap once a row.
 void ZoomPlane(const Plane& src, int32_t step, uint8_t* dst, int32_t dst_pitch, int32_t w, int32_t h) {
+  ColumnTap tx[kTapBlock];
   const int32_t start = StartOf(step);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = dst + static_cast<int64_t>(y) * dst_pitch;
-    const int32_t py = start + y * step;
-    for (int32_t x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(Sample(src, start + x * step, py));
+  for (int32_t x0 = 0; x0 < w; x0 += kTapBlock) {
+    const int32_t n = std::min(kTapBlock, w - x0);
+    for (int32_t i = 0; i < n; ++i) tx[i] = ColumnOf(src, start + (x0 + i) * step);
+    for (int32_t y = 0; y < h; ++y) {
+      const RowTap ty = RowOf(src, start + y * step);
+      uint8_t* row = dst + static_cast<int64_t>(y) * dst_pitch + x0;
+      for (int32_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(SampleAt(tx[i], ty));
+    }
   }
 }
 
@@ -83,23 +115,32 @@ void FillMask(qfImage* m, uint8_t value) {
     std::memset(m->imageData + static_cast<int64_t>(y) * m->widthStep, value, static_cast<size_t>(m->width));
 }
 
-// Mask pixels from chroma planes sampled at (start + i step, rowStart + m rowStep).
+// Mask pixels from chroma planes sampled at (start + i step, rowStart + m rowStep),
+// the column taps of both planes worked out once for a block of columns.
 void ChromaMasks(FDState* s, const Plane& u, const Plane& v, int32_t step, int32_t row_step, int32_t mw,
                  int32_t mh) {
   const int32_t start = StartOf(step);
   const uint8_t* grey = s->grey->imageData;
   const int32_t gpitch = s->grey->widthStep;
-  for (int32_t m = 0; m < mh; ++m) {
-    const int32_t py = start + m * row_step;
-    uint8_t* crow = s->candMask->imageData + static_cast<int64_t>(m) * s->candMask->widthStep;
-    uint8_t* srow = s->skinMask->imageData + static_cast<int64_t>(m) * s->skinMask->widthStep;
-    for (int32_t i = 0; i < mw; ++i) {
-      const int32_t px = start + i * step;
-      const int32_t uu = Sample(u, px, py);
-      const int32_t vv = Sample(v, px, py);
-      const int32_t yy = grey[static_cast<int64_t>(2 * m) * gpitch + 2 * i];
-      crow[i] = CandidateTest(uu, vv);
-      srow[i] = static_cast<uint8_t>(FDIsSkinYUV(yy, uu, vv));
+  ColumnTap tu[kTapBlock], tv[kTapBlock];
+  for (int32_t i0 = 0; i0 < mw; i0 += kTapBlock) {
+    const int32_t n = std::min(kTapBlock, mw - i0);
+    for (int32_t i = 0; i < n; ++i) {
+      tu[i] = ColumnOf(u, start + (i0 + i) * step);
+      tv[i] = ColumnOf(v, start + (i0 + i) * step);
+    }
+    for (int32_t m = 0; m < mh; ++m) {
+      const int32_t py = start + m * row_step;
+      const RowTap ru = RowOf(u, py), rv = RowOf(v, py);
+      uint8_t* crow = s->candMask->imageData + static_cast<int64_t>(m) * s->candMask->widthStep + i0;
+      uint8_t* srow = s->skinMask->imageData + static_cast<int64_t>(m) * s->skinMask->widthStep + i0;
+      const uint8_t* grow = grey + static_cast<int64_t>(2 * m) * gpitch + 2 * i0;
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t uu = SampleAt(tu[i], ru);
+        const int32_t vv = SampleAt(tv[i], rv);
+        crow[i] = CandidateTest(uu, vv);
+        srow[i] = static_cast<uint8_t>(FDIsSkinYUV(grow[2 * i], uu, vv));
+      }
     }
   }
 }

@@ -7,6 +7,12 @@
 
 namespace facedetect {
 
+// Bounds of the tracked rectangles of a scan: the smallest left and top,
+// the largest right (x + width) and bottom (y + height) edges.
+struct TrackedBounds {
+  int32_t left, top, right, bottom;
+};
+
 struct FDSearch {
   MMEM_POOL pool;
   FDHandle* engine;
@@ -19,6 +25,7 @@ struct FDSearch {
   qfSeq* cls[kClassCount];
   qfSeq* aside;
   qfSeq* tracked;
+  TrackedBounds trackedBounds;
   qfSeq* work;
   qfSeq* work2;
   qfSeq* flags;     // i32 per element of a sequence being grouped

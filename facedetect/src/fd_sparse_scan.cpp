@@ -3,6 +3,7 @@
 // survivors for the next level, and the refinement of a passing window into
 // a detection in detection-image pixels.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "fd_search.h"
@@ -17,27 +18,42 @@ constexpr int32_t kFrame = 6;
 inline int32_t PosX(uint32_t p) { return static_cast<int32_t>(p & 1023u); }
 inline int32_t PosY(uint32_t p) { return static_cast<int32_t>(p >> 10); }
 
-// The current faces scaled to the level, as x, y, width, height.
+// The current faces scaled to the level, as x, y, width, height, and the
+// box around them all.
 void CollectTrackedRects(FDSearch* q) {
   fpqf_qfClearSeq(q->tracked);
   const FDState* s = q->state;
   const int32_t f = static_cast<int32_t>(1024.0 / s->scale);
+  TrackedBounds& all = q->trackedBounds;
+  all = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int32_t i = 0; i < q->list->count; ++i) {
     const MRECT& r = q->list->rects[i];
     const int32_t box[4] = {(r.left * f) >> 10, (r.top * f) >> 10, ((1 + r.right - r.left) * f) >> 10,
                             ((1 + r.bottom - r.top) * f) >> 10};
     fpqf_qfSeqPush(q->tracked, box, q->pool);
+    all.left = std::min(all.left, box[0]);
+    all.top = std::min(all.top, box[1]);
+    all.right = std::max(all.right, box[0] + box[2]);
+    all.bottom = std::max(all.bottom, box[1] + box[3]);
   }
 }
 
-// Whether the window centre (position + 10) lies strictly inside a tracked rectangle.
-bool InTrackedRect(FDSearch* q, uint32_t p) {
-  const int32_t cx = PosX(p) + 10, cy = PosY(p) + 10;
+// Whether the centre (cx, cy) lies strictly inside one of the tracked rectangles.
+bool InTrackedList(const FDSearch* q, int32_t cx, int32_t cy) {
   for (int32_t i = 0; i < q->tracked->total; ++i) {
     const int32_t* b = reinterpret_cast<const int32_t*>(fpqf_qfGetSeqElem(q->tracked, i, nullptr));
     if (cx > b[0] && cx < b[0] + b[2] && cy > b[1] && cy < b[1] + b[3]) return true;
   }
   return false;
+}
+
+// Whether the window centre (position + 10) lies strictly inside a tracked
+// rectangle; centres outside the box around them all are not looked up.
+inline bool InTrackedRect(const FDSearch* q, uint32_t p) {
+  const int32_t cx = PosX(p) + 10, cy = PosY(p) + 10;
+  const TrackedBounds& all = q->trackedBounds;
+  if (cx <= all.left || cx >= all.right || cy <= all.top || cy >= all.bottom) return false;
+  return InTrackedList(q, cx, cy);
 }
 
 void PushDetection(FDSearch* q, qfSeq* raw, uint32_t p, int32_t score, int32_t pose, int32_t k) {

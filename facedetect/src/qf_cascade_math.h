@@ -40,6 +40,30 @@ inline int32_t qfFeatureBin(int32_t value, int32_t norm, int32_t offset, int32_t
   return b < 0 ? 0 : (b > QF_LUT_BINS - 1 ? QF_LUT_BINS - 1 : b);
 }
 
+// qfFeatureBin's bin as a byte offset into a 48 x i16 table, the clamp done
+// by a table: with x = q x scale + 2^20 (32-bit wrapping), the unsigned
+// (x + 2^31) >> 21 is (x >> 21) + 1024, an index 0 .. 2047 whose entry is
+// twice the clamped bin. The same bin as qfFeatureBin for every argument.
+struct qfBinClampTable {
+  uint8_t byteOffset[2048];
+};
+constexpr qfBinClampTable qfMakeBinClampTable() {
+  qfBinClampTable t{};
+  for (int32_t i = 0; i < 2048; ++i) {
+    const int32_t b = i - 1024;
+    t.byteOffset[i] = static_cast<uint8_t>(2 * (b < 0 ? 0 : (b > QF_LUT_BINS - 1 ? QF_LUT_BINS - 1 : b)));
+  }
+  return t;
+}
+inline constexpr qfBinClampTable kQfBinClamp = qfMakeBinClampTable();
+
+inline uint32_t qfFeatureBinBytes(int32_t value, int32_t norm, int32_t offset, int32_t scale) {
+  const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(value) * static_cast<uint32_t>(norm) +
+                                         static_cast<uint32_t>(offset));
+  const uint32_t x = static_cast<uint32_t>(t >> 14) * static_cast<uint32_t>(scale) + (1u << 20) + (1u << 31);
+  return kQfBinClamp.byteOffset[x >> 21];
+}
+
 // Entry of a 48 x i16 lookup table stored in a table (read unaligned).
 inline int32_t qfLutEntry(const uint8_t* lut, int32_t bin) {
   int16_t v;

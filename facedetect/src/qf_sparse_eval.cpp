@@ -125,8 +125,9 @@ inline uint32_t SparseSizeSum(uint32_t count, const int32_t*& off, const uint8_t
     int32_t v = 0;
     for (int32_t i = 0; i < K; ++i) v += base[off[i]] - base[off[K + i]];
     off += 2 * K;
-    const int32_t bin = qfFeatureBin(v, n, qfLoadI32(pair), qfLoadI32(pair + 4));
-    sum += static_cast<uint32_t>(qfLutEntry(lut, bin));
+    int16_t e;
+    std::memcpy(&e, lut + qfFeatureBinBytes(v, n, qfLoadI32(pair), qfLoadI32(pair + 4)), sizeof(e));
+    sum += static_cast<uint32_t>(static_cast<int32_t>(e));
     pair += 8;
     lut += 2 * QF_LUT_BINS;
   }

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bilinear_model.h"
 #include "fd_engine.h"
 #include "qf_integral.h"
 #include "qf_memory.h"
@@ -337,6 +338,32 @@ TEST(InputStageHelpers, PackedGreyZoomReadsTheLumaSamples) {
   std::vector<uint8_t> untouched(4, 7);
   ZoomFDYUV_YUV422(1.0f, untouched.data(), 4, yuyv.data(), 2 * W - 1, W, H, 4, 1);
   EXPECT_EQ(untouched, std::vector<uint8_t>(4, 7));
+}
+
+TEST(InputStageHelpers, PackedGreyZoomMatchesThePerPixelModel) {
+  // Noise wide enough for destinations of more than 256 columns, zoomed down
+  // and up, with destinations running past the source's last row and column.
+  constexpr int W = 700, H = 61;
+  std::vector<uint8_t> yuyv(size_t(2 * W) * H);
+  uint32_t seed = 7;
+  for (uint8_t& b : yuyv) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  struct Case {
+    float factor;
+    int dw, dh;
+  } cases[] = {{1.0f, W, H}, {0.8f, 600, 70}, {1.3f, 540, 47}, {2.7f, 259, 22}, {0.37f, 300, 170}, {1.0f, 1, 1}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out(size_t(c.dw) * c.dh, 0);
+    ZoomFDYUV_YUV422(c.factor, out.data(), c.dw, yuyv.data(), 2 * W, W, H, c.dw, c.dh);
+    int wrong = 0;
+    for (int y = 0; y < c.dh; ++y)
+      for (int x = 0; x < c.dw; ++x) {
+        const int64_t step = bilinear_model::Step(c.factor);
+        const int model = bilinear_model::Sample(yuyv.data(), 2 * W, 2, W, H, bilinear_model::Position(step, x),
+                                                 bilinear_model::Position(step, y));
+        wrong += out[size_t(y) * c.dw + x] != model;
+      }
+    EXPECT_EQ(wrong, 0) << "factor " << c.factor << " to " << c.dw << "x" << c.dh;
+  }
 }
 
 TEST(InputStageHelpers, SkinCountOfARectangle) {

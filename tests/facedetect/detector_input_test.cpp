@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bilinear_model.h"
 #include "detector_test_support.h"
 #include "platform/mmem.h"
 
@@ -150,6 +151,53 @@ TEST(CutOut, EdgesKeepEarlierPixelsAndStayInside) {
 }  // namespace
 
 namespace {
+
+// The skin mask of a noise image zoomed by 1.3 into a detection image 600
+// pixels wide (mask rows of 300 pixels), against the per-pixel model of
+// the chroma samples: the skin test on the grey pixel at twice the mask
+// position and the modelled (U, V). (The candidate mask is the skin mask's
+// copy once the call has converted the image.)
+TEST(InputMasks, NoiseChromaMatchesThePerPixelModel) {
+  std::vector<uint8_t> buffer(48 << 20);
+  MMEM_POOL pool = MMemMgrCreate(buffer.data(), buffer.size());
+  InstallTables(false);
+  QFD_ENGINE e = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(pool, &e, 2, 30, 10), 0u);
+  const FDState* s = static_cast<facedetect::FDHandle*>(e)->state;
+  constexpr int W = 780, H = 520;
+  Scene sc(W, H);
+  uint32_t seed = 11;
+  auto rnd = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (auto* plane : {&sc.y, &sc.u, &sc.v})
+    for (uint8_t& b : *plane) b = rnd();
+  for (uint8_t& b : sc.u) b = static_cast<uint8_t>(64 + (b & 127));  // around the skin tones
+  for (uint8_t& b : sc.v) b = static_cast<uint8_t>(96 + (b & 127));
+  Faces f;
+  int32_t r = 1;
+  ASSERT_EQ(QFD_StillImageFaceDetection(pool, e, &sc.img, &f.res, nullptr, nullptr, 0, &r), 0u);
+  ASSERT_EQ(s->detW, 600);
+  const int mw = s->candMask->width, mh = s->candMask->height;
+  ASSERT_EQ(mw, 300);
+  const int64_t step = bilinear_model::Step(s->zoom);
+  int wrong = 0, skin = 0;
+  for (int m = 0; m < mh; ++m)
+    for (int i = 0; i < mw; ++i) {
+      const int64_t px = bilinear_model::Position(step, i), py = bilinear_model::Position(step, m);
+      const int u = bilinear_model::Sample(sc.u.data(), W / 2, 1, W / 2, H / 2, px, py);
+      const int v = bilinear_model::Sample(sc.v.data(), W / 2, 1, W / 2, H / 2, px, py);
+      const int grey = s->grey->imageData[2 * m * s->grey->widthStep + 2 * i];
+      const int is_skin = FDIsSkinYUV(grey, u, v);
+      wrong += s->skinMask->imageData[m * s->skinMask->widthStep + i] != is_skin;
+      skin += is_skin;
+    }
+  EXPECT_EQ(wrong, 0);
+  // The test goes both ways on this chroma.
+  EXPECT_GT(skin, mw * mh / 10);
+  EXPECT_LT(skin, mw * mh * 9 / 10);
+  QFD_UninitialFaceEngine(pool, e);
+  RemoveTables();
+  MMemMgrDestroy(pool);
+}
 
 // Noise images of awkward sizes in every accepted layout, each plane sized
 // exactly to what its descriptor describes, so that the sanitizer lane

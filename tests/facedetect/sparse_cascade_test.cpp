@@ -4,13 +4,16 @@
 // stage sums and scores in all four rotation classes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "cascade_tables.h"
 #include "cascade_test_support.h"
 #include "qf_cascade.h"
+#include "qf_cascade_math.h"
 #include "qf_integral.h"
 #include "qf_sparse_eval.h"
 #include "qf_sparse_rows.h"
@@ -226,6 +229,27 @@ TEST_F(SparseCascade, NormalisationOfWindowLists) {
 
 // Results, scores and bins of every class against the reference, from
 // stage 0 and from later first stages, with rejections at several stages.
+TEST(SparseBins, ClampTableGivesTheArithmeticBin) {
+  // Values, norms, offsets and scales at the edges of their ranges, where
+  // the products wrap and the bin falls below 0, inside, or above 47.
+  const int32_t values[] = {0, 1, -1, 255, -255, 1020, -1020, 40000, INT32_MIN, INT32_MAX};
+  const int32_t norms[] = {0, 1, 37, 1 << 14, 123456, 1 << 20, 0x7FFFFFFF, -5};
+  const int32_t offsets[] = {0, 1 << 13, -(1 << 22), 1 << 28, INT32_MIN, INT32_MAX};
+  const int32_t scales[] = {0, 1, 3 << 10, 1 << 20, 48 << 17, -(1 << 16), INT32_MAX, INT32_MIN};
+  for (const int32_t v : values)
+    for (const int32_t n : norms)
+      for (const int32_t o : offsets)
+        for (const int32_t s : scales)
+          ASSERT_EQ(qfFeatureBinBytes(v, n, o, s), static_cast<uint32_t>(2 * qfFeatureBin(v, n, o, s)))
+              << v << " " << n << " " << o << " " << s;
+  uint32_t seed = 3;
+  auto next = [&seed] { return static_cast<int32_t>(seed = seed * 1664525u + 1013904223u); };
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t v = next() % 1021, n = next() & 0xFFFFF, o = next(), s = next() >> (i & 15);
+    ASSERT_EQ(qfFeatureBinBytes(v, n, o, s), static_cast<uint32_t>(2 * qfFeatureBin(v, n, o, s)));
+  }
+}
+
 TEST_F(SparseCascade, ClassifierMatchesReference) {
   const Gray g = cascade_test::RandomGray(52, 40, 12);
   Scene scene(g);
