@@ -118,9 +118,10 @@ inline int32_t FeatureValue(int32_t kind, uint32_t word, const uint16_t* base) {
 inline int32_t NormalisationFactor(int32_t area, int32_t s, int32_t q) {
   const int64_t v = static_cast<int64_t>(area) * q - static_cast<int64_t>(s) * s;
   if (v <= 0) return 0;
-  const uint32_t r = v < (int64_t(1) << 32) ? RestoringSqrt<uint32_t>(static_cast<uint32_t>(v))
+  const uint32_t r = v < (int64_t(1) << 32) ? FloorSqrt32(static_cast<uint32_t>(v))
                                             : QSMBD_qfSqrt64(static_cast<uint64_t>(v));
-  return static_cast<int32_t>(kFactorNumerator / static_cast<int64_t>(r));
+  // Both sides are positive and below 2^32: the 32-bit quotient is the same.
+  return static_cast<int32_t>(static_cast<uint32_t>(kFactorNumerator) / r);
 }
 
 // Bin scale of the plain-integral (smile) classifier: (scale * 48) / 47.
