@@ -44,6 +44,8 @@ static_assert(sizeof(FDDetection) == 28, "FDDetection is seven words");
 // Pose indices of the five cascades of a rotation class.
 enum FDPoseIndex { kPoseFrontal = 0, kPoseYawPos = 1, kPoseYawNeg = 2, kPoseRollPos = 3, kPoseRollNeg = 4 };
 constexpr int kPoseCount = 5;
+// The pose a mirrored pose's cascade is loaded on (-1: a table of its own).
+constexpr int kPoseMirrorBase[kPoseCount] = {-1, -1, kPoseYawPos, -1, kPoseRollPos};
 constexpr int kClassCount = 4;
 
 // Pose codes. A raw window of rotation class k (1 to 4) carries 16 k + its
@@ -147,6 +149,7 @@ struct FDState {
 
   qfHaarCascade* lut[kPoseCount];
   qfSparseCascade* sparse[kPoseCount];
+  const uint8_t* lutTable[kPoseCount];  // the tables the LUT cascades came from
 
   QFD_FACERES out;  // internal output record, arrays of list capacity
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fd_engine.h"
+#include "fd_shared_cascades.h"
 #include "qf_haar_eval.h"
 #include "qf_model_tables.h"
 
@@ -92,17 +93,19 @@ void ReleaseEngine(MMEM_POOL pool, FDHandle* h, FDState* s, FDFaceList* cur, FDF
 // Loads the ten tables; false at the first that fails. Mirrored roles load
 // on their base.
 bool LoadCascades(MMEM_POOL pool, FDState* s) {
-  static constexpr int kBase[kPoseCount] = {-1, -1, 1, -1, 3};
   for (int i = 0; i < kPoseCount; ++i) {
     const FDModelTable t = FDGetModelTable(static_cast<FDModelTableId>(kTableLutFrontal + i));
     if (!t.data) return false;
-    s->lut[i] = fpqf_LoadLUTHidCascade(pool, kBase[i] >= 0 ? s->lut[kBase[i]] : nullptr, t.data, 5);
+    const qfHaarCascade* base = kPoseMirrorBase[i] >= 0 ? s->lut[kPoseMirrorBase[i]] : nullptr;
+    s->lut[i] = fpqf_LoadLUTHidCascade(pool, base, t.data, kEngineScaleCount);
     if (!s->lut[i]) return false;
+    s->lutTable[i] = t.data;
   }
   for (int i = 0; i < kPoseCount; ++i) {
     const FDModelTable t = FDGetModelTable(static_cast<FDModelTableId>(kTableSparseFrontal + i));
     if (!t.data) return false;
-    s->sparse[i] = fpqf_LoadLUTHidSparseCascade(pool, kBase[i] >= 0 ? s->sparse[kBase[i]] : nullptr, t.data, 5);
+    const qfSparseCascade* base = kPoseMirrorBase[i] >= 0 ? s->sparse[kPoseMirrorBase[i]] : nullptr;
+    s->sparse[i] = fpqf_LoadLUTHidSparseCascade(pool, base, t.data, kEngineScaleCount);
     if (!s->sparse[i]) return false;
   }
   return true;
@@ -114,7 +117,7 @@ bool CreateImages(MMEM_POOL pool, FDState* s) {
   s->candCapacity = ((D - 21) >> 1) * ((D - 21) >> 1);
   int64_t bytes = 3 * static_cast<int64_t>(ImageBytes(half, half, QF_DEPTH_8U)) + ImageBytes(50, 50, QF_DEPTH_8U) +
                   ImageBytes(D, D, QF_DEPTH_8U) + 4 * static_cast<int64_t>(ImageBytes(D, D, QF_DEPTH_8U)) +
-                  2 * static_cast<int64_t>(ImageBytes(51, 51, QF_DEPTH_32S)) +
+                  2 * static_cast<int64_t>(ImageBytes(kVerifyIntegralSide, kVerifyIntegralSide, QF_DEPTH_32S)) +
                   ImageBytes(1024, D + 3, QF_DEPTH_32S) + ImageBytes(1024, D + 3, QF_DEPTH_16S) +
                   4 * static_cast<int64_t>(s->candCapacity) * 8 + 10096 + 3628;
   if (bytes > 0x3FFFFFFF) return false;
@@ -133,8 +136,8 @@ bool CreateImages(MMEM_POOL pool, FDState* s) {
     s->planes[l] = fpqf_qfCreateImageHeader(D, D, QF_DEPTH_8U, 1, level_block + l * step * D, s->mgr);
     if (!s->planes[l]) return false;
   }
-  s->sum51 = fpqf_qfCreateImage(51, 51, QF_DEPTH_32S, 1, s->mgr);
-  s->sq51 = fpqf_qfCreateImage(51, 51, QF_DEPTH_32S, 1, s->mgr);
+  s->sum51 = fpqf_qfCreateImage(kVerifyIntegralSide, kVerifyIntegralSide, QF_DEPTH_32S, 1, s->mgr);
+  s->sq51 = fpqf_qfCreateImage(kVerifyIntegralSide, kVerifyIntegralSide, QF_DEPTH_32S, 1, s->mgr);
   s->sq32 = fpqf_qfCreateImage(1024, D + 3, QF_DEPTH_32S, 1, s->mgr);
   s->sum16 = fpqf_qfCreateImage(1024, D + 3, QF_DEPTH_16S, 1, s->mgr);
   for (int c = 0; c < kClassCount; ++c) {
@@ -155,7 +158,7 @@ bool CreateImages(MMEM_POOL pool, FDState* s) {
 
 bool BindCascades(FDState* s) {
   for (int i = 0; i < kPoseCount; ++i) {
-    if (!fpqf_qfInitialCascade(s->lut[i], s->sum51, s->sq51, s->sum16)) return false;
+    if (!FDBindEngineHaarCascade(i, s->lut[i], s->lutTable[i], s->sum51, s->sq51, s->sum16)) return false;
     if (!qfInitialSparseCascade_32shift(s->sparse[i], s->sum51, s->sq32, s->sum16, s->planes)) return false;
   }
   if (s->sparse[0]->count > 2) s->sparse[0]->count -= 2;

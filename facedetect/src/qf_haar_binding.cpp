@@ -338,8 +338,7 @@ int32_t qfHaarUnboundFeatureValue(int kind, const qfHaarFeature& feature, double
   return rotation_class == 2 || rotation_class == 3 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
 }
 
-int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
-                              const void* sum16) {
+int32_t qfBindHaarViews(qfHaarCascade* cascade, const void* sum, const void* sqsum, const void* sum16) {
   if (!cascade) return 0;
   qfMat views[3];
   if (!qfGetViews(sum, sqsum, sum16, views)) return 0;
@@ -347,7 +346,11 @@ int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const voi
   cascade->sum = views[0];
   cascade->sqsum = views[1];
   cascade->sum16 = views[2];
-  const int32_t stride = views[0].cols;
+  return 1;
+}
+
+int32_t qfBindHaarOffsets(qfHaarCascade* cascade, int32_t stride) {
+  if (!cascade) return 0;
   const int32_t S = cascade->scaleCount;
   for (int32_t s = 0; s < S; ++s) {
     const double f = qfHaarScaleFactor(S, s);
@@ -372,6 +375,31 @@ int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const voi
     }
   }
   return 1;
+}
+
+qfHaarBoundBlocks qfHaarBlocks(const qfHaarCascade& cascade) {
+  qfHaarBoundBlocks b{nullptr, 0, nullptr, 0};
+  if (cascade.count <= 0 || !cascade.stages || !cascade.stages[0].offsets[0] || !cascade.stages[0].descriptors[0])
+    return b;
+  uint64_t features = 0;
+  uint64_t offsets = 0;
+  for (int32_t i = 0; i < cascade.count; ++i) {
+    const qfHaarStage& st = cascade.stages[i];
+    features += static_cast<uint64_t>(st.count);
+    for (int k = 0; k < QF_HAAR_KINDS; ++k)
+      offsets += static_cast<uint64_t>(st.kindCount[k]) * static_cast<uint64_t>(kHaarOffsetsPerKind[k]);
+  }
+  b.offsets = cascade.stages[0].offsets[0][0];
+  b.offsetCount = 4 * static_cast<uint64_t>(cascade.scaleCount) * offsets;
+  b.descriptors = *cascade.stages[0].descriptors[0];
+  b.descriptorCount = 4 * features;
+  return b;
+}
+
+int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
+                              const void* sum16) {
+  if (!qfBindHaarViews(cascade, sum, sqsum, sum16)) return 0;
+  return qfBindHaarOffsets(cascade, cascade->sum.cols);
 }
 
 qfHaarCascade* qfSetImagesForHaarClassifierCascade(qfHaarCascade* cascade, double factor) {

@@ -60,6 +60,23 @@ double qfHaarScaleFactor(int32_t scale_count, int32_t s);
 int32_t fpqf_qfInitialCascade(qfHaarCascade* cascade, const void* sum, const void* sqsum,
                               const void* sum16);
 
+// The two steps of the binding: the three views (0 when a view cannot be
+// made or the sum image is not 32-bit), then the offsets and descriptors for
+// an integral of `stride` elements a row (0 for an unknown feature kind).
+int32_t qfBindHaarViews(qfHaarCascade* cascade, const void* sum, const void* sqsum, const void* sum16);
+int32_t qfBindHaarOffsets(qfHaarCascade* cascade, int32_t stride);
+
+// The two blocks the binding fills, each one allocation of the loader:
+// offsets (four classes of S x O words) and descriptors (four classes of F
+// words). Null and 0 for a cascade without stages.
+struct qfHaarBoundBlocks {
+  int32_t* offsets;
+  uint64_t offsetCount;
+  uint32_t* descriptors;
+  uint64_t descriptorCount;
+};
+qfHaarBoundBlocks qfHaarBlocks(const qfHaarCascade& cascade);
+
 qfHaarCascade* qfSetImagesForHaarClassifierCascade(qfHaarCascade* cascade, double factor);
 
 // 1 accepted; 0 for a window without variance (score 0) or rejected by stage

@@ -35,6 +35,11 @@ FDModelTable FDGetModelTable(FDModelTableId id) {
   return g_source ? g_source(id) : EmbeddedTable(id);
 }
 
+FDModelTable FDEmbeddedModelTable(FDModelTableId id) {
+  if (id < 0 || id >= kModelTableCount) return {nullptr, 0};
+  return EmbeddedTable(id);
+}
+
 void FDSetModelTableSource(FDModelTableSource source) { g_source = source; }
 
 }  // namespace facedetect

@@ -30,6 +30,9 @@ struct FDModelTable {
 // The table of a role: the override's when one is set, else the embedded one.
 FDModelTable FDGetModelTable(FDModelTableId id);
 
+// The compiled-in table of a role, whatever source is set.
+FDModelTable FDEmbeddedModelTable(FDModelTableId id);
+
 // Replaces the table source (null restores the embedded tables). For tests.
 using FDModelTableSource = FDModelTable (*)(FDModelTableId id);
 void FDSetModelTableSource(FDModelTableSource source);

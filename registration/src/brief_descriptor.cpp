@@ -51,13 +51,18 @@ OPTA_API uint8_t* ImagePreprocess_ExtractBriefDescriptor(const uint8_t* plane, i
       t[r + 1][c + 1] = run;
     }
   }
-  std::memset(out, 0, 32);
-  for (int k = 0; k < 256; ++k) {
-    const int32_t* p = opta_reg::kBriefTestPairs[k];
-    const int32_t off = opta_reg::kBriefPairOffset;
-    const uint32_t s1 = BoxSum(t, p[0] - off, p[1] - off);
-    const uint32_t s2 = BoxSum(t, p[2] - off, p[3] - off);
-    if (s1 > s2) out[k >> 3] = uint8_t(out[k >> 3] | (1u << (k & 7)));
+  // Each byte's eight comparisons as bits without a branch: the outcomes
+  // are as good as random, so a branch on them would miss half the time.
+  for (int byte = 0; byte < 32; ++byte) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int32_t* p = opta_reg::kBriefTestPairs[8 * byte + i];
+      const int32_t off = opta_reg::kBriefPairOffset;
+      const uint32_t s1 = BoxSum(t, p[0] - off, p[1] - off);
+      const uint32_t s2 = BoxSum(t, p[2] - off, p[3] - off);
+      bits |= uint32_t(s1 > s2) << i;
+    }
+    out[byte] = uint8_t(bits);
   }
   return out;
 }

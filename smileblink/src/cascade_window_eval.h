@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "hid_cascade.h"
 #include "integer_sqrt.h"
@@ -117,9 +118,10 @@ inline int32_t FeatureValue(int32_t kind, uint32_t word, const uint16_t* base) {
 inline int32_t NormalisationFactor(int32_t area, int32_t s, int32_t q) {
   const int64_t v = static_cast<int64_t>(area) * q - static_cast<int64_t>(s) * s;
   if (v <= 0) return 0;
-  const uint32_t r = v < (int64_t(1) << 32) ? RestoringSqrt<uint32_t>(static_cast<uint32_t>(v))
+  const uint32_t r = v < (int64_t(1) << 32) ? FloorSqrt32(static_cast<uint32_t>(v))
                                             : QSMBD_qfSqrt64(static_cast<uint64_t>(v));
-  return static_cast<int32_t>(kFactorNumerator / static_cast<int64_t>(r));
+  // Both sides are positive and below 2^32: the 32-bit quotient is the same.
+  return static_cast<int32_t>(static_cast<uint32_t>(kFactorNumerator) / r);
 }
 
 // Bin scale of the plain-integral (smile) classifier: (scale * 48) / 47.
@@ -131,6 +133,34 @@ inline int32_t FeatureBin(int32_t offset, int32_t binScale, int32_t value, int32
   const int32_t t = AddWrap(offset, MulWrap(value, factor)) >> 14;
   const int32_t bin = MulWrap(t, binScale) >> 20;
   return bin < 0 ? 0 : (bin > kLutBins - 1 ? kLutBins - 1 : bin);
+}
+
+// FeatureBin's bin as a byte offset into a 48-entry int32 lookup table,
+// the clamp done by a table: the product p = t x binScale (32-bit wrapping)
+// read unsigned, u = p >> 20, is the bin p >> 20 itself for a value 0 ..
+// 2047 and the bin plus 4096 for a negative one, so entry u is four times
+// the clamped bin. The same bin as FeatureBin for every argument.
+struct BinClampTable {
+  uint8_t byteOffset[4096];
+};
+constexpr BinClampTable MakeBinClampTable() {
+  BinClampTable t{};
+  for (int32_t u = 0; u < 4096; ++u) {
+    const int32_t bin = u < 2048 ? u : u - 4096;
+    t.byteOffset[u] = static_cast<uint8_t>(4 * (bin < 0 ? 0 : (bin > kLutBins - 1 ? kLutBins - 1 : bin)));
+  }
+  return t;
+}
+inline constexpr BinClampTable kBinClamp = MakeBinClampTable();
+
+// The lookup value of FeatureBin's bin in a 48-entry table.
+inline int32_t FeatureLutValue(const int32_t* lut, int32_t offset, int32_t binScale, int32_t value,
+                               int32_t factor) {
+  const int32_t t = AddWrap(offset, MulWrap(value, factor)) >> 14;
+  const uint32_t u = static_cast<uint32_t>(MulWrap(t, binScale)) >> 20;
+  int32_t v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(lut) + kBinClamp.byteOffset[u], sizeof(v));
+  return v;
 }
 
 // The window's cell in the bound 16-bit integral.

@@ -65,10 +65,7 @@ inline uint32_t Accumulate(const PreparedFeature* f, const PreparedFeature* end,
     int32_t v = f->m * Rect(base, f->b[0], f->b[1], f->b[2], f->b[3]) -
                 Rect(base, f->a[0], f->a[1], f->a[2], f->a[3]);
     if (kQuad) v += 2 * Rect(base, f->b[3], f->cTop, f->cLeft, f->a[3]);
-    const int32_t t = Wrap32(static_cast<uint32_t>(f->offset) + static_cast<uint32_t>(v) * factor) >> 14;
-    int32_t bin = MulWrap(t, f->binScale) >> 20;
-    bin = bin < 0 ? 0 : (bin > kLutBins - 1 ? kLutBins - 1 : bin);
-    s += static_cast<uint32_t>(lut[bin]);
+    s += static_cast<uint32_t>(FeatureLutValue(lut, f->offset, f->binScale, v, static_cast<int32_t>(factor)));
   }
   return s;
 }

@@ -59,15 +59,20 @@ struct RowData {
       std::fill(a.begin(), a.end(), 255);
       std::fill(gx.begin(), gx.end(), -128);
     }
+    // The brightest current rows: the largest bilinear blend.
+    if (n % 3 == 0) {
+      std::fill(b.begin(), b.end(), 255);
+      std::fill(c.begin(), c.end(), 255);
+    }
   }
 };
 
 TEST(TrackingRows, WindowSumsFollowTheirDefinition) {
   std::mt19937 rng(17);
-  for (int n : {1, 7, 21}) {
+  for (int n : {1, 7, 16, 21, 33, 40}) {
     RowData r(rng, n);
-    for (int fx : {0, 5, 15})
-      for (int fy : {0, 9, 15}) {
+    for (int fx = 0; fx < 16; ++fx)
+      for (int fy = 0; fy < 16; ++fy) {
         int64_t sx = 3, sy = -4;  // sums are added to what is there
         opta_reg::FineWindowRow(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
         int64_t wx = 3, wy = -4;

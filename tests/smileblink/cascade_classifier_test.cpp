@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cascade_table_writer.h"
+#include "cascade_window_eval.h"
 #include "hid_cascade.h"
 #include "prepared_cascade.h"
 #include "qf_numeric.h"
@@ -552,6 +553,25 @@ TEST(SmileBlinkClassifierSplit, BinsClampAtBothEnds) {
     ASSERT_EQ(QSMBD_qfRunHaarClassifierCascade_Smile_SaveMem_ResizeImage(b.c, {5, 5}, &margin, 0, &factor), -1);
     EXPECT_EQ(margin, offset < 0 ? 1000 : 1047);
   }
+}
+
+TEST(SmileBlinkClassifierSplit, TableClampedBinEqualsTheComparedBin) {
+  // Every top 12 bits of the product t x scale (offset alone, scale 2^14,
+  // so the product is the offset with its low 14 bits cleared), with the
+  // low bits empty, half full and full; then random arguments.
+  int32_t lut[kLutBins];
+  for (int i = 0; i < kLutBins; ++i) lut[i] = 7 * i - 100;
+  auto check = [&](int32_t offset, int32_t scale, int32_t value, int32_t factor) {
+    ASSERT_EQ(FeatureLutValue(lut, offset, scale, value, factor), lut[FeatureBin(offset, scale, value, factor)])
+        << offset << " " << scale << " " << value << " " << factor;
+  };
+  for (uint32_t top = 0; top < 4096; ++top)
+    for (uint32_t low : {0u, 1u << 19, (1u << 20) - (1u << 14)})
+      check(static_cast<int32_t>(top << 20 | low), 1 << 14, 0, 0);
+  std::mt19937 rng(47);
+  for (int i = 0; i < 200000; ++i)
+    check(static_cast<int32_t>(rng()), static_cast<int32_t>(rng()) >> (rng() % 24),
+          static_cast<int32_t>(rng() % 65536) - 32768, static_cast<int32_t>(rng() >> (rng() % 20)));
 }
 
 TEST(SmileBlinkOverlap, InclusiveRectangles) {

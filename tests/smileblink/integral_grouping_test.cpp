@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "integer_sqrt.h"
 #include "qf_numeric.h"
 
 using namespace qsmbd;
@@ -224,6 +225,19 @@ TEST(SmileBlinkSqrt, ExactRoots) {
     ASSERT_LE(r * r, x);
     ASSERT_GT((r + 1) * (r + 1), x);
   }
+}
+
+TEST(SmileBlinkSqrt, ThirtyTwoBitRootAtEverySquareAndItsNeighbours) {
+  // k^2 - 1, k^2 and k^2 + 2k (the last below (k + 1)^2) for every root k
+  // of 32 bits: where a root rounded up or down would show.
+  for (uint64_t k = 1; k <= 65535; ++k) {
+    const uint64_t sq = k * k;
+    ASSERT_EQ(FloorSqrt32(static_cast<uint32_t>(sq - 1)), k - 1) << k;
+    ASSERT_EQ(FloorSqrt32(static_cast<uint32_t>(sq)), k) << k;
+    ASSERT_EQ(FloorSqrt32(static_cast<uint32_t>(sq + 2 * k)), k) << k;
+  }
+  EXPECT_EQ(FloorSqrt32(0), 0u);
+  EXPECT_EQ(FloorSqrt32(0xFFFFFFFFu), 65535u);
 }
 
 }  // namespace
