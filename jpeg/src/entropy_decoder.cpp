@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoder_context.h"
+#include "huff_table_cache.h"
 #include "huffman_symbols.h"
 
 namespace qjl {
@@ -110,7 +111,7 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   auto* node = static_cast<HuffNode*>(AllocZeroed(d->mem, sizeof(HuffNode)));
   // The builders write every entry the decoders read: no zeroing here,
   // and no fast look-up beside a DC table.
-  auto* table = static_cast<uint16_t*>(Alloc(d->mem, cls == 0 ? kHuffTableEntries * sizeof(uint16_t) : kHuffBlockBytes));
+  auto* table = static_cast<uint16_t*>(Alloc(d->mem, HuffBlockBytes(cls == 0)));
   if (node == nullptr || table == nullptr) {
     Free(d->mem, node);
     Free(d->mem, table);
@@ -120,9 +121,12 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   node->next = d->huffList;
   d->huffList = node;
   const JpgHuffSpec& spec = cls == 0 ? d->dcSpec[number] : d->acSpec[number];
-  qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
-  if (res != JPG_OK) return res;
-  if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
+  if (!FindCachedHuffTable(spec, cls == 0, table)) {
+    qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
+    if (res != JPG_OK) return res;
+    if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
+    StoreCachedHuffTable(spec, cls == 0, table);
+  }
   if (cls == 0) {
     d->dcTable[number] = table;
     d->reader->dcTable[number] = table;
