@@ -157,8 +157,12 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
   uint32_t k = 1, last = 0;
   // The bit count and the pad stay in registers over the short codes; the
   // reader holds them again around every call that uses it (the
-  // accumulator itself only changes in FillBits).
+  // accumulator itself only changes in FillBits). win holds the unread
+  // bits at its top: a code is looked up with a fixed shift and shifted
+  // out, off the bit count's path. The look-ups run with at least 32 bits
+  // held (so win is whole).
   int32_t nbits = r->nbits, pad = r->pad;
+  uint64_t win = nbits >= 32 ? r->acc << (64 - nbits) : 0;
   // Coefficients up to the store limit are stored (a run past 63 lands
   // on the extra entries of the natural order and stores at 63).
   while (k <= limit) {
@@ -167,10 +171,12 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
       FillBits(r);
       nbits = r->nbits;
       pad = r->pad;
+      win = r->acc << (64 - nbits);
     }
-    const FastAc f = fast[(r->acc >> (nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
+    const FastAc f = fast[win >> (64 - kFastAcBits)];
     if (f.bits != 0) {
       nbits -= f.bits;
+      win <<= f.bits;
       if (nbits < pad) {  // ran out, as RanOut finds
         r->nbits = nbits;
         r->dataEnded = true;
@@ -188,6 +194,7 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
     int32_t val = ReceiveExtend(r, s);
     if (RanOut(r)) goto done;
     nbits = r->nbits;
+    win = nbits >= 32 ? r->acc << (64 - nbits) : 0;
     if (s == 0) {
       if (run != 15) goto done;
       k += 16;
