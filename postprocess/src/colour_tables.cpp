@@ -3,6 +3,7 @@
 // table layouts the converters index.
 #include "colour_tables.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/mmem.h"
@@ -138,6 +139,18 @@ MERR_CODE BuildRgbToYuv(MPPConvContext* ctx) {
 }
 
 void FillRange(uint8_t* t, int32_t k, int32_t f) {
+  const int64_t first = int64_t{f} + 32768, span = 255 * int64_t{k}, last = first + span;
+  if (first >= INT32_MIN && first <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX && span >= -INT32_MAX &&
+      span <= INT32_MAX) {
+    // Every product i k and every sum fits 32 bits (the ends bound the
+    // sums): the same values in a loop that vectorises.
+    const int32_t base = static_cast<int32_t>(first);
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t v = (base + i * k) >> 16;
+      t[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+    return;
+  }
   for (int64_t i = 0; i < 256; ++i) t[i] = ClampByte((f + 32768 + i * k) >> 16);
 }
 
