@@ -247,7 +247,7 @@ void Idct8Full(const int16_t* block, const int32_t* dq, uint8_t* s) {
 
 // The four-input class: where the corner's rows 1..3 (or its columns
 // 1..3) are zero, the kernel's outputs in that pass all equal its first
-// input, as K4 gives them.
+// input, as K4 gives them, and the other pass runs on one lane.
 void Idct4Class(const int16_t* block, const int32_t* dq, uint8_t* s) {
   const uint64_t r0 = Four(block), r1 = Four(block + 8), r2 = Four(block + 16), r3 = Four(block + 24);
   const bool rowsZero = (r1 | r2 | r3) == 0;
@@ -256,27 +256,27 @@ void Idct4Class(const int16_t* block, const int32_t* dq, uint8_t* s) {
     Idct8Passes<4>(block, dq, s);
     return;
   }
-  Lanes in[4], w[8];
-  const int rows = rowsZero ? 1 : 4;
-  for (int u = 0; u < rows; ++u)
-    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
   if (rowsZero) {
-    for (int y = 0; y < 8; ++y) w[y] = in[0];
-  } else {
-    K4(in, w);
+    // Every row the first pass gives is row 0 as it stands, so every
+    // output row is the same: the second pass runs once.
+    LanesOf<1> t[4], o[8];
+    for (int v = 0; v < 4; ++v) t[v].v[0] = Dequant(block[v], dq[v]);
+    t[0].v[0] = WAdd(t[0].v[0], kLevelShift);
+    if (colsZero) {
+      for (int x = 0; x < 8; ++x) o[x] = t[0];
+    } else {
+      K4(t, o);
+    }
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[0]);
+    return;
   }
-  Lanes t[4], o[8];
-  const int cols = colsZero ? 1 : 4;
-  for (int v = 0; v < cols; ++v)
-    for (int y = 0; y < 8; ++y) t[v].v[y] = w[y].v[v];
-  for (int y = 0; y < 8; ++y) t[0].v[y] = WAdd(t[0].v[y], kLevelShift);
-  if (colsZero) {
-    for (int x = 0; x < 8; ++x) o[x] = t[0];
-  } else {
-    K4(t, o);
-  }
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
+  // Only column 0 is non-zero: the first pass runs on it alone, and every
+  // output column is the same.
+  LanesOf<1> in[4], w[8];
+  for (int u = 0; u < 4; ++u) in[u].v[0] = Dequant(block[8 * u], dq[8 * u]);
+  K4(in, w);
+  for (int y = 0; y < 8; ++y) std::memset(s + 8 * y, FinalSample(WAdd(w[y].v[0], kLevelShift)), 8);
 }
 
 }  // namespace
