@@ -1,9 +1,8 @@
-// A small process-wide cache of built Huffman decode tables (see
+// A small per-thread cache of built Huffman decode tables (see
 // huff_table_cache.h).
 #include "huff_table_cache.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace qjl {
 
@@ -20,10 +19,13 @@ struct Slot {
   alignas(8) uint8_t block[kHuffBlockBytes];
 };
 
-// Constant-initialised: no constructor runs at load.
-std::mutex gLock;
-Slot gSlots[kSlots];
-int gNext = 0;
+// The entries of this thread: plain data, so no code runs to set them up
+// or tear them down, and no lock is needed.
+struct Cache {
+  Slot slots[kSlots];
+  int next;
+};
+thread_local Cache tCache;
 
 // Symbols of a spec; above 256 when its counts are not a valid table.
 uint32_t SymbolCount(const JpgHuffSpec& spec) {
@@ -42,8 +44,7 @@ bool Matches(const Slot& s, const JpgHuffSpec& spec, bool isDC, uint32_t n) {
 bool FindCachedHuffTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table) {
   const uint32_t n = SymbolCount(spec);
   if (n > 256) return false;
-  std::lock_guard<std::mutex> hold(gLock);
-  for (const Slot& s : gSlots) {
+  for (const Slot& s : tCache.slots) {
     if (!Matches(s, spec, isDC, n)) continue;
     std::memcpy(table, s.block, HuffBlockBytes(isDC));
     return true;
@@ -54,11 +55,11 @@ bool FindCachedHuffTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table) {
 void StoreCachedHuffTable(const JpgHuffSpec& spec, bool isDC, const uint16_t* table) {
   const uint32_t n = SymbolCount(spec);
   if (n > 256) return;
-  std::lock_guard<std::mutex> hold(gLock);
-  for (const Slot& s : gSlots)
+  Cache& c = tCache;
+  for (const Slot& s : c.slots)
     if (Matches(s, spec, isDC, n)) return;
-  Slot& s = gSlots[gNext];
-  gNext = (gNext + 1) % kSlots;
+  Slot& s = c.slots[c.next];
+  c.next = (c.next + 1) % kSlots;
   s.used = true;
   s.isDC = isDC;
   std::memcpy(s.counts, spec.counts, 16);

@@ -1,8 +1,9 @@
-// A small cache of built Huffman decode tables shared by every decoder of
-// the process: files from one camera carry the same DHT segments, and a
+// A small cache of built Huffman decode tables shared by the decoders of
+// one thread: files from one camera carry the same DHT segments, and a
 // built AC table with its fast look-up costs more to make than to copy.
 // Entries are keyed by the segment's bytes (class, counts and symbols) and
-// copied in and out under a lock; the cache holds a fixed number of them.
+// copied in and out; each thread holds a fixed number of them (thread-local
+// plain data: no lock, and nothing to set up at load).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The process-wide cache of built Huffman tables: an entry comes back only
+// The per-thread cache of built Huffman tables: an entry comes back only
 // for the same class, counts and symbols, the oldest go when it is full,
 // and threads storing and finding at once each get their own tables.
 #include <gtest/gtest.h>
@@ -76,8 +76,8 @@ TEST(HuffTableCache, ThreadsGetTheirOwnTables) {
         const JpgHuffSpec spec = Spec(static_cast<uint8_t>(tag));
         StoreCachedHuffTable(spec, false, Block(tag).data());
         std::vector<uint16_t> got(HuffBlockBytes(false) / 2, 0);
-        // Another thread may have evicted it; what is found must be its own.
-        if (FindCachedHuffTable(spec, false, got.data()) && got != Block(tag)) ++wrong[size_t(k)];
+        // Each thread finds what it stored, whatever the others store.
+        if (!FindCachedHuffTable(spec, false, got.data()) || got != Block(tag)) ++wrong[size_t(k)];
       }
     });
   }
