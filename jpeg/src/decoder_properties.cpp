@@ -74,8 +74,12 @@ extern "C" qjlJpgResult qjlJpgDecoderSetProp(qjlJpgDecoder decoder, uint32_t id,
       std::memcpy(&denom, buffer, 4);
       uint32_t shift = denom == 1 ? 0 : denom == 2 ? 1 : denom == 4 ? 2 : denom == 8 ? 3 : 4;
       if (shift > 3) return JPG_ERR_PARAM;
-      d->scaleShift = shift;
-      qjl::JpgDecSetDeQuantScale(d, -1);
+      // The tables always hold what the quantisation tables give at the
+      // current scale: a scale set again leaves them as they are.
+      if (shift != d->scaleShift) {
+        d->scaleShift = shift;
+        qjl::JpgDecSetDeQuantScale(d, -1);
+      }
       d->reader->se = qjl::kScaleStoreLimit[shift];
       // Coefficients stored for a smaller transform must not reach the
       // next block of a larger one.

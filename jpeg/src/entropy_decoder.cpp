@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoder_context.h"
+#include "huff_table_cache.h"
 #include "huffman_symbols.h"
 
 namespace qjl {
@@ -110,7 +111,7 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   auto* node = static_cast<HuffNode*>(AllocZeroed(d->mem, sizeof(HuffNode)));
   // The builders write every entry the decoders read: no zeroing here,
   // and no fast look-up beside a DC table.
-  auto* table = static_cast<uint16_t*>(Alloc(d->mem, cls == 0 ? kHuffTableEntries * sizeof(uint16_t) : kHuffBlockBytes));
+  auto* table = static_cast<uint16_t*>(Alloc(d->mem, HuffBlockBytes(cls == 0)));
   if (node == nullptr || table == nullptr) {
     Free(d->mem, node);
     Free(d->mem, table);
@@ -120,9 +121,12 @@ qjlJpgResult JpgDecSetHuffTable(Decoder* d, uint32_t number, uint32_t cls) {
   node->next = d->huffList;
   d->huffList = node;
   const JpgHuffSpec& spec = cls == 0 ? d->dcSpec[number] : d->acSpec[number];
-  qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
-  if (res != JPG_OK) return res;
-  if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
+  if (!FindCachedHuffTable(spec, cls == 0, table)) {
+    qjlJpgResult res = BuildHuffDecodeTable(spec, cls == 0, table);
+    if (res != JPG_OK) return res;
+    if (cls != 0) BuildFastAc(table, reinterpret_cast<FastAc*>(table + kHuffTableEntries));
+    StoreCachedHuffTable(spec, cls == 0, table);
+  }
   if (cls == 0) {
     d->dcTable[number] = table;
     d->reader->dcTable[number] = table;
@@ -153,8 +157,12 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
   uint32_t k = 1, last = 0;
   // The bit count and the pad stay in registers over the short codes; the
   // reader holds them again around every call that uses it (the
-  // accumulator itself only changes in FillBits).
+  // accumulator itself only changes in FillBits). win holds the unread
+  // bits at its top: a code is looked up with a fixed shift and shifted
+  // out, off the bit count's path. The look-ups run with at least 32 bits
+  // held (so win is whole).
   int32_t nbits = r->nbits, pad = r->pad;
+  uint64_t win = nbits >= 32 ? r->acc << (64 - nbits) : 0;
   // Coefficients up to the store limit are stored (a run past 63 lands
   // on the extra entries of the natural order and stores at 63).
   while (k <= limit) {
@@ -163,10 +171,12 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
       FillBits(r);
       nbits = r->nbits;
       pad = r->pad;
+      win = r->acc << (64 - nbits);
     }
-    const FastAc f = fast[(r->acc >> (nbits - kFastAcBits)) & ((1u << kFastAcBits) - 1)];
+    const FastAc f = fast[win >> (64 - kFastAcBits)];
     if (f.bits != 0) {
       nbits -= f.bits;
+      win <<= f.bits;
       if (nbits < pad) {  // ran out, as RanOut finds
         r->nbits = nbits;
         r->dataEnded = true;
@@ -184,6 +194,7 @@ qjlJpgResult JpgDecBlock(JpgBitReader* r, int16_t* coef, JpgComponent* comp) {
     int32_t val = ReceiveExtend(r, s);
     if (RanOut(r)) goto done;
     nbits = r->nbits;
+    win = nbits >= 32 ? r->acc << (64 - nbits) : 0;
     if (s == 0) {
       if (run != 15) goto done;
       k += 16;

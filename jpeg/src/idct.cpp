@@ -62,31 +62,41 @@ void ClearCorner(int16_t* block, int n) {
 
 namespace {
 
-// Eight values side by side: one per column in the first pass of the 8x8
+// Values side by side: one per column in the first pass of the 8x8
 // transform and one per row in the second, so that each step of a kernel
-// runs over all eight at once (the loops vectorise).
-struct Lanes {
-  int32_t v[8];
+// runs over all of them at once (the loops vectorise). A pass runs eight
+// (Lanes); the first pass of the reduced classes only the columns that
+// can be non-zero.
+template <int N>
+struct LanesOf {
+  int32_t v[N];
 };
+using Lanes = LanesOf<8>;
 using qjl::M8;
 using qjl::WAdd;
 using qjl::WSub;
-inline Lanes WAdd(const Lanes& a, const Lanes& b) {
-  Lanes r;
-  for (int i = 0; i < 8; ++i) r.v[i] = WAdd(a.v[i], b.v[i]);
+template <int N>
+inline LanesOf<N> WAdd(const LanesOf<N>& a, const LanesOf<N>& b) {
+  LanesOf<N> r;
+  for (int i = 0; i < N; ++i) r.v[i] = WAdd(a.v[i], b.v[i]);
   return r;
 }
-inline Lanes WSub(const Lanes& a, const Lanes& b) {
-  Lanes r;
-  for (int i = 0; i < 8; ++i) r.v[i] = WSub(a.v[i], b.v[i]);
+template <int N>
+inline LanesOf<N> WSub(const LanesOf<N>& a, const LanesOf<N>& b) {
+  LanesOf<N> r;
+  for (int i = 0; i < N; ++i) r.v[i] = WSub(a.v[i], b.v[i]);
   return r;
 }
-inline Lanes M8(const Lanes& a, int32_t c) {
-  Lanes r;
-  for (int i = 0; i < 8; ++i) r.v[i] = M8(a.v[i], c);
+template <int N>
+inline LanesOf<N> M8(const LanesOf<N>& a, int32_t c) {
+  LanesOf<N> r;
+  for (int i = 0; i < N; ++i) r.v[i] = M8(a.v[i], c);
   return r;
 }
-inline Lanes Negate(const Lanes& a) { return WSub(Lanes{}, a); }
+template <int N>
+inline LanesOf<N> Negate(const LanesOf<N>& a) {
+  return WSub(LanesOf<N>{}, a);
+}
 
 // The kernels below are written for any type with WAdd, WSub and M8;
 // the 8x8 transform runs them on Lanes.
@@ -202,9 +212,11 @@ Bands BandsOf(const int16_t* block) {
 // outputs exchanged into columns), each sample once per pass.
 template <int kCols>
 void Idct8Passes(const int16_t* block, const int32_t* dq, uint8_t* s) {
-  Lanes in[8], w[8];
+  // Columns past kCols are zero, and so is what the first pass makes of
+  // them: it runs on the first kCols only.
+  LanesOf<kCols> in[8], w[8];
   for (int u = 0; u < kCols; ++u)
-    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
+    for (int v = 0; v < kCols; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
   Kernel<kCols>(in, w);  // w[y].v[v]: row y of column v
   Lanes t[8], o[8];
   for (int v = 0; v < kCols; ++v)
@@ -235,7 +247,7 @@ void Idct8Full(const int16_t* block, const int32_t* dq, uint8_t* s) {
 
 // The four-input class: where the corner's rows 1..3 (or its columns
 // 1..3) are zero, the kernel's outputs in that pass all equal its first
-// input, as K4 gives them.
+// input, as K4 gives them, and the other pass runs on one lane.
 void Idct4Class(const int16_t* block, const int32_t* dq, uint8_t* s) {
   const uint64_t r0 = Four(block), r1 = Four(block + 8), r2 = Four(block + 16), r3 = Four(block + 24);
   const bool rowsZero = (r1 | r2 | r3) == 0;
@@ -244,27 +256,27 @@ void Idct4Class(const int16_t* block, const int32_t* dq, uint8_t* s) {
     Idct8Passes<4>(block, dq, s);
     return;
   }
-  Lanes in[4], w[8];
-  const int rows = rowsZero ? 1 : 4;
-  for (int u = 0; u < rows; ++u)
-    for (int v = 0; v < 8; ++v) in[u].v[v] = Dequant(block[8 * u + v], dq[8 * u + v]);
   if (rowsZero) {
-    for (int y = 0; y < 8; ++y) w[y] = in[0];
-  } else {
-    K4(in, w);
+    // Every row the first pass gives is row 0 as it stands, so every
+    // output row is the same: the second pass runs once.
+    LanesOf<1> t[4], o[8];
+    for (int v = 0; v < 4; ++v) t[v].v[0] = Dequant(block[v], dq[v]);
+    t[0].v[0] = WAdd(t[0].v[0], kLevelShift);
+    if (colsZero) {
+      for (int x = 0; x < 8; ++x) o[x] = t[0];
+    } else {
+      K4(t, o);
+    }
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[0]);
+    return;
   }
-  Lanes t[4], o[8];
-  const int cols = colsZero ? 1 : 4;
-  for (int v = 0; v < cols; ++v)
-    for (int y = 0; y < 8; ++y) t[v].v[y] = w[y].v[v];
-  for (int y = 0; y < 8; ++y) t[0].v[y] = WAdd(t[0].v[y], kLevelShift);
-  if (colsZero) {
-    for (int x = 0; x < 8; ++x) o[x] = t[0];
-  } else {
-    K4(t, o);
-  }
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) s[8 * y + x] = FinalSample(o[x].v[y]);
+  // Only column 0 is non-zero: the first pass runs on it alone, and every
+  // output column is the same.
+  LanesOf<1> in[4], w[8];
+  for (int u = 0; u < 4; ++u) in[u].v[0] = Dequant(block[8 * u], dq[8 * u]);
+  K4(in, w);
+  for (int y = 0; y < 8; ++y) std::memset(s + 8 * y, FinalSample(WAdd(w[y].v[0], kLevelShift)), 8);
 }
 
 }  // namespace

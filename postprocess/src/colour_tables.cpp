@@ -3,6 +3,7 @@
 // table layouts the converters index.
 #include "colour_tables.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/mmem.h"
@@ -138,17 +139,46 @@ MERR_CODE BuildRgbToYuv(MPPConvContext* ctx) {
 }
 
 void FillRange(uint8_t* t, int32_t k, int32_t f) {
+  const int64_t first = int64_t{f} + 32768, span = 255 * int64_t{k}, last = first + span;
+  if (first >= INT32_MIN && first <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX && span >= -INT32_MAX &&
+      span <= INT32_MAX) {
+    // Every product i k and every sum fits 32 bits (the ends bound the
+    // sums): the same values in a loop that vectorises.
+    const int32_t base = static_cast<int32_t>(first);
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t v = (base + i * k) >> 16;
+      t[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+    return;
+  }
   for (int64_t i = 0; i < 256; ++i) t[i] = ClampByte((f + 32768 + i * k) >> 16);
 }
 
-MERR_CODE BuildRangeTable(MPPConvContext* ctx) {
+// Whether prior holds the range table that ctx would build.
+bool SameRangeTable(const MPPConvContext* ctx, const MPPConvContext* prior) {
+  return prior != nullptr && prior->kind == MPP_KIND_YUV_YUV && prior->rangeAdjust != 0 && prior->lut != nullptr &&
+         prior->lutSize == 512 && prior->rangeSrcCs == ctx->srcFmt.colorSpace &&
+         prior->rangeDstCs == ctx->dstFmt.colorSpace && prior->param.lBrightness == ctx->param.lBrightness &&
+         prior->param.lContrast == ctx->param.lContrast && prior->param.lSaturation == ctx->param.lSaturation;
+}
+
+MERR_CODE BuildRangeTable(MPPConvContext* ctx, const MPPConvContext* prior) {
   const int32_t b = ctx->param.lBrightness;
   const int32_t c = ctx->param.lContrast;
   const int32_t s = ctx->param.lSaturation;
+  const bool same = SameRangeTable(ctx, prior);
   uint8_t* t = AllocTable(ctx, 512);
   if (t == nullptr) return MERR_NO_MEMORY;
   uint32_t& srcCs = ctx->srcFmt.colorSpace;
   uint32_t& dstCs = ctx->dstFmt.colorSpace;
+  ctx->rangeSrcCs = srcCs;
+  ctx->rangeDstCs = dstCs;
+  if (same) {
+    std::memcpy(t, prior->lut, 512);
+    srcCs = prior->srcFmt.colorSpace;
+    dstCs = prior->dstFmt.colorSpace;
+    return MERR_NONE;
+  }
   if ((srcCs & 2u) != 0 && (dstCs & 1u) != 0) {
     FillRange(t, MPPScaleCoef(c, s, 56066, false), MPPScaleOffset(c, s, (b + 16) * 65536, 0));
     FillRange(t + 256, MPPScaleCoef(c, s, 57344, true), MPPScaleOffset(c, s, 16 * 65536, 57344));
@@ -185,11 +215,11 @@ int32_t MPPScaleOffset(int32_t contrast, int32_t saturation, int32_t offset, int
   return I32(U32(v) + U32(MPPFixMul(-4 * HalfIfNegative(contrast), I32(0x800000u - U32(v)))));
 }
 
-MERR_CODE MPPBuildColourTable(MPPConvContext* ctx) {
+MERR_CODE MPPBuildColourTable(MPPConvContext* ctx, const MPPConvContext* prior) {
   switch (ctx->kind) {
     case MPP_KIND_YUV_RGB: return BuildYuvToRgb(ctx);
     case MPP_KIND_RGB_YUV: return BuildRgbToYuv(ctx);
-    case MPP_KIND_YUV_YUV: return ctx->rangeAdjust != 0 ? BuildRangeTable(ctx) : MERR_NONE;
+    case MPP_KIND_YUV_YUV: return ctx->rangeAdjust != 0 ? BuildRangeTable(ctx, prior) : MERR_NONE;
     default: return MERR_NONE;
   }
 }

@@ -12,6 +12,9 @@ constexpr uint32_t kClampBytes = 1280;
 
 // Builds the table of ctx->kind (none for kinds 2 and 0 without range
 // adjustment). 0 or MERR_NO_MEMORY. May record the colour spaces used.
-MERR_CODE MPPBuildColourTable(MPPConvContext* ctx);
+// prior, when not null, is an earlier pass's context of the same
+// conversion: a range table it holds for the same adjustments and colour
+// spaces is copied instead of built again.
+MERR_CODE MPPBuildColourTable(MPPConvContext* ctx, const MPPConvContext* prior);
 
 #endif

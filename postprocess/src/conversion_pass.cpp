@@ -359,7 +359,7 @@ MPPOwnConverter MPPSelectVectorConverter(const MPPConvContext* c) {
 }
 
 MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcInfo,
-                        const MPP_PARAM* param, MPPPass** out) {
+                        const MPP_PARAM* param, MPPPass** out, const MPPPass* prior) {
   if (!ArgumentsValid(dstInfo, srcInfo, param, out)) return MERR_INVALID_PARAM;
 
   MPPPass* pass = static_cast<MPPPass*>(MMemAlloc(nullptr, sizeof(MPPPass)));
@@ -392,7 +392,7 @@ MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dstInfo, const MPP_IMAGEINFO* srcIn
 
   if (p.stepX != p.stepY && !FitAndFill(c)) return Fail(c, pass, MERR_INVALID_PARAM);
 
-  const MERR_CODE tableResult = MPPBuildColourTable(c);
+  const MERR_CODE tableResult = MPPBuildColourTable(c, prior != nullptr ? prior->ctx : nullptr);
   if (tableResult != MERR_NONE) return Fail(c, pass, tableResult);
 
   ApplyOneToOne(c);

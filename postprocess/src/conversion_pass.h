@@ -52,6 +52,7 @@ struct MPPConvContext {
   uint8_t* lut;
   uint32_t lutCbIndex, lutCrIndex, lutYIndex;  // in 32-bit entries
   uint32_t rangeAdjust;
+  uint32_t rangeSrcCs, rangeDstCs;  // colour spaces a range table was built for
   uint32_t kind;
   uint32_t oneToOne;
   uint32_t bilinear, bilinear1, bilinear2;
@@ -66,9 +67,11 @@ struct MPPConvContext {
 };
 
 // 0, MERR_INVALID_PARAM, MERR_UNSUPPORTED or MERR_NO_MEMORY. Reads the
-// three records and writes only *out.
+// three records and writes only *out. prior, when not null, is a pass
+// made earlier for the same records in another block mode: what the two
+// share is taken from it rather than worked out again.
 MERR_CODE MPPCreatePass(const MPP_IMAGEINFO* dst, const MPP_IMAGEINFO* src, const MPP_PARAM* param,
-                        MPPPass** out);
+                        MPPPass** out, const MPPPass* prior = nullptr);
 void MPPFreePass(MPPPass* pass);
 
 // Fixed-point helpers of the colour tables.

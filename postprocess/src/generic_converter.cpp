@@ -455,16 +455,70 @@ void WriteRunRow(const RunPlane& r, const uint8_t* in, uint8_t* out, const uint8
   for (int32_t i = 0; i < r.n; ++i) out[r.dst[i]] = map == nullptr ? in[r.src[i]] : map[in[r.src[i]]];
 }
 
+// Everything PlanRun reads for the planes of a run: runs of equal keys
+// have equal plans (the bands of one conversion share theirs). Compared
+// as bytes.
+struct RunKey {
+  i32 x0, x1, left, planes;
+  i32 srcGray, srcSwap, reflected;  // flags as words: the key has no padding
+  i32 far, stepX, dstOriginX;
+  int64_t baseX;
+  MRECT safeRect, srcClip;
+  u32 dstHSub[3], srcHSub[3];
+  intptr_t sampleBytes[3], colStep[3];
+};
+
+RunKey KeyOf(const MPPConvContext* ctx, const BandSetup& s, const MRECT* band, i32 x0, i32 x1, int planes) {
+  RunKey k;
+  std::memset(&k, 0, sizeof(k));
+  const MPPPass& p = ctx->pass;
+  k.x0 = x0;
+  k.x1 = x1;
+  k.left = band->left;
+  k.planes = planes;
+  k.srcGray = s.srcGray;
+  k.srcSwap = s.srcSwap;
+  k.reflected = s.axisX.reflected;
+  k.far = s.axisX.far;
+  k.stepX = s.stepX;
+  k.dstOriginX = p.dstOriginX;
+  k.baseX = s.baseX;
+  k.safeRect = p.safeRect;
+  k.srcClip = p.srcClip;
+  for (int pl = 0; pl < 3; ++pl) {
+    k.dstHSub[pl] = ctx->dstHSub[pl];
+    k.srcHSub[pl] = ctx->srcHSub[pl];
+    k.sampleBytes[pl] = p.srcPlanes.sampleBytes[pl];
+    k.colStep[pl] = s.colStep[pl];
+  }
+  return k;
+}
+
+// The plans of the last run made on this thread, with their key.
+struct PlannedRun {
+  bool valid;
+  RunKey key;
+  RunPlane run[3];
+};
+thread_local PlannedRun tPlanned;
+
 void ConvertYuvRuns(const MRECT* band, const int32_t srcPitch[3], uint8_t* dstPlane[3],
                     uint8_t* srcPlane[3], const MPPConvContext* ctx, const BandSetup& s) {
   const int planes = s.dstGray ? 1 : 3;
   const uint8_t* lut = ctx->rangeAdjust ? ctx->lut : nullptr;
   // A grey source reads as neutral chroma.
   const uint8_t neutral = static_cast<uint8_t>(lut != nullptr ? lut[256 + 128] : 128);
-  RunPlane run[3];
+  PlannedRun& planned = tPlanned;
+  RunPlane* run = planned.run;
   for (i32 x0 = band->left; x0 < band->right; x0 += kRunColumns) {
     const i32 x1 = band->right - x0 < kRunColumns ? band->right : x0 + kRunColumns;
-    for (int pl = 0; pl < planes; ++pl) PlanRun(ctx, s, band, x0, x1, pl, pl == 0 || !s.srcGray, &run[pl]);
+    const RunKey key = KeyOf(ctx, s, band, x0, x1, planes);
+    if (!planned.valid || std::memcmp(&planned.key, &key, sizeof(key)) != 0) {
+      planned.valid = false;
+      for (int pl = 0; pl < planes; ++pl) PlanRun(ctx, s, band, x0, x1, pl, pl == 0 || !s.srcGray, &run[pl]);
+      std::memcpy(&planned.key, &key, sizeof(key));
+      planned.valid = true;
+    }
     uint8_t* d[3] = {dstPlane[0], dstPlane[1], dstPlane[2]};
     for (i32 y = band->top; y < band->bottom; ++y) {
       u32 fy;

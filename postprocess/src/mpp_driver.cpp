@@ -167,7 +167,7 @@ MERR_CODE MPPCreate(const MPP_IMAGEINFO* pDst, const MPP_IMAGEINFO* pSrc, const 
   if (pParam->dwBlockMode == MPP_BLOCK_AUTO) {
     for (uint32_t i = 0; i < 3 && result == MERR_NONE; ++i) {
       param.dwBlockMode = i + 1;
-      result = MPPCreatePass(&dst, &src, &param, &h->pPasses[i]);
+      result = MPPCreatePass(&dst, &src, &param, &h->pPasses[i], i > 0 ? h->pPasses[0] : nullptr);
     }
   } else {
     result = MPPCreatePass(&dst, &src, &param, &h->pPasses[0]);

@@ -50,6 +50,27 @@ void MapRow(const uint8_t* in, uint8_t* out, i32 n, const uint8_t* lut) {
   for (; i < n; ++i) out[i] = lut[in[i]];
 }
 
+// u[2 i] = lut[inU[i]], then v[2 i] = lut[inV[i]], for n pairs; eight
+// pairs looked up before they are stored, as in MapRow.
+void MapPairs(const uint8_t* inU, const uint8_t* inV, uint8_t* u, uint8_t* v, i32 n, const uint8_t* lut) {
+  i32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t a[8], b[8];
+    for (int k = 0; k < 8; ++k) {
+      a[k] = lut[inU[i + k]];
+      b[k] = lut[inV[i + k]];
+    }
+    for (int k = 0; k < 8; ++k) {
+      u[2 * (i + k)] = a[k];
+      v[2 * (i + k)] = b[k];
+    }
+  }
+  for (; i < n; ++i) {
+    u[2 * i] = lut[inU[i]];
+    v[2 * i] = lut[inV[i]];
+  }
+}
+
 intptr_t PairOffset(const MRECT* band, i32 x) { return 2 * (x / 2) - 2 * (band->left / 2); }
 
 // Nearest-sampled NV21 member body; the table maps luma and chroma, or
@@ -109,10 +130,9 @@ void YUV2NV21_LookupTable_R0(const MRECT* band, uint8_t* src[3], uint8_t* dst[3]
     uint8_t* outV = d.v - 2 * (left / 2);
     i32 x = left | 1;
     if (dx == 0 && hs == 1) {
-      for (; x < right; x += 2) {
-        outU[x - 1] = clut[sU[x >> 1]];
-        outV[x - 1] = clut[sV[x >> 1]];
-      }
+      const i32 n = x < right ? (right - x + 1) / 2 : 0;
+      MapPairs(sU + (x >> 1), sV + (x >> 1), outU + x - 1, outV + x - 1, n, clut);
+      x += 2 * n;
     } else {
       for (; x < right; x += 2) {
         const i32 c = (x - dx) >> hs;

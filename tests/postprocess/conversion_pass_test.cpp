@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "conversion_pass.h"
@@ -89,6 +90,48 @@ TEST(ConversionPass, ThumbnailRangeTable) {
   EXPECT_EQ(c->lut[256 + 255], 239);
   EXPECT_EQ(c->lut[256 + 128], 128);
   EXPECT_EQ(c->blockMode, 2u);
+}
+
+// The full-to-limited range table under every adjustment, extremes
+// included, against its formula in 64-bit arithmetic; and a table taken
+// from an earlier pass only where that pass has the same adjustments.
+TEST(ConversionPass, RangeTablesUnderAdjustmentsAndFromAnEarlierPass) {
+  auto model = [](int32_t k, int32_t f, int i) {
+    const int64_t v = (int64_t{f} + 32768 + int64_t{i} * k) >> 16;
+    return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  const int32_t levels[] = {-128, -127, -64, -1, 0, 1, 50, 127, 128};
+  std::unique_ptr<MPPPass, PassDeleter> prior;
+  for (int32_t b : levels)
+    for (int32_t c : levels)
+      for (int32_t sat : levels) {
+        MPP_PARAM p = Param(0, 0, 3);
+        p.lBrightness = b;
+        p.lContrast = c;
+        p.lSaturation = sat;
+        MPP_IMAGEINFO dst = {MPAF_OTHERS_NV21, 16, 16, nullptr};
+        MPP_IMAGEINFO src = {MPAF_I420 | MPAF_BT601_YCBCR, 16, 16, nullptr};
+        MPPPass* raw = nullptr;
+        // Each pass is offered the one before it, whose adjustments differ.
+        ASSERT_EQ(MPPCreatePass(&dst, &src, &p, &raw, prior.get()), MERR_NONE);
+        PassPtr pass(raw);
+        const MPPConvContext* ctx = pass->ctx;
+        ASSERT_EQ(ctx->lutSize, 512u);
+        const int32_t kY = MPPScaleCoef(c, sat, 56066, false), fY = MPPScaleOffset(c, sat, (b + 16) * 65536, 0);
+        const int32_t kC = MPPScaleCoef(c, sat, 57344, true), fC = MPPScaleOffset(c, sat, 16 * 65536, 57344);
+        for (int i = 0; i < 256; ++i) {
+          ASSERT_EQ(ctx->lut[i], model(kY, fY, i)) << b << " " << c << " " << sat << " " << i;
+          ASSERT_EQ(ctx->lut[256 + i], model(kC, fC, i)) << b << " " << c << " " << sat << " " << i;
+        }
+        // The same records again take the table from this pass.
+        MPPPass* again = nullptr;
+        ASSERT_EQ(MPPCreatePass(&dst, &src, &p, &again, pass.get()), MERR_NONE);
+        PassPtr second(again);
+        ASSERT_EQ(std::memcmp(second->ctx->lut, ctx->lut, 512), 0);
+        EXPECT_EQ(second->ctx->srcFmt.colorSpace, ctx->srcFmt.colorSpace);
+        EXPECT_EQ(second->ctx->dstFmt.colorSpace, ctx->dstFmt.colorSpace);
+        prior = std::move(pass);
+      }
 }
 
 TEST(ConversionPass, LimitedToFullAndSameRangeTables) {
