@@ -8,7 +8,8 @@
 # with it (eye_ear_calibration.py: WORK_DIR/calibration, the agreement in
 # WORK_DIR/calibration.log),
 # trains both tables (train_eye_tables.sh with the training videos and the
-# photo faces that calibrated ratio calls half open), judges them on the face videos (video_eye_states.py
+# photo faces checked half open by eye, half_open_eye_faces.txt, whose
+# candidates that calibrated score ranked: half_open_candidates.py), judges them on the face videos (video_eye_states.py
 # measure: WORK_DIR/video_figures.txt) and on every evaluation list
 # (eval_eye_tables.sh: WORK_DIR/eval.txt), and with --install copies them
 # into smileblink/models. Each step prints how long it took; the log goes
@@ -20,7 +21,9 @@
 # Run from anywhere; EYE_THREADS (default 4) sets the threads of the
 # trainer and the processes of the teacher. The settings of
 # train_eye_tables.sh (EYE_SEED, EYE_OPEN_HIT, ...) pass through;
-# EYE_PHOTO_STATES= (empty) mines no half-open photo faces (the tables before).
+# EYE_HALF_FACES= (empty) trains on no half-open photo faces, and with it
+# EYE_PHOTO_STATES=WORK_DIR/calibration/photo_states.tsv takes the faces the
+# calibrated teacher calls half open instead (the runs before the list).
 set -euo pipefail
 data=$(cd "${1:?usage: make_eye_tables.sh DATA_DIR WORK_DIR [--install]}" && pwd)
 work=${2:?work folder}
@@ -81,7 +84,7 @@ calibrate() {
 
 train() {
   (cd "$root" && EYE_VIDEO_DIR="$work/videos" EYE_THREADS=$threads \
-    EYE_PHOTO_STATES=${EYE_PHOTO_STATES-$work/calibration/photo_states.tsv} \
+    EYE_HALF_FACES=${EYE_HALF_FACES-$here/half_open_eye_faces.txt} EYE_PHOTO_STATES=${EYE_PHOTO_STATES-} \
     sh tools/smileblink/train_eye_tables.sh "$data" "$teacher" "$work/eyes" "$build")
 }
 

@@ -21,8 +21,8 @@ Steps:
   windows <data> <teacher> <out> <close-up windows dir>
       checks that the eye regions hold the teacher's eyes, labels each face
       (closed: listed in closed_eye_faces.txt beside this script, checked
-      by eye; half open, counted as closed: not listed, and called half open
-      by the calibrated teacher (EYE_PHOTO_STATES); open: not listed, and
+      by eye; half open: listed in EYE_HALF_FACES (checked by eye), or
+      called half open by the calibrated teacher (EYE_PHOTO_STATES); open: not listed, and
       the teacher's eye aspect ratio at least OPEN_EAR on both eyes, which
       leaves out the low tail where the closed eyes hide; clip frames: talking_head_eye_labels.txt; video faces: their
       hand labels, a half-open lid counted as closed), splits the
@@ -84,6 +84,10 @@ OPEN_EAR = 0.25     # open: both eyes at least this (and not listed closed)
 # The held-out lists keep OPEN_EAR and leave the mined faces out, so their
 # figures stay comparable.
 PHOTO_STATES_FILE = os.environ.get('EYE_PHOTO_STATES', '')
+# EYE_HALF_FACES names a list of faces checked half open by eye
+# (half_open_eye_faces.txt, "<set> <file>" as closed_eye_faces.txt): the
+# listed faces are the half-open ones, in place of the teacher's states.
+HALF_FACES_FILE = os.environ.get('EYE_HALF_FACES', '')
 HALF_JITTER = int(os.environ.get('EYE_HALF_JITTER', 20))
 # What the mined half-open eyes teach: `undetermined` (their framed windows
 # only as negatives of the open table, eye_half_neg_open.u8, and as eyes of
@@ -212,9 +216,15 @@ def ear(pts):
 
 
 def photo_states():
-    """(set, file name) -> 'half', 'between' or 'open' from EYE_PHOTO_STATES."""
+    """(set, file name) -> 'half', 'between' or 'open' from EYE_PHOTO_STATES,
+    or 'half' for each face of EYE_HALF_FACES."""
     out = {}
-    if PHOTO_STATES_FILE:
+    if HALF_FACES_FILE:
+        for line in open(HALF_FACES_FILE):
+            p = line.split()
+            if len(p) == 2 and not line.startswith('#'):
+                out[(p[0], os.path.basename(p[1]))] = 'half'
+    elif PHOTO_STATES_FILE:
         for line in open(PHOTO_STATES_FILE):
             p = line.rstrip('\n').split('\t')
             if len(p) == 4:

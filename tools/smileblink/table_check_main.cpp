@@ -1,6 +1,7 @@
 // Checks cascade table files: each must walk exactly to its length with
 // consistent counts and every feature inside the window.
 // Usage: smileblink_table_check <table.bin>...
+// Prints each table's size and its features per stage.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
     } else {
       size_t features = 0;
       for (const auto& s : t.stages) features += s.features.size();
-      std::printf("%s: %zu bytes, %zu stages, %zu features, window %ux%u\n", argv[i], bytes.size(),
+      std::printf("%s: %zu bytes, %zu stages, %zu features, window %ux%u; per stage", argv[i], bytes.size(),
                   t.stages.size(), features, t.width, t.height);
+      for (const auto& s : t.stages) std::printf(" %zu", s.features.size());
+      std::printf("\n");
     }
   }
   return bad ? 1 : 0;

@@ -50,10 +50,11 @@ EYE_CLOSED_NEAR_JITTER=100
 # video_eye_states.py frames, whose crops the teacher labelled as
 # TEACHER_DIR/video_faces.tsv), EYE_VIDEO_HALF, EYE_VIDEO_SHUT_JITTER and
 # EYE_VIDEO_AROUND reach prepare_face_eye_windows.py, and so do
-# EYE_PHOTO_STATES, EYE_HALF_JITTER, EYE_HALF_AS and EYE_TEACHER_OPEN_ONLY
-# (the photo faces the calibrated teacher calls half open: negatives of the
-# open table, or closed positives with EYE_HALF_AS=closed; make_eye_tables.sh
-# points EYE_PHOTO_STATES at eye_ear_calibration.py's photo_states.tsv).
+# EYE_HALF_FACES, EYE_PHOTO_STATES, EYE_HALF_JITTER, EYE_HALF_AS and
+# EYE_TEACHER_OPEN_ONLY (the photo faces checked half open by eye, or those
+# the calibrated teacher calls half open: negatives of the open table, or
+# closed positives with EYE_HALF_AS=closed; make_eye_tables.sh points
+# EYE_HALF_FACES at half_open_eye_faces.txt).
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
