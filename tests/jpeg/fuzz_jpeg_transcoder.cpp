@@ -10,8 +10,10 @@
 
 namespace {
 
-// Frames that take longer than the fuzzer's time limit to re-code.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 22;
+// Frames that take longer than the fuzzer's time limit to re-code: a
+// 3.9 MP photo took 2.3 s here alone under the sanitizers (decode, encode
+// and the joined strip's decode) and over 10 s on a busy machine.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 21;
 
 std::vector<uint8_t> TranscodeWithTrailer(const std::vector<uint8_t>& src, uint32_t mode) {
   jpeg_test::DecoderOnMemory dec(src);
