@@ -23,7 +23,10 @@
 # train_eye_tables.sh (EYE_SEED, EYE_OPEN_HIT, ...) pass through;
 # EYE_HALF_FACES= (empty) trains on no half-open photo faces, and with it
 # EYE_PHOTO_STATES=WORK_DIR/calibration/photo_states.tsv takes the faces the
-# calibrated teacher calls half open instead (the runs before the list).
+# calibrated teacher calls half open instead (the runs before the list);
+# EYE_LOWERED_SHARE=0.25 adds lowered-lid copies of a quarter of the photo
+# sets' open eyes as closed eyes (EYE_LOWERED_AS=undetermined: as open-table
+# negatives only).
 set -euo pipefail
 data=$(cd "${1:?usage: make_eye_tables.sh DATA_DIR WORK_DIR [--install]}" && pwd)
 work=${2:?work folder}

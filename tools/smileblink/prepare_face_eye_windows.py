@@ -34,7 +34,8 @@ Steps:
         valid_list.txt, valid_dim_list.txt, valid_ssd_list.txt
             (smileblink_eval: the held-out faces, their small dim copies,
              the held-out SMILEsmileD faces)
-        closed_montage.png, half_montage.png                 (look at them)
+        closed_montage.png, half_montage.png, lowered_montage.png (look at them:
+            the last pairs open eyes with their lowered-lid copies)
       The eyes/train close-ups are mixed in, framed and softened like the
       eyes of the face crops, and so are the background negatives of
       prepare_eye_windows.py (<close-up windows dir>/eye_neg.u8).
@@ -95,6 +96,16 @@ HALF_JITTER = int(os.environ.get('EYE_HALF_JITTER', 20))
 # the videos' half-open lids). EYE_TEACHER_OPEN_ONLY=1 also leaves out of
 # training every photo face the calibrated teacher does not call open.
 HALF_AS = os.environ.get('EYE_HALF_AS', 'undetermined')
+# Lowered lids made from open eyes: a share EYE_LOWERED_SHARE of the photo
+# sets' sampled open eyes (each also kept as open) get copies whose upper
+# lid is brought down over the top third to half of the opening, at the
+# lid heights of LOWERED_HEIGHTS, EYE_LOWERED_JITTER framings each. They
+# count as closed positives (EYE_LOWERED_AS=closed) or only as negatives of
+# the open table (undetermined). 0 (the default) makes none.
+LOWERED_SHARE = float(os.environ.get('EYE_LOWERED_SHARE', 0))
+LOWERED_JITTER = int(os.environ.get('EYE_LOWERED_JITTER', 6))
+LOWERED_AS = os.environ.get('EYE_LOWERED_AS', 'closed')
+LOWERED_HEIGHTS = ((0.33, 0.42), (0.42, 0.51), (0.51, 0.6))
 TEACHER_OPEN_ONLY = os.environ.get('EYE_TEACHER_OPEN_ONLY', '0') == '1'
 # The face detector finds almost none of GENKI-4K's and SMILEsmileD's
 # 64 x 64 crops at the teacher's place and size. SMILEsmileD's closed-eye
@@ -566,6 +577,48 @@ def squeezed(patch, pts, rng):
     return out, moved
 
 
+def lid_curves(pts, xs):
+    """The upper and lower lid lines of six eye points at the columns xs
+    (piecewise linear between the corners; nan outside them)."""
+    def curve(idx):
+        p = pts[list(idx)]
+        p = p[np.argsort(p[:, 0])]
+        y = np.interp(xs, p[:, 0], p[:, 1])
+        y[(xs < p[0, 0]) | (xs > p[-1, 0])] = np.nan
+        return y
+    return curve((0, 1, 2, 3)), curve((0, 5, 4, 3))
+
+
+def lowered_lid(patch, pts, rng, height):
+    """An open eye with its upper lid lowered: in every column between the
+    corners the band of lid and brow skin above the eye is stretched down so
+    that the lid's edge (lashes and all) comes down by `height` (a share of
+    the eye's opening there), with a soft edge; the lower part of the
+    opening and the lower lid stay. Returns the patch and the eye points
+    with the upper ones moved with the lid."""
+    h, w = patch.shape
+    xs = np.arange(w, dtype=np.float64)
+    upper, lower = lid_curves(pts, xs)
+    shift = np.nan_to_num(np.clip(lower - upper, 0, None) * height)
+    shift = cv2.GaussianBlur(shift.reshape(1, -1).astype(np.float32), (0, 0), 1.0).ravel()
+    upper = np.where(np.isnan(upper), np.interp(xs, xs[~np.isnan(upper)], upper[~np.isnan(upper)]), upper)
+    band = float(np.hypot(*(pts[0] - pts[3]))) * rng.uniform(0.35, 0.55)
+    top, new = upper - band, upper + shift
+    ys = np.arange(h, dtype=np.float64)[:, None]
+    src = np.where((ys >= top) & (ys <= new), top + (ys - top) * band / np.maximum(new - top, 1e-6), ys)
+    mx = np.repeat(xs[None, :], h, axis=0).astype(np.float32)
+    out = cv2.remap(patch, mx, src.astype(np.float32), cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+    out = out.astype(np.float32)
+    # The new edge softened and a little shadowed, where the lid meets the eye.
+    edge = np.exp(-0.5 * ((ys - new) / 1.2) ** 2) * (shift > 0.3)[None, :]
+    out = out * (1 - edge) + cv2.GaussianBlur(out, (0, 0), 0.8) * edge
+    out *= 1 - rng.uniform(0.0, 0.15) * edge
+    moved = pts.copy()
+    for k in (1, 2):
+        moved[k, 1] += float(np.interp(pts[k, 0], xs, shift))
+    return np.clip(out, 0, 255).astype(np.uint8), moved
+
+
 def held_out(name, file, closed, lfw_valid):
     if name == 'lfw' and os.path.basename(file) in lfw_valid:
         return True
@@ -640,6 +693,7 @@ def windows_step(data, teacher, out, closeups):
     open_pos, closed_pos, negs = [], [], []
     open_other, closed_other = [], []
     half_neg = []
+    lowered, lowered_montage = [], []
     valid, valid_dim, valid_ssd = [], [], []
     clip_used = {0: 0, 1: 0}
     video_used = {'open': 0, 'half': 0, 'closed': 0}
@@ -756,6 +810,18 @@ def windows_step(data, teacher, out, closeups):
             else:
                 open_pos += pos + [w[:, ::-1].copy() for w in pos]
                 open_other += other
+                if LOWERED_SHARE > 0 and not clip and not video and pos:
+                    # Its own generator, so the other windows stay as they were.
+                    low_rng = random.Random('lowered %d %d' % (idx, e))
+                    if low_rng.random() < LOWERED_SHARE:
+                        for lo, hi in LOWERED_HEIGHTS:
+                            patch, moved = lowered_lid(level_images(levels)[0], pts[e], low_rng,
+                                                       low_rng.uniform(lo, hi))
+                            wins = jittered_windows(patch, moved, low_rng, LOWERED_JITTER, SOFT_SHARE,
+                                                    tol=CLOSED_TOL)
+                            lowered += wins + [w[:, ::-1].copy() for w in wins]
+                            if len(lowered_montage) < 240:
+                                lowered_montage += [level_images(levels)[0], patch]
             negs += neg
     print('faces: %s; eye centres inside their regions: %d of %d' % (states, inside, len(faces)))
     print('clip frames trained on: %d shut, %d open' % (clip_used[0], clip_used[1]))
@@ -763,6 +829,11 @@ def windows_step(data, teacher, out, closeups):
     print('video faces trained on: %d closed, %d half open%s, %d open' %
           (video_used['closed'], video_used['half'], '' if VIDEO_HALF == 'closed' else ' (left out)',
            video_used['open']))
+    print('lowered-lid copies of open eyes, trained on as %s: %d windows' % (LOWERED_AS, len(lowered)))
+    if LOWERED_AS == 'closed':
+        closed_pos += lowered
+    else:
+        half_neg += lowered
     # Close-ups, framed and softened like the face eyes; the background
     # negatives of prepare_eye_windows.py.
     cu_closed = closeup_windows(data, 'Closed', rng, 8)
@@ -797,7 +868,8 @@ def windows_step(data, teacher, out, closeups):
         with open(os.path.join(out, path), 'w') as f:
             f.write('\n'.join(lines) + '\n')
         print('%s: %d (%d closed)' % (what, len(lines), sum(v.endswith(' 0') for v in lines)))
-    for png, tiles in (('closed_montage.png', montage), ('half_montage.png', half_montage)):
+    for png, tiles in (('closed_montage.png', montage), ('half_montage.png', half_montage),
+                       ('lowered_montage.png', lowered_montage)):
         if tiles:
             rows = [np.hstack(tiles[i:i + 12] + [np.zeros((60, 60), np.uint8)] * (12 - len(tiles[i:i + 12])))
                     for i in range(0, len(tiles), 12)]

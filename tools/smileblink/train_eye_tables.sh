@@ -54,7 +54,9 @@ EYE_CLOSED_NEAR_JITTER=100
 # EYE_TEACHER_OPEN_ONLY (the photo faces checked half open by eye, or those
 # the calibrated teacher calls half open: negatives of the open table, or
 # closed positives with EYE_HALF_AS=closed; make_eye_tables.sh points
-# EYE_HALF_FACES at half_open_eye_faces.txt).
+# EYE_HALF_FACES at half_open_eye_faces.txt), and EYE_LOWERED_SHARE,
+# EYE_LOWERED_JITTER and EYE_LOWERED_AS (lowered-lid copies of a share of
+# the photo sets' open eyes, as closed positives or open-table negatives).
 EYE_CLOSED_FRAME_TOL=${EYE_CLOSED_FRAME_TOL:-0.13}
 EYE_SQUEEZE_JITTER=${EYE_SQUEEZE_JITTER:-0}
 EYE_MINED_LIMIT=${EYE_MINED_LIMIT:-16000}
