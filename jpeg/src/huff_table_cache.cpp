@@ -27,44 +27,44 @@ struct Cache {
 };
 thread_local Cache tCache;
 
-// Symbols of a spec; above 256 when its counts are not a valid table.
-uint32_t SymbolCount(const JpgHuffSpec& spec) {
+// Symbols of a DHT table; above 256 when its counts are not a valid table.
+uint32_t SymbolCount(const JpgHuffSpec& dht) {
   uint32_t n = 0;
-  for (uint8_t c : spec.counts) n += c;
+  for (uint8_t c : dht.counts) n += c;
   return n;
 }
 
-bool Matches(const Slot& s, const JpgHuffSpec& spec, bool isDC, uint32_t n) {
-  return s.used && s.isDC == isDC && s.symbols == n && std::memcmp(s.counts, spec.counts, 16) == 0 &&
-         std::memcmp(s.values, spec.values, n) == 0;
+bool Matches(const Slot& s, const JpgHuffSpec& dht, bool isDC, uint32_t n) {
+  return s.used && s.isDC == isDC && s.symbols == n && std::memcmp(s.counts, dht.counts, 16) == 0 &&
+         std::memcmp(s.values, dht.values, n) == 0;
 }
 
 }  // namespace
 
-bool FindCachedHuffTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table) {
-  const uint32_t n = SymbolCount(spec);
+bool FindCachedHuffTable(const JpgHuffSpec& dht, bool isDC, uint16_t* table) {
+  const uint32_t n = SymbolCount(dht);
   if (n > 256) return false;
   for (const Slot& s : tCache.slots) {
-    if (!Matches(s, spec, isDC, n)) continue;
+    if (!Matches(s, dht, isDC, n)) continue;
     std::memcpy(table, s.block, HuffBlockBytes(isDC));
     return true;
   }
   return false;
 }
 
-void StoreCachedHuffTable(const JpgHuffSpec& spec, bool isDC, const uint16_t* table) {
-  const uint32_t n = SymbolCount(spec);
+void StoreCachedHuffTable(const JpgHuffSpec& dht, bool isDC, const uint16_t* table) {
+  const uint32_t n = SymbolCount(dht);
   if (n > 256) return;
   Cache& c = tCache;
   for (const Slot& s : c.slots)
-    if (Matches(s, spec, isDC, n)) return;
+    if (Matches(s, dht, isDC, n)) return;
   Slot& s = c.slots[c.next];
   c.next = (c.next + 1) % kSlots;
   s.used = true;
   s.isDC = isDC;
-  std::memcpy(s.counts, spec.counts, 16);
+  std::memcpy(s.counts, dht.counts, 16);
   s.symbols = n;
-  std::memcpy(s.values, spec.values, n);
+  std::memcpy(s.values, dht.values, n);
   std::memcpy(s.block, table, HuffBlockBytes(isDC));
 }
 

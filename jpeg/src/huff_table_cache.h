@@ -17,11 +17,12 @@ inline uint32_t HuffBlockBytes(bool isDC) {
   return isDC ? uint32_t(kHuffTableEntries * sizeof(uint16_t)) : kHuffBlockBytes;
 }
 
-// Copies the table built from the spec into table; false when not held.
-bool FindCachedHuffTable(const JpgHuffSpec& spec, bool isDC, uint16_t* table);
+// Copies the table built from these counts and symbols into table; false
+// when not held.
+bool FindCachedHuffTable(const JpgHuffSpec& dht, bool isDC, uint16_t* table);
 
-// Keeps a copy of a table built from the spec (replacing the oldest entry
-// when full).
-void StoreCachedHuffTable(const JpgHuffSpec& spec, bool isDC, const uint16_t* table);
+// Keeps a copy of a table built from these counts and symbols (replacing
+// the oldest entry when full).
+void StoreCachedHuffTable(const JpgHuffSpec& dht, bool isDC, const uint16_t* table);
 
 }  // namespace qjl

@@ -35,23 +35,6 @@ void BuildDequantTable(int32_t* dq, const uint16_t* q, int shift) {
   for (int k = 0; k < 64; ++k) dq[k] = WMul(q[k], f[k]);
 }
 
-void PlaceSamples(uint8_t* out, const uint8_t* samples, int n, int32_t step, int32_t pitch, int32_t dup) {
-  const ptrdiff_t copy = pitch / 2;
-  for (int y = 0; y < n; ++y) {
-    uint8_t* row = out + ptrdiff_t(y) * pitch;
-    const uint8_t* src = samples + y * n;
-    if (step == 1) {
-      std::memcpy(row, src, size_t(n));
-      if (dup) std::memcpy(row + copy, src, size_t(n));
-    } else {
-      for (int x = 0; x < n; ++x) {
-        row[ptrdiff_t(x) * step] = src[x];
-        if (dup) row[copy + ptrdiff_t(x) * step] = src[x];
-      }
-    }
-  }
-}
-
 void ClearCorner(int16_t* block, int n) {
   if (n >= 8) {
     std::memset(block, 0, 64 * sizeof(int16_t));
@@ -299,11 +282,7 @@ void JpgDQIDCT8(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const
     std::memset(block, 0, 64 * sizeof(int16_t));
   }
   // Steps outside 1..4 write nothing (the coefficients are still consumed).
-  if (step == 1 && dup == 0) {
-    for (int y = 0; y < 8; ++y) std::memcpy(out + ptrdiff_t(y) * pitch, s + 8 * y, 8);
-  } else if (step >= 1 && step <= 4) {
-    PlaceSamples(out, s, 8, step, pitch, dup);
-  }
+  if (step >= 1 && step <= 4) PlaceSamples(out, s, 8, step, pitch, dup);
 }
 
 void JpgDQIDCT4(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup, int32_t nz,

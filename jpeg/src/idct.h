@@ -4,7 +4,9 @@
 // (idct_neon.cpp) writing the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/simd.h"
 
@@ -48,8 +50,28 @@ constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4;
 IdctFn IdctForShift(int shift);
 
 // Writes an n x n block of samples (row-major, n per row) with the step,
-// pitch and row doubling of the transforms.
-void PlaceSamples(uint8_t* out, const uint8_t* samples, int n, int32_t step, int32_t pitch, int32_t dup);
+// pitch and row doubling of the transforms. Inline: every caller passes a
+// constant n, so a unit step without doubling becomes one move per row.
+inline void PlaceSamples(uint8_t* out, const uint8_t* samples, int n, int32_t step, int32_t pitch, int32_t dup) {
+  if (step == 1 && !dup) {  // the common case: one move per row
+    for (int y = 0; y < n; ++y) std::memcpy(out + ptrdiff_t(y) * pitch, samples + y * n, size_t(n));
+    return;
+  }
+  const ptrdiff_t copy = pitch / 2;
+  for (int y = 0; y < n; ++y) {
+    uint8_t* row = out + ptrdiff_t(y) * pitch;
+    const uint8_t* src = samples + y * n;
+    if (step == 1) {
+      std::memcpy(row, src, size_t(n));
+      if (dup) std::memcpy(row + copy, src, size_t(n));
+    } else {
+      for (int x = 0; x < n; ++x) {
+        row[ptrdiff_t(x) * step] = src[x];
+        if (dup) row[copy + ptrdiff_t(x) * step] = src[x];
+      }
+    }
+  }
+}
 
 // Sets to zero the coefficients with u, v < n (n = 2 or 4), or all 64.
 void ClearCorner(int16_t* block, int n);

@@ -17,7 +17,7 @@ using qjl::JpgHuffSpec;
 using qjl::StoreCachedHuffTable;
 
 // Four codes of length 2 carrying symbols seed, seed + 1, ...
-JpgHuffSpec Spec(uint8_t seed) {
+JpgHuffSpec Dht(uint8_t seed) {
   JpgHuffSpec s;
   std::memset(&s, 0, sizeof(s));
   s.counts[1] = 4;
@@ -29,9 +29,9 @@ JpgHuffSpec Spec(uint8_t seed) {
 // A block whose every byte tells which table it stands for.
 std::vector<uint16_t> Block(uint16_t tag) { return std::vector<uint16_t>(HuffBlockBytes(false) / 2, tag); }
 
-bool FindsBlock(const JpgHuffSpec& spec, bool isDC, uint16_t tag) {
+bool FindsBlock(const JpgHuffSpec& dht, bool isDC, uint16_t tag) {
   std::vector<uint16_t> got(HuffBlockBytes(false) / 2, 0xEEEE);
-  if (!FindCachedHuffTable(spec, isDC, got.data())) return false;
+  if (!FindCachedHuffTable(dht, isDC, got.data())) return false;
   const size_t n = HuffBlockBytes(isDC) / 2;
   for (size_t i = 0; i < got.size(); ++i)
     if (got[i] != (i < n ? tag : 0xEEEE)) return false;  // nothing written past a DC table
@@ -39,7 +39,7 @@ bool FindsBlock(const JpgHuffSpec& spec, bool isDC, uint16_t tag) {
 }
 
 TEST(HuffTableCache, EntriesMatchClassCountsAndSymbols) {
-  const JpgHuffSpec a = Spec(1), b = Spec(2);
+  const JpgHuffSpec a = Dht(1), b = Dht(2);
   JpgHuffSpec longer = a;
   longer.counts[2] = 1;  // a fifth code: the same first symbols, another table
   longer.values[4] = 9;
@@ -58,12 +58,12 @@ TEST(HuffTableCache, EntriesMatchClassCountsAndSymbols) {
 }
 
 TEST(HuffTableCache, OldestEntriesGoWhenFull) {
-  for (uint16_t t = 0; t < 20; ++t) StoreCachedHuffTable(Spec(uint8_t(10 * t)), false, Block(t).data());
-  EXPECT_FALSE(FindsBlock(Spec(0), false, 0));
-  for (uint16_t t = 12; t < 20; ++t) EXPECT_TRUE(FindsBlock(Spec(uint8_t(10 * t)), false, t)) << t;
+  for (uint16_t t = 0; t < 20; ++t) StoreCachedHuffTable(Dht(uint8_t(10 * t)), false, Block(t).data());
+  EXPECT_FALSE(FindsBlock(Dht(0), false, 0));
+  for (uint16_t t = 12; t < 20; ++t) EXPECT_TRUE(FindsBlock(Dht(uint8_t(10 * t)), false, t)) << t;
   // Storing a held table again keeps one copy and evicts nothing.
-  StoreCachedHuffTable(Spec(190), false, Block(19).data());
-  EXPECT_TRUE(FindsBlock(Spec(120), false, 12));
+  StoreCachedHuffTable(Dht(190), false, Block(19).data());
+  EXPECT_TRUE(FindsBlock(Dht(120), false, 12));
 }
 
 TEST(HuffTableCache, ThreadsGetTheirOwnTables) {
@@ -73,11 +73,11 @@ TEST(HuffTableCache, ThreadsGetTheirOwnTables) {
     threads.emplace_back([k, &wrong] {
       for (int round = 0; round < 200; ++round) {
         const uint16_t tag = static_cast<uint16_t>(100 + 3 * k + round % 3);
-        const JpgHuffSpec spec = Spec(static_cast<uint8_t>(tag));
-        StoreCachedHuffTable(spec, false, Block(tag).data());
+        const JpgHuffSpec dht = Dht(static_cast<uint8_t>(tag));
+        StoreCachedHuffTable(dht, false, Block(tag).data());
         std::vector<uint16_t> got(HuffBlockBytes(false) / 2, 0);
         // Each thread finds what it stored, whatever the others store.
-        if (!FindCachedHuffTable(spec, false, got.data()) || got != Block(tag)) ++wrong[size_t(k)];
+        if (!FindCachedHuffTable(dht, false, got.data()) || got != Block(tag)) ++wrong[size_t(k)];
       }
     });
   }
