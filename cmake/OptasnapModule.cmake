@@ -3,6 +3,7 @@
 #   opta_add_module(<name>
 #       SOURCES <files...>          # always compiled
 #       NEON_SOURCES <files...>     # compiled only for AArch64
+#       SSE41_SOURCES <files...>    # compiled only for x86-64
 #       DEPS <targets...>           # public dependencies (other modules)
 #       PRIVATE_DEPS <targets...>)
 #
@@ -36,10 +37,13 @@ define_property(GLOBAL PROPERTY OPTA_MODULES
   FULL_DOCS "module targets linked into liboptasnap.so")
 
 function(opta_add_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;NEON_SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;NEON_SOURCES;SSE41_SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   set(srcs ${M_SOURCES})
   if(OPTASNAP_AARCH64)
     list(APPEND srcs ${M_NEON_SOURCES})
+  endif()
+  if(OPTASNAP_X86_64)
+    list(APPEND srcs ${M_SSE41_SOURCES})
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name}
