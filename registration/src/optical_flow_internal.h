@@ -16,7 +16,8 @@ int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, 
                    const BriefDescriptor* ref_desc, BriefDescriptor* cur_desc, int32_t* det_out);
 
 // Window sums of one row, added to *sgx and *sgy (scalar twins here, NEON
-// twins in optical_flow_neon.cpp with the same sums):
+// and SSE4.1 twins in optical_flow_neon.cpp and optical_flow_sse41.cpp
+// with the same sums):
 //   CoarseWindowRow: e = ref[u] - cur[u]
 //   FineWindowRow:   e = 16 ref[u] - the bilinear sample of cur0/cur1 at
 //                    (u + fx / 16, fy / 16) in 1/16 grey levels
@@ -33,6 +34,13 @@ void FineWindowRow_Neon(const uint8_t* ref, const uint8_t* cur0, const uint8_t* 
 // The twins the tracker calls: the vector ones where the build has them.
 constexpr auto kCoarseWindowRow = CoarseWindowRow_Neon;
 constexpr auto kFineWindowRow = FineWindowRow_Neon;
+#elif OPTA_HAVE_SSE41
+void CoarseWindowRow_Sse41(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
+                           int64_t* sgx, int64_t* sgy);
+void FineWindowRow_Sse41(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx,
+                         const int8_t* gy, int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
+constexpr auto kCoarseWindowRow = CoarseWindowRow_Sse41;
+constexpr auto kFineWindowRow = FineWindowRow_Sse41;
 #else
 constexpr auto kCoarseWindowRow = CoarseWindowRow;
 constexpr auto kFineWindowRow = FineWindowRow;

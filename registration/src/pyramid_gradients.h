@@ -1,7 +1,8 @@
 // Row kernels behind the pyramid and gradient functions of the working
 // images (no argument checks: the callers have made them). The 8-bit row
 // primitives have a scalar twin and, where the build has the vector path,
-// a NEON twin with the same bytes; the image functions call the k names.
+// a NEON or SSE4.1 twin with the same bytes; the image functions call the
+// k names.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,15 @@ void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t
 constexpr auto kDownSampleRow = DownSampleRow_Neon;
 constexpr auto kDxRow = DxRow_Neon;
 constexpr auto kDyRow = DyRow_Neon;
+#elif OPTA_HAVE_SSE41
+void DownSampleRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                         uint32_t* scratch);
+void DxRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                 uint32_t* scratch);
+void DyRow_Sse41(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+constexpr auto kDownSampleRow = DownSampleRow_Sse41;
+constexpr auto kDxRow = DxRow_Sse41;
+constexpr auto kDyRow = DyRow_Sse41;
 #else
 constexpr auto kDownSampleRow = DownSampleRow;
 constexpr auto kDxRow = DxRow;

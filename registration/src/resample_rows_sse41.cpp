@@ -1,0 +1,129 @@
+// SSE4.1 twins of the resampling row primitives (resample_rows.cpp): whole
+// vectors first, the scalar twin for the tail, the same bytes throughout.
+// The averages fit their lanes (tap sums at most 2295, results at most
+// 255), so the saturating packs never clamp.
+#include <smmintrin.h>
+
+#include "resample_internal.h"
+
+namespace opta_reg {
+
+namespace {
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Bytes of a 16-byte block picked into lanes by _mm_shuffle_epi8 (-1: zero).
+inline __m128i Pick(__m128i v, __m128i order) { return _mm_shuffle_epi8(v, order); }
+
+// a[2i] + a[2i+1] + b[2i] + b[2i+1] of 8 pairs, in 16-bit lanes.
+inline __m128i PairSums(const uint8_t* a, const uint8_t* b) {
+  const __m128i ones = _mm_set1_epi8(1);
+  return _mm_add_epi16(_mm_maddubs_epi16(Load16(a), ones), _mm_maddubs_epi16(Load16(b), ones));
+}
+
+// a[4i] + a[4i+2] + b[4i] + b[4i+2] of 4 groups, in 32-bit lanes.
+inline __m128i EvenTapSums(const uint8_t* a, const uint8_t* b) {
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  const __m128i even = _mm_add_epi16(_mm_and_si128(Load16(a), low_bytes), _mm_and_si128(Load16(b), low_bytes));
+  return _mm_madd_epi16(even, _mm_set1_epi16(1));
+}
+
+// Taps 0, 3 and 6 of two 8-byte blocks of a, b and c summed into two
+// 32-bit lanes.
+inline __m128i Taps036(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
+  const __m128i order = _mm_setr_epi8(0, -1, 3, -1, 6, -1, -1, -1, 8, -1, 11, -1, 14, -1, -1, -1);
+  const __m128i sum =
+      _mm_add_epi16(_mm_add_epi16(Pick(Load16(a), order), Pick(Load16(b), order)), Pick(Load16(c), order));
+  const __m128i s = _mm_madd_epi16(sum, _mm_set1_epi16(1));  // t0 + t3, t6, t8 + t11, t14
+  return _mm_hadd_epi32(s, s);
+}
+
+}  // namespace
+
+void HalveRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_srli_epi16(PairSums(a + 2 * i, b + 2 * i), 2);
+    const __m128i hi = _mm_srli_epi16(PairSums(a + 2 * i + 16, b + 2 * i + 16), 2);
+    Store16(out + i, _mm_packus_epi16(lo, hi));
+  }
+  HalveRow(a + 2 * i, b + 2 * i, out + i, n - i);
+}
+
+void DecimateRow4_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const uint8_t *pa = a + 4 * i, *pb = b + 4 * i;
+    const __m128i s0 = _mm_packs_epi32(EvenTapSums(pa, pb), EvenTapSums(pa + 16, pb + 16));
+    const __m128i s1 = _mm_packs_epi32(EvenTapSums(pa + 32, pb + 32), EvenTapSums(pa + 48, pb + 48));
+    Store16(out + i, _mm_packus_epi16(_mm_srli_epi16(s0, 2), _mm_srli_epi16(s1, 2)));
+  }
+  DecimateRow4(a + 4 * i, b + 4 * i, out + i, n - i);
+}
+
+void DecimateRow8_Sse41(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n) {
+  int i = 0;
+  const __m128i mul = _mm_set1_epi32(116508);
+  auto ninths = [&](int at) {  // Div9 of the sums of outputs at .. at + 3
+    const int x = 8 * at;
+    const __m128i lo = Taps036(a + x, b + x, c + x), hi = Taps036(a + x + 16, b + x + 16, c + x + 16);
+    return _mm_srli_epi32(_mm_mullo_epi32(_mm_unpacklo_epi64(lo, hi), mul), 20);
+  };
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_packs_epi32(ninths(i), ninths(i + 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+  }
+  DecimateRow8(a + 8 * i, b + 8 * i, c + 8 * i, out + i, n - i);
+}
+
+void SplitPairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
+  int i = 0;
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i p0 = Load16(src + 2 * i), p1 = Load16(src + 2 * i + 16);
+    Store16(even + i, _mm_packus_epi16(_mm_and_si128(p0, low_bytes), _mm_and_si128(p1, low_bytes)));
+    Store16(odd + i, _mm_packus_epi16(_mm_srli_epi16(p0, 8), _mm_srli_epi16(p1, 8)));
+  }
+  SplitPairsRow(src + 2 * i, even + i, odd + i, n - i);
+}
+
+void ReplicatePairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
+  int i = 0;
+  const __m128i evens = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+  const __m128i odds = _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i p = Load16(src + 2 * i);
+    Store16(even + 2 * i, Pick(p, evens));
+    Store16(odd + 2 * i, Pick(p, odds));
+  }
+  ReplicatePairsRow(src + 2 * i, even + 2 * i, odd + 2 * i, n - i);
+}
+
+void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i s = Load16(src + i);
+    Store16(out + 2 * i, _mm_unpacklo_epi8(s, s));
+    Store16(out + 2 * i + 16, _mm_unpackhi_epi8(s, s));
+  }
+  ReplicateRow(src + i, out + 2 * i, n - i);
+}
+
+void UyvyCopyRow_Sse41(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n) {
+  int w = 0;
+  // Four macropixels U Y0 V Y1 per block: the lumas in order, each chroma
+  // byte twice, into the low 8 bytes.
+  const __m128i lumas = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i us = _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i vs = _mm_setr_epi8(2, 2, 6, 6, 10, 10, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; w + 8 <= n; w += 8) {
+    const __m128i m0 = Load16(src + 4 * w), m1 = Load16(src + 4 * w + 16);
+    Store16(y + 2 * w, _mm_unpacklo_epi64(Pick(m0, lumas), Pick(m1, lumas)));
+    Store16(u + 2 * w, _mm_unpacklo_epi64(Pick(m0, us), Pick(m1, us)));
+    Store16(v + 2 * w, _mm_unpacklo_epi64(Pick(m0, vs), Pick(m1, vs)));
+  }
+  UyvyCopyRow(src + 4 * w, y + 2 * w, u + 2 * w, v + 2 * w, n - w);
+}
+
+}  // namespace opta_reg
