@@ -38,7 +38,6 @@ void ThresholdRow_Neon(uint8_t* row, int32_t n, uint8_t t);
 #elif OPTA_HAVE_SSE41
 void ColorDiffRow444_Sse41(const Row444& r, uint8_t* out, int32_t n, uint8_t t, MidToneSums* sums);
 void LumaDiffRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n, uint8_t t);
-void ThresholdRow_Sse41(uint8_t* row, int32_t n, uint8_t t);
 #endif
 
 inline void LumaDiffRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n, uint8_t t) {
@@ -64,9 +63,7 @@ inline void ColorDiffRow444(const Row444& r, uint8_t* out, int32_t n, uint8_t t,
 inline void ThresholdRow(uint8_t* row, int32_t n, uint8_t t) {
 #if OPTA_HAVE_NEON
   ThresholdRow_Neon(row, n, t);
-#elif OPTA_HAVE_SSE41
-  ThresholdRow_Sse41(row, n, t);
-#else
+#else  // on x86-64 the compiler vectorises the scalar twin as well as a twin would
   ThresholdRow_Scalar(row, n, t);
 #endif
 }

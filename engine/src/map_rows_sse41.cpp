@@ -1,5 +1,7 @@
 // SSE4.1 twins of the row loops in map_rows.cpp: 16 pixels at a time, the
 // remainder of each row through the scalar twin; the same bytes and sums.
+// The threshold has none: the compiler's own vector code of its scalar
+// twin is as fast.
 #include "map_rows.h"
 
 #include <smmintrin.h>
@@ -20,9 +22,7 @@ inline __m128i Within(__m128i v, __m128i low, __m128i high) {
   return _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, low), high), v);
 }
 // 255 where v > limit, else 0.
-inline __m128i Above(__m128i v, __m128i limit) {
-  return _mm_xor_si128(AtMost(v, limit), _mm_set1_epi8(-1));
-}
+inline __m128i Above(__m128i v, __m128i limit) { return _mm_xor_si128(AtMost(v, limit), _mm_set1_epi8(-1)); }
 
 }  // namespace
 
@@ -57,13 +57,6 @@ void LumaDiffRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t
   int32_t i = 0;
   for (; i + kLanes <= n; i += kLanes) Store16(out + i, Above(AbsDiff(Load16(a + i), Load16(b + i)), limit));
   LumaDiffRow_Scalar(a + i, b + i, out + i, n - i, t);
-}
-
-void ThresholdRow_Sse41(uint8_t* row, int32_t n, uint8_t t) {
-  const __m128i limit = _mm_set1_epi8(char(t));
-  int32_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) Store16(row + i, Above(Load16(row + i), limit));
-  ThresholdRow_Scalar(row + i, n - i, t);
 }
 
 }  // namespace opta_engine

@@ -24,6 +24,26 @@ int32_t TrackPoint(ImageU8* const* ref, ImageS8* const* dx, ImageS8* const* dy, 
 // with sums of e gx[u] and e gy[u] over u = 0..n-1.
 void CoarseWindowRow(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, const int8_t* gy, int32_t n,
                      int64_t* sgx, int64_t* sgy);
+// The e of one column. The fine sample uses weights that never go
+// negative: top and bottom are at most 16 x 255 and the column blend
+// (16 - fy) top + fy bottom + 8 at most 65288, so every step stays in 16
+// unsigned bits and loops over it vectorise in 16-bit lanes (the same
+// values as 16 top + fy (bottom - top) for fx and fy in 0 .. 15).
+inline int16_t CoarseError(const uint8_t* ref, const uint8_t* cur, int32_t u) {
+  return int16_t(int16_t(ref[u]) - int16_t(cur[u]));
+}
+struct FineWeights {
+  uint16_t x0, x1, y0, y1;
+  FineWeights(int32_t fx, int32_t fy)
+      : x0(uint16_t(16 - fx)), x1(uint16_t(fx)), y0(uint16_t(16 - fy)), y1(uint16_t(fy)) {}
+};
+inline int16_t FineError(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, int32_t u,
+                         const FineWeights& w) {
+  const uint16_t top = uint16_t(w.x0 * cur0[u] + w.x1 * cur0[u + 1]);
+  const uint16_t bottom = uint16_t(w.x0 * cur1[u] + w.x1 * cur1[u + 1]);
+  const uint16_t s = uint16_t(uint16_t(w.y0 * top + w.y1 * bottom + 8) >> 4);
+  return int16_t(16 * ref[u] - s);  // within +-4080
+}
 void FineWindowRow(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1, const int8_t* gx, const int8_t* gy,
                    int32_t n, int32_t fx, int32_t fy, int64_t* sgx, int64_t* sgy);
 #if OPTA_HAVE_NEON

@@ -98,15 +98,14 @@ constexpr auto kUyvyCopyRow = UyvyCopyRow_Neon;
 void HalveRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
 void DecimateRow4_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
 void DecimateRow8_Sse41(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
-void SplitPairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
-void ReplicatePairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n);
 void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n);
 void UyvyCopyRow_Sse41(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
 constexpr auto kHalveRow = HalveRow_Sse41;
 constexpr auto kDecimateRow4 = DecimateRow4_Sse41;
 constexpr auto kDecimateRow8 = DecimateRow8_Sse41;
-constexpr auto kSplitPairsRow = SplitPairsRow_Sse41;
-constexpr auto kReplicatePairsRow = ReplicatePairsRow_Sse41;
+// The compiler vectorises these two scalar twins as well as a twin would.
+constexpr auto kSplitPairsRow = SplitPairsRow;
+constexpr auto kReplicatePairsRow = ReplicatePairsRow;
 constexpr auto kReplicateRow = ReplicateRow_Sse41;
 constexpr auto kUyvyCopyRow = UyvyCopyRow_Sse41;
 #else

@@ -1,5 +1,7 @@
 // SSE4.1 twins of the resampling row primitives (resample_rows.cpp): whole
 // vectors first, the scalar twin for the tail, the same bytes throughout.
+// The pair split and pair replication have none: the compiler's own
+// vector code of their scalar twins is as fast.
 // The averages fit their lanes (tap sums at most 2295, results at most
 // 255), so the saturating packs never clamp.
 #include <smmintrin.h>
@@ -75,29 +77,6 @@ void DecimateRow8_Sse41(const uint8_t* a, const uint8_t* b, const uint8_t* c, ui
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
   }
   DecimateRow8(a + 8 * i, b + 8 * i, c + 8 * i, out + i, n - i);
-}
-
-void SplitPairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
-  int i = 0;
-  const __m128i low_bytes = _mm_set1_epi16(0xFF);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i p0 = Load16(src + 2 * i), p1 = Load16(src + 2 * i + 16);
-    Store16(even + i, _mm_packus_epi16(_mm_and_si128(p0, low_bytes), _mm_and_si128(p1, low_bytes)));
-    Store16(odd + i, _mm_packus_epi16(_mm_srli_epi16(p0, 8), _mm_srli_epi16(p1, 8)));
-  }
-  SplitPairsRow(src + 2 * i, even + i, odd + i, n - i);
-}
-
-void ReplicatePairsRow_Sse41(const uint8_t* src, uint8_t* even, uint8_t* odd, int n) {
-  int i = 0;
-  const __m128i evens = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
-  const __m128i odds = _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15);
-  for (; i + 8 <= n; i += 8) {
-    const __m128i p = Load16(src + 2 * i);
-    Store16(even + 2 * i, Pick(p, evens));
-    Store16(odd + 2 * i, Pick(p, odds));
-  }
-  ReplicatePairsRow(src + 2 * i, even + 2 * i, odd + 2 * i, n - i);
 }
 
 void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n) {
