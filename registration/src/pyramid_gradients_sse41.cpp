@@ -35,25 +35,16 @@ inline void StoreDiff8(const Sums16& r, const Sums16& l, int8_t* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi16(d0, d1));
 }
 
-inline int32_t Vert(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t c) {
-  return up[c] + 2 * mid[c] + down[c];
-}
-
-inline int32_t Horiz(const uint8_t* row, int32_t c, int32_t last) {
-  const int32_t l = c > 0 ? c - 1 : 0, r = c < last ? c + 1 : last;
-  return row[l] + 2 * row[c] + row[r];
-}
-
 }  // namespace
 
 void DownSampleRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
                          uint32_t* /*scratch*/) {
   if (n <= 0) return;
-  out[0] = uint8_t((3 * Vert(up, mid, down, 0) + Vert(up, mid, down, 1)) >> 4);
+  out[0] = DownSampleColumn(up, mid, down, 0);
   const __m128i low_words = _mm_set1_epi32(0xFFFF);
   // Lane 7 holds the vertical sum of column 2x - 1, the last odd column of
   // the previous step.
-  __m128i odd_before = _mm_set1_epi16(int16_t(Vert(up, mid, down, 1)));
+  __m128i odd_before = _mm_set1_epi16(int16_t(Vert121(up, mid, down, 1)));
   int32_t x = 1;
   for (; x + 8 <= n; x += 8) {
     // Columns 2x .. 2x + 15 split into even and odd columns.
@@ -65,39 +56,32 @@ void DownSampleRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* d
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_srli_epi16(sum, 4), sum));
     odd_before = odd;
   }
-  for (; x < n; ++x)
-    out[x] = uint8_t((Vert(up, mid, down, 2 * x - 1) + 2 * Vert(up, mid, down, 2 * x) +
-                      Vert(up, mid, down, 2 * x + 1)) >> 4);
+  for (; x < n; ++x) out[x] = DownSampleColumn(up, mid, down, x);
 }
 
 void DxRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
                  uint32_t* /*scratch*/) {
   if (width <= 0) return;
   const int32_t last = width - 1;
-  auto scalar = [&](int32_t x) {
-    const int32_t r = x < last ? x + 1 : last, l = x > 0 ? x - 1 : 0;
-    out[x] = int8_t((Vert(up, mid, down, r) - Vert(up, mid, down, l)) >> 3);
-  };
-  scalar(0);
+  out[0] = DxColumn(up, mid, down, 0, last);
   int32_t x = 1;
   for (; x + 16 <= last; x += 16)
     StoreDiff8(Weigh121(up + x + 1, mid + x + 1, down + x + 1), Weigh121(up + x - 1, mid + x - 1, down + x - 1),
                out + x);
-  for (; x < width; ++x) scalar(x);
+  for (; x < width; ++x) out[x] = DxColumn(up, mid, down, x, last);
 }
 
 void DyRow_Sse41(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
   if (width <= 0) return;
   const int32_t last = width - 1;
-  auto scalar = [&](int32_t x) { out[x] = int8_t((Horiz(below, x, last) - Horiz(above, x, last)) >> 3); };
-  scalar(0);
+  out[0] = DyColumn(above, below, 0, last);
   int32_t x = 1;
   // Horizontal 1-2-1 sums of both rows, as "vertical" sums over the left,
   // centre and right neighbours.
   for (; x + 16 <= last; x += 16)
     StoreDiff8(Weigh121(below + x - 1, below + x, below + x + 1), Weigh121(above + x - 1, above + x, above + x + 1),
                out + x);
-  for (; x < width; ++x) scalar(x);
+  for (; x < width; ++x) out[x] = DyColumn(above, below, x, last);
 }
 
 }  // namespace opta_reg
