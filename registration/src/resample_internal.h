@@ -99,15 +99,14 @@ void HalveRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
 void DecimateRow4_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
 void DecimateRow8_Sse41(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
 void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n);
-void UyvyCopyRow_Sse41(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n);
 constexpr auto kHalveRow = HalveRow_Sse41;
 constexpr auto kDecimateRow4 = DecimateRow4_Sse41;
 constexpr auto kDecimateRow8 = DecimateRow8_Sse41;
-// The compiler vectorises these two scalar twins as well as a twin would.
+constexpr auto kReplicateRow = ReplicateRow_Sse41;
+// The compiler vectorises these three scalar twins as well as a twin would.
 constexpr auto kSplitPairsRow = SplitPairsRow;
 constexpr auto kReplicatePairsRow = ReplicatePairsRow;
-constexpr auto kReplicateRow = ReplicateRow_Sse41;
-constexpr auto kUyvyCopyRow = UyvyCopyRow_Sse41;
+constexpr auto kUyvyCopyRow = UyvyCopyRow;
 #else
 constexpr auto kHalveRow = HalveRow;
 constexpr auto kDecimateRow4 = DecimateRow4;

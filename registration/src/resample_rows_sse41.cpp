@@ -1,7 +1,7 @@
 // SSE4.1 twins of the resampling row primitives (resample_rows.cpp): whole
 // vectors first, the scalar twin for the tail, the same bytes throughout.
-// The pair split and pair replication have none: the compiler's own
-// vector code of their scalar twins is as fast.
+// The pair split, the pair replication and the UYVY copy have none: the
+// compiler's own vector code of their scalar twins is as fast.
 // The averages fit their lanes (tap sums at most 2295, results at most
 // 255), so the saturating packs never clamp.
 #include <smmintrin.h>
@@ -87,22 +87,6 @@ void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n) {
     Store16(out + 2 * i + 16, _mm_unpackhi_epi8(s, s));
   }
   ReplicateRow(src + i, out + 2 * i, n - i);
-}
-
-void UyvyCopyRow_Sse41(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int n) {
-  int w = 0;
-  // Four macropixels U Y0 V Y1 per block: the lumas in order, each chroma
-  // byte twice, into the low 8 bytes.
-  const __m128i lumas = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i us = _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i vs = _mm_setr_epi8(2, 2, 6, 6, 10, 10, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-  for (; w + 8 <= n; w += 8) {
-    const __m128i m0 = Load16(src + 4 * w), m1 = Load16(src + 4 * w + 16);
-    Store16(y + 2 * w, _mm_unpacklo_epi64(Pick(m0, lumas), Pick(m1, lumas)));
-    Store16(u + 2 * w, _mm_unpacklo_epi64(Pick(m0, us), Pick(m1, us)));
-    Store16(v + 2 * w, _mm_unpacklo_epi64(Pick(m0, vs), Pick(m1, vs)));
-  }
-  UyvyCopyRow(src + 4 * w, y + 2 * w, u + 2 * w, v + 2 * w, n - w);
 }
 
 }  // namespace opta_reg
