@@ -1,5 +1,5 @@
 // Row loops shared by the difference maps and the binary morphology, with
-// their vector twins (platform/simd.h convention). Both twins follow the
+// their vector twins (platform/simd.h convention). All twins follow the
 // formulas below and give the same bytes:
 //   LumaDiffRow:  out[i] = |a[i] - b[i]| > t ? 255 : 0
 //   ThresholdRow: row[i] = row[i] > t ? 255 : 0   (in place)
@@ -35,11 +35,16 @@ void ThresholdRow_Scalar(uint8_t* row, int32_t n, uint8_t t);
 void ColorDiffRow444_Neon(const Row444& r, uint8_t* out, int32_t n, uint8_t t, MidToneSums* sums);
 void LumaDiffRow_Neon(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n, uint8_t t);
 void ThresholdRow_Neon(uint8_t* row, int32_t n, uint8_t t);
+#elif OPTA_HAVE_SSE41
+void ColorDiffRow444_Sse41(const Row444& r, uint8_t* out, int32_t n, uint8_t t, MidToneSums* sums);
+void LumaDiffRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n, uint8_t t);
 #endif
 
 inline void LumaDiffRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n, uint8_t t) {
 #if OPTA_HAVE_NEON
   LumaDiffRow_Neon(a, b, out, n, t);
+#elif OPTA_HAVE_SSE41
+  LumaDiffRow_Sse41(a, b, out, n, t);
 #else
   LumaDiffRow_Scalar(a, b, out, n, t);
 #endif
@@ -48,6 +53,8 @@ inline void LumaDiffRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_
 inline void ColorDiffRow444(const Row444& r, uint8_t* out, int32_t n, uint8_t t, MidToneSums* sums) {
 #if OPTA_HAVE_NEON
   ColorDiffRow444_Neon(r, out, n, t, sums);
+#elif OPTA_HAVE_SSE41
+  ColorDiffRow444_Sse41(r, out, n, t, sums);
 #else
   ColorDiffRow444_Scalar(r, out, n, t, sums);
 #endif
@@ -56,7 +63,7 @@ inline void ColorDiffRow444(const Row444& r, uint8_t* out, int32_t n, uint8_t t,
 inline void ThresholdRow(uint8_t* row, int32_t n, uint8_t t) {
 #if OPTA_HAVE_NEON
   ThresholdRow_Neon(row, n, t);
-#else
+#else  // on x86-64 the compiler vectorises the scalar twin as well as a twin would
   ThresholdRow_Scalar(row, n, t);
 #endif
 }

@@ -24,7 +24,7 @@ void CoarseWindowRow(const uint8_t* ref, const uint8_t* cur, const int8_t* gx, c
     const int32_t to = std::min(n, from + kRowRun);
     int32_t sx = 0, sy = 0;
     for (int32_t u = from; u < to; ++u) {
-      const int16_t e = int16_t(int16_t(ref[u]) - int16_t(cur[u]));
+      const int16_t e = CoarseError(ref, cur, u);
       sx += int32_t(e) * int32_t(int16_t(gx[u]));
       sy += int32_t(e) * int32_t(int16_t(gy[u]));
     }
@@ -38,17 +38,9 @@ void FineWindowRow(const uint8_t* ref, const uint8_t* cur0, const uint8_t* cur1,
   for (int32_t from = 0; from < n; from += kRowRun) {
     const int32_t to = std::min(n, from + kRowRun);
     int32_t sx = 0, sy = 0;
-    // The sample as weights that never go negative: top and bottom are at
-    // most 16 x 255 and the column blend (16 - fy) top + fy bottom + 8 at
-    // most 65288, so every step stays in 16 unsigned bits and the loop
-    // vectorises in 16-bit lanes (the same values as 16 top + fy (bottom -
-    // top) for fx and fy in 0 .. 15).
-    const uint16_t fx0 = uint16_t(16 - fx), fx1 = uint16_t(fx), fy0 = uint16_t(16 - fy), fy1 = uint16_t(fy);
+    const FineWeights w(fx, fy);
     for (int32_t u = from; u < to; ++u) {
-      const uint16_t top = uint16_t(fx0 * cur0[u] + fx1 * cur0[u + 1]);
-      const uint16_t bottom = uint16_t(fx0 * cur1[u] + fx1 * cur1[u + 1]);
-      const uint16_t s = uint16_t(uint16_t(fy0 * top + fy1 * bottom + 8) >> 4);
-      const int16_t e = int16_t(16 * ref[u] - s);  // within +-4080
+      const int16_t e = FineError(ref, cur0, cur1, u, w);
       sx += int32_t(e) * int32_t(int16_t(gx[u]));
       sy += int32_t(e) * int32_t(int16_t(gy[u]));
     }

@@ -1,7 +1,8 @@
 // Row kernels behind the pyramid and gradient functions of the working
 // images (no argument checks: the callers have made them). The 8-bit row
 // primitives have a scalar twin and, where the build has the vector path,
-// a NEON twin with the same bytes; the image functions call the k names.
+// a NEON or SSE4.1 twin with the same bytes; the image functions call the
+// k names.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,25 @@ void DownSampleRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, u
                    uint32_t* scratch);
 void DxRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width, uint32_t* scratch);
 void DyRow(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+// One output column of each primitive, for the vector twins' row ends.
+inline int32_t Vert121(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t c) {
+  return up[c] + 2 * mid[c] + down[c];
+}
+inline uint8_t DownSampleColumn(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t x) {
+  if (x == 0) return uint8_t((3 * Vert121(up, mid, down, 0) + Vert121(up, mid, down, 1)) >> 4);
+  return uint8_t((Vert121(up, mid, down, 2 * x - 1) + 2 * Vert121(up, mid, down, 2 * x) +
+                  Vert121(up, mid, down, 2 * x + 1)) >> 4);
+}
+inline int8_t DxColumn(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t x, int32_t last) {
+  const int32_t r = x < last ? x + 1 : last, l = x > 0 ? x - 1 : 0;
+  return int8_t((Vert121(up, mid, down, r) - Vert121(up, mid, down, l)) >> 3);
+}
+inline int8_t DyColumn(const uint8_t* above, const uint8_t* below, int32_t x, int32_t last) {
+  const int32_t l = x > 0 ? x - 1 : 0, r = x < last ? x + 1 : last;
+  auto horiz = [&](const uint8_t* row) { return row[l] + 2 * row[x] + row[r]; };
+  return int8_t((horiz(below) - horiz(above)) >> 3);
+}
+
 #if OPTA_HAVE_NEON
 void DownSampleRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
                         uint32_t* scratch);
@@ -45,6 +65,15 @@ void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t
 constexpr auto kDownSampleRow = DownSampleRow_Neon;
 constexpr auto kDxRow = DxRow_Neon;
 constexpr auto kDyRow = DyRow_Neon;
+#elif OPTA_HAVE_SSE41
+void DownSampleRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
+                         uint32_t* scratch);
+void DxRow_Sse41(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
+                 uint32_t* scratch);
+void DyRow_Sse41(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width);
+constexpr auto kDownSampleRow = DownSampleRow_Sse41;
+constexpr auto kDxRow = DxRow_Sse41;
+constexpr auto kDyRow = DyRow_Sse41;
 #else
 constexpr auto kDownSampleRow = DownSampleRow;
 constexpr auto kDxRow = DxRow;

@@ -9,15 +9,6 @@ namespace opta_reg {
 
 namespace {
 
-inline int32_t Vert(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t c) {
-  return up[c] + 2 * mid[c] + down[c];
-}
-
-inline int32_t Horiz(const uint8_t* row, int32_t c, int32_t last) {
-  const int32_t l = c > 0 ? c - 1 : 0, r = c < last ? c + 1 : last;
-  return row[l] + 2 * row[c] + row[r];
-}
-
 inline uint16x8_t Vert8(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
   return vaddq_u16(vaddl_u8(vld1_u8(up), vld1_u8(down)), vshll_n_u8(vld1_u8(mid), 1));
 }
@@ -32,7 +23,7 @@ inline uint16x8x2_t Vert16(const uint8_t* up, const uint8_t* mid, const uint8_t*
 void DownSampleRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t n,
                         uint32_t* /*scratch*/) {
   if (n <= 0) return;
-  out[0] = uint8_t((3 * Vert(up, mid, down, 0) + Vert(up, mid, down, 1)) >> 4);
+  out[0] = DownSampleColumn(up, mid, down, 0);
   int32_t x = 1;
   for (; x + 8 <= n; x += 8) {
     // Columns 2x - 2 .. 2x + 13 and 2x .. 2x + 15 split into even and odd.
@@ -44,20 +35,14 @@ void DownSampleRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* do
     const uint16x8_t v = vaddq_u16(vaddq_u16(odd_prev, odd), vshlq_n_u16(even, 1));
     vst1_u8(out + x, vshrn_n_u16(v, 4));
   }
-  for (; x < n; ++x)
-    out[x] = uint8_t((Vert(up, mid, down, 2 * x - 1) + 2 * Vert(up, mid, down, 2 * x) +
-                      Vert(up, mid, down, 2 * x + 1)) >> 4);
+  for (; x < n; ++x) out[x] = DownSampleColumn(up, mid, down, x);
 }
 
 void DxRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8_t* out, int32_t width,
                 uint32_t* /*scratch*/) {
   if (width <= 0) return;
   const int32_t last = width - 1;
-  auto scalar = [&](int32_t x) {
-    const int32_t r = x < last ? x + 1 : last, l = x > 0 ? x - 1 : 0;
-    out[x] = int8_t((Vert(up, mid, down, r) - Vert(up, mid, down, l)) >> 3);
-  };
-  scalar(0);
+  out[0] = DxColumn(up, mid, down, 0, last);
   int32_t x = 1;
   for (; x + 16 <= last; x += 16) {
     const uint16x8x2_t l = Vert16(up + x - 1, mid + x - 1, down + x - 1);
@@ -66,14 +51,13 @@ void DxRow_Neon(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int8
     const int16x8_t d1 = vshrq_n_s16(vreinterpretq_s16_u16(vsubq_u16(r.val[1], l.val[1])), 3);
     vst1q_s8(out + x, vcombine_s8(vmovn_s16(d0), vmovn_s16(d1)));
   }
-  for (; x < width; ++x) scalar(x);
+  for (; x < width; ++x) out[x] = DxColumn(up, mid, down, x, last);
 }
 
 void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t width) {
   if (width <= 0) return;
   const int32_t last = width - 1;
-  auto scalar = [&](int32_t x) { out[x] = int8_t((Horiz(below, x, last) - Horiz(above, x, last)) >> 3); };
-  scalar(0);
+  out[0] = DyColumn(above, below, 0, last);
   int32_t x = 1;
   for (; x + 16 <= last; x += 16) {
     // Horizontal 1-2-1 sums of both rows, as "vertical" sums over the
@@ -84,7 +68,7 @@ void DyRow_Neon(const uint8_t* above, const uint8_t* below, int8_t* out, int32_t
     const int16x8_t d1 = vshrq_n_s16(vreinterpretq_s16_u16(vsubq_u16(hb.val[1], ha.val[1])), 3);
     vst1q_s8(out + x, vcombine_s8(vmovn_s16(d0), vmovn_s16(d1)));
   }
-  for (; x < width; ++x) scalar(x);
+  for (; x < width; ++x) out[x] = DyColumn(above, below, x, last);
 }
 
 }  // namespace opta_reg

@@ -59,8 +59,8 @@ constexpr uint32_t Div12(uint32_t sum) { return (sum * 87381u) >> 20; }
 constexpr uint32_t Div3(uint32_t x) { return (x * 349526u) >> 20; }
 
 // Row primitives. Each has a scalar twin and, where the build has the
-// vector path, a NEON twin with the same bytes; the kernels call the
-// k-named one chosen below.
+// vector path, a NEON or SSE4.1 twin with the same bytes; the kernels call
+// the k-named one chosen below.
 //   HalveRow:          out[i] = (a[2i] + a[2i+1] + b[2i] + b[2i+1]) >> 2
 //   DecimateRow4:      out[i] = (a[4i] + a[4i+2] + b[4i] + b[4i+2]) >> 2
 //   DecimateRow8:      out[i] = Div9 of the taps 8i, 8i+3, 8i+6 of a, b, c
@@ -94,6 +94,19 @@ constexpr auto kSplitPairsRow = SplitPairsRow_Neon;
 constexpr auto kReplicatePairsRow = ReplicatePairsRow_Neon;
 constexpr auto kReplicateRow = ReplicateRow_Neon;
 constexpr auto kUyvyCopyRow = UyvyCopyRow_Neon;
+#elif OPTA_HAVE_SSE41
+void HalveRow_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow4_Sse41(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
+void DecimateRow8_Sse41(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n);
+void ReplicateRow_Sse41(const uint8_t* src, uint8_t* out, int n);
+constexpr auto kHalveRow = HalveRow_Sse41;
+constexpr auto kDecimateRow4 = DecimateRow4_Sse41;
+constexpr auto kDecimateRow8 = DecimateRow8_Sse41;
+constexpr auto kReplicateRow = ReplicateRow_Sse41;
+// The compiler vectorises these three scalar twins as well as a twin would.
+constexpr auto kSplitPairsRow = SplitPairsRow;
+constexpr auto kReplicatePairsRow = ReplicatePairsRow;
+constexpr auto kUyvyCopyRow = UyvyCopyRow;
 #else
 constexpr auto kHalveRow = HalveRow;
 constexpr auto kDecimateRow4 = DecimateRow4;

@@ -425,7 +425,7 @@ TEST(BinaryMorphology, DilationInsideAMask) {
 }
 
 TEST(MapRows, VectorTwinsEqualTheScalarOnes) {
-#if OPTA_HAVE_NEON
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
   std::mt19937 rng(7);
   int rows = 0;
   for (int32_t n : {1, 15, 16, 17, 31, 64, 333}) {
@@ -436,12 +436,12 @@ TEST(MapRows, VectorTwinsEqualTheScalarOnes) {
     }
     for (uint8_t t : {0, 1, 63, 128, 254, 255}) {
       opta_engine::LumaDiffRow_Scalar(a.data(), b.data(), s.data(), n, t);
-      opta_engine::LumaDiffRow_Neon(a.data(), b.data(), v.data(), n, t);
+      opta_engine::LumaDiffRow(a.data(), b.data(), v.data(), n, t);
       ASSERT_EQ(s, v) << n << " " << int(t);
       s = a;
       v = a;
       opta_engine::ThresholdRow_Scalar(s.data(), n, t);
-      opta_engine::ThresholdRow_Neon(v.data(), n, t);
+      opta_engine::ThresholdRow(v.data(), n, t);
       ASSERT_EQ(s, v) << n << " " << int(t);
       // Planes of B near those of A, so that both verdicts and the
       // mid-tone range's edges occur.
@@ -458,7 +458,7 @@ TEST(MapRows, VectorTwinsEqualTheScalarOnes) {
                                     planes[3].data(), planes[4].data(), planes[5].data()};
       opta_engine::MidToneSums ss, vs;
       opta_engine::ColorDiffRow444_Scalar(row, s.data(), n, t, &ss);
-      opta_engine::ColorDiffRow444_Neon(row, v.data(), n, t, &vs);
+      opta_engine::ColorDiffRow444(row, v.data(), n, t, &vs);
       ASSERT_EQ(s, v) << n << " " << int(t);
       ASSERT_EQ(ss.a, vs.a);
       ASSERT_EQ(ss.b, vs.b);
@@ -468,7 +468,7 @@ TEST(MapRows, VectorTwinsEqualTheScalarOnes) {
   }
   EXPECT_EQ(rows, 42);
 #else
-  GTEST_SKIP() << "vector twins are built for AArch64 only";
+  GTEST_SKIP() << "vector twins are built for AArch64 and x86-64 only";
 #endif
 }
 

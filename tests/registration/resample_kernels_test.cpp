@@ -239,23 +239,27 @@ TEST(ResampleKernels, Nv21NeverReadsPlaneTwo) {
   }
 }
 
-// An AArch64 build takes the vector path, so the twin comparisons below
-// (and those of the other folders) are compiled and run there.
+// AArch64 and x86-64 builds take the vector path, so the twin comparisons
+// below (and those of the other folders) are compiled and run there.
 #if defined(__aarch64__)
 static_assert(OPTA_HAVE_NEON, "an AArch64 build compiles the NEON twins");
 #endif
+#if defined(__x86_64__)
+static_assert(OPTA_HAVE_SSE41, "an x86-64 build compiles the SSE4.1 twins");
+#endif
 
-#if OPTA_HAVE_NEON
-// The NEON row primitives give their scalar twins' bytes for every length
-// around the vector widths and every source alignment.
-TEST(ResampleRowsNeon, EqualTheScalarTwins) {
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
+// The build's vector row primitives (NEON or SSE4.1) give their scalar
+// twins' bytes for every length around the vector widths and every source
+// alignment, and on rows of 255, where every sum is at its largest.
+TEST(ResampleRowsVector, EqualTheScalarTwins) {
   using namespace opta_reg;
   std::mt19937 rng(99);
   std::vector<uint8_t> a(1200), b(1200), c(1200);
   for (int n = 0; n <= 70; ++n) {
-    for (int shift = 0; shift < 3; ++shift) {
+    for (int shift = 0; shift < 4; ++shift) {
       for (auto* v : {&a, &b, &c})
-        for (auto& x : *v) x = uint8_t(rng());
+        for (auto& x : *v) x = shift == 3 ? 255 : uint8_t(rng());
       const uint8_t* pa = a.data() + shift;
       const uint8_t* pb = b.data() + shift;
       const uint8_t* pc = c.data() + shift;
@@ -266,25 +270,25 @@ TEST(ResampleRowsNeon, EqualTheScalarTwins) {
         EXPECT_EQ(s2, n2) << what << " n=" << n;
       };
       HalveRow(pa, pb, s0.data(), n);
-      HalveRow_Neon(pa, pb, n0.data(), n);
+      kHalveRow(pa, pb, n0.data(), n);
       same("HalveRow");
       DecimateRow4(pa, pb, s0.data(), n);
-      DecimateRow4_Neon(pa, pb, n0.data(), n);
+      kDecimateRow4(pa, pb, n0.data(), n);
       same("DecimateRow4");
       DecimateRow8(pa, pb, pc, s0.data(), n);
-      DecimateRow8_Neon(pa, pb, pc, n0.data(), n);
+      kDecimateRow8(pa, pb, pc, n0.data(), n);
       same("DecimateRow8");
       SplitPairsRow(pa, s0.data(), s1.data(), n);
-      SplitPairsRow_Neon(pa, n0.data(), n1.data(), n);
+      kSplitPairsRow(pa, n0.data(), n1.data(), n);
       same("SplitPairsRow");
       ReplicatePairsRow(pa, s0.data(), s1.data(), n);
-      ReplicatePairsRow_Neon(pa, n0.data(), n1.data(), n);
+      kReplicatePairsRow(pa, n0.data(), n1.data(), n);
       same("ReplicatePairsRow");
       ReplicateRow(pa, s0.data(), n);
-      ReplicateRow_Neon(pa, n0.data(), n);
+      kReplicateRow(pa, n0.data(), n);
       same("ReplicateRow");
       UyvyCopyRow(pa, s0.data(), s1.data(), s2.data(), n);
-      UyvyCopyRow_Neon(pa, n0.data(), n1.data(), n2.data(), n);
+      kUyvyCopyRow(pa, n0.data(), n1.data(), n2.data(), n);
       same("UyvyCopyRow");
     }
   }

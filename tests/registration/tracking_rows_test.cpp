@@ -1,7 +1,8 @@
 // The 32-bit working-image forms against the 8-bit ones, the row
 // primitives of the pyramid, gradients and tracker window sums against
-// their definitions, and on AArch64 the NEON twins against the scalar
-// twins over every length around the vector widths.
+// their definitions, and the build's vector twins (NEON on AArch64,
+// SSE4.1 on x86-64) against the scalar twins over every length around the
+// vector widths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,8 +91,8 @@ TEST(TrackingRows, WindowSumsFollowTheirDefinition) {
   }
 }
 
-#if OPTA_HAVE_NEON
-TEST(TrackingRowsNeon, EqualTheScalarTwins) {
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
+TEST(TrackingRowsVector, EqualTheScalarTwins) {
   std::mt19937 rng(23);
   for (int n = 0; n <= 70; ++n) {
     RowData r(rng, 2 * n + 2);
@@ -99,30 +100,29 @@ TEST(TrackingRowsNeon, EqualTheScalarTwins) {
     {
       std::vector<uint8_t> s(n + 1, 7), v(n + 1, 7);
       opta_reg::DownSampleRow(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
-      opta_reg::DownSampleRow_Neon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
+      opta_reg::kDownSampleRow(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
       EXPECT_EQ(s, v) << "DownSampleRow n=" << n;
     }
     {
       std::vector<int8_t> s(n + 1, 7), v(n + 1, 7);
       opta_reg::DxRow(r.a.data(), r.b.data(), r.c.data(), s.data(), n, scratch.data());
-      opta_reg::DxRow_Neon(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
+      opta_reg::kDxRow(r.a.data(), r.b.data(), r.c.data(), v.data(), n, scratch.data());
       EXPECT_EQ(s, v) << "DxRow n=" << n;
       opta_reg::DyRow(r.a.data(), r.c.data(), s.data(), n);
-      opta_reg::DyRow_Neon(r.a.data(), r.c.data(), v.data(), n);
+      opta_reg::kDyRow(r.a.data(), r.c.data(), v.data(), n);
       EXPECT_EQ(s, v) << "DyRow n=" << n;
     }
     {
       int64_t sx = 1, sy = 2, vx = 1, vy = 2;
       opta_reg::CoarseWindowRow(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &sx, &sy);
-      opta_reg::CoarseWindowRow_Neon(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &vx, &vy);
+      opta_reg::kCoarseWindowRow(r.a.data(), r.b.data(), r.gx.data(), r.gy.data(), n, &vx, &vy);
       EXPECT_EQ(sx, vx) << "CoarseWindowRow n=" << n;
       EXPECT_EQ(sy, vy) << "CoarseWindowRow n=" << n;
       for (int fx : {0, 1, 8, 15})
         for (int fy : {0, 7, 15}) {
           sx = sy = vx = vy = 0;
           opta_reg::FineWindowRow(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &sx, &sy);
-          opta_reg::FineWindowRow_Neon(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &vx,
-                                       &vy);
+          opta_reg::kFineWindowRow(r.a.data(), r.b.data(), r.c.data(), r.gx.data(), r.gy.data(), n, fx, fy, &vx, &vy);
           EXPECT_EQ(sx, vx) << "FineWindowRow n=" << n << " fx=" << fx << " fy=" << fy;
           EXPECT_EQ(sy, vy) << "FineWindowRow n=" << n;
         }

@@ -201,19 +201,19 @@ TEST(Sharpness, RealFramesUnderGaussianBlur) {
 }
 
 TEST(SharpnessRows, VectorTwinMatchesScalar) {
-#if OPTA_HAVE_NEON
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
   std::mt19937 rng(11);
   for (int qw : {0, 1, 2, 15, 16, 17, 31, 33, 64, 100, 257}) {
     std::vector<uint8_t> r0(4 * qw + 4), r2(4 * qw + 4), a(qw + 1), b(qw + 1), prev(qw + 1);
     for (auto* v : {&r0, &r2, &prev})
       for (auto& x : *v) x = static_cast<uint8_t>(rng());
     SharpnessCellsLuma8(r0.data(), r2.data(), qw, a.data());
-    SharpnessCellsLuma8_Neon(r0.data(), r2.data(), qw, b.data());
+    kSharpnessCellsLuma8(r0.data(), r2.data(), qw, b.data());
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + qw, b.begin())) << qw;
-    EXPECT_EQ(SharpnessRowDiff(a.data(), prev.data(), qw), SharpnessRowDiff_Neon(a.data(), prev.data(), qw)) << qw;
+    EXPECT_EQ(SharpnessRowDiff(a.data(), prev.data(), qw), kSharpnessRowDiff(a.data(), prev.data(), qw)) << qw;
   }
 #else
-  GTEST_SKIP() << "vector twins are built for AArch64 only";
+  GTEST_SKIP() << "vector twins are built for AArch64 and x86-64 only";
 #endif
 }
 
