@@ -64,16 +64,19 @@ label() {
   [ -f "$teacher/frames/frame274.ppm" ] ||
     ffmpeg -v error -y -i "$data/bursts/talking_head_640x360.mp4" -fps_mode passthrough \
       -start_number 0 "$teacher/frames/frame%03d.ppm"
-  local set k
+  local set k pids
   for set in talking_head lfw smilesmiled video_faces; do
     [ -f "$teacher/$set.done" ] && continue
-    k=0
+    k=0 pids=()
     while [ $k -lt "$threads" ]; do
       node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" \
         --images "$work/videos/crops" --shard $k/$threads 2>> "$teacher/$set.log" &
+      pids+=($!)
       k=$((k + 1))
     done
-    wait
+    # By id: a bare wait would also wait for the log's tee above, which
+    # only ends with the script.
+    wait "${pids[@]}"
     node "$here/teacher/label_faces.mjs" $set --data "$data" --out "$teacher" --images "$work/videos/crops" \
       2>> "$teacher/$set.log"
   done
