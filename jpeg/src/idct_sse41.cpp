@@ -83,6 +83,20 @@ inline __m128i Bits11To26(V4 x) { return _mm_srai_epi32(_mm_slli_epi32(x.v, 5), 
 // to 0..255 comes with the packing to bytes).
 inline __m128i Narrow(V4 lo, V4 hi) { return _mm_packs_epi32(Bits11To26(lo), Bits11To26(hi)); }
 
+// ClearCorner(block, cols) in stores of whole rows of the corner.
+inline void ClearRead(int16_t* block, int cols) {
+  const __m128i zero = _mm_setzero_si128();
+  if (cols == 8) {
+    for (int u = 0; u < 8; ++u) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * u), zero);
+  } else if (cols == 4) {
+    for (int u = 0; u < 4; ++u) _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 8 * u), zero);
+  } else {
+    const uint32_t none = 0;
+    std::memcpy(block, &none, 4);
+    std::memcpy(block + 8, &none, 4);
+  }
+}
+
 }  // namespace
 
 void JpgDQIDCT8_Sse41(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
@@ -124,8 +138,7 @@ void JpgDQIDCT8_Sse41(uint8_t* out, int16_t* block, int32_t step, int32_t pitch,
   __m128i col[8];  // column x of rows 0..7, 16-bit
   for (int x = 0; x < 8; ++x) col[x] = Narrow(o[0][x], o[1][x]);
   TransposeWords8x8(col);  // now row y of columns 0..7
-  if (cols == 8) std::memset(block, 0, 64 * sizeof(int16_t));
-  else ClearCorner(block, cols);
+  ClearRead(block, cols);
   if (step < 1 || step > 4) return;
   __m128i rows[4];  // rows 2p and 2p + 1, held to 0..255
   for (int p = 0; p < 4; ++p) rows[p] = _mm_packus_epi16(col[2 * p], col[2 * p + 1]);
@@ -159,7 +172,7 @@ void JpgDQIDCT4_Sse41(uint8_t* out, int16_t* block, int32_t step, int32_t pitch,
   alignas(16) uint8_t s[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(s), _mm_packus_epi16(lo, hi));
   if (nz <= 0) block[0] = 0;
-  else ClearCorner(block, nz <= 2 ? 2 : 4);
+  else ClearRead(block, nz <= 2 ? 2 : 4);
   PlaceSamples(out, s, 4, step, pitch, dup);
 }
 
