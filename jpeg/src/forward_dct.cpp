@@ -1,7 +1,8 @@
 // Quantiser scale tables and the scalar forward transform with
 // quantisation in quality modes 0 (truncating) and 1 (rounding). The
 // arithmetic is the one written in forward_dct.h; the vector twins in
-// forward_dct_neon.cpp give the same coefficients.
+// forward_dct_neon.cpp and forward_dct_sse41.cpp give the same
+// coefficients.
 #include "forward_dct.h"
 
 #include <cstddef>
@@ -153,11 +154,7 @@ void JpgEncFDCTQuant1(int16_t* out, const uint8_t* src, uint32_t step, int32_t p
 }
 
 FdctFn FdctForMode(uint32_t mode) {
-#if OPTA_HAVE_NEON
-  return mode == 1 ? JpgEncFDCTQuant1_Neon : JpgEncFDCTQuant0_Neon;
-#else
-  return mode == 1 ? JpgEncFDCTQuant1 : JpgEncFDCTQuant0;
-#endif
+  return mode == 1 ? kJpgEncFDCTQuant1 : kJpgEncFDCTQuant0;
 }
 
 }  // namespace qjl

@@ -1,6 +1,6 @@
 // Forward transform with quantisation of one 8x8 block of 8-bit samples,
-// in two quality modes, with a scalar twin and, on AArch64, a vector twin
-// giving the same coefficients.
+// in two quality modes, with a scalar twin and a vector twin (NEON on
+// AArch64, SSE4.1 on x86-64) giving the same coefficients.
 //
 // Arithmetic (both twins): samples widen to 16 bits without sign; sums and
 // differences wrap at 16 bits; p8(x, c) = (x * c) >> 8 in 32 bits,
@@ -45,6 +45,17 @@ void JpgEncFDCTQuant1(int16_t* out, const uint8_t* src, uint32_t step, int32_t p
 #if OPTA_HAVE_NEON
 void JpgEncFDCTQuant0_Neon(int16_t* out, const uint8_t* src, uint32_t step, int32_t pitch, const uint16_t* scale);
 void JpgEncFDCTQuant1_Neon(int16_t* out, const uint8_t* src, uint32_t step, int32_t pitch, const uint16_t* scale);
+// The transforms the encoder uses: the vector twins where the build has them.
+constexpr FdctFn kJpgEncFDCTQuant0 = JpgEncFDCTQuant0_Neon;
+constexpr FdctFn kJpgEncFDCTQuant1 = JpgEncFDCTQuant1_Neon;
+#elif OPTA_HAVE_SSE41
+void JpgEncFDCTQuant0_Sse41(int16_t* out, const uint8_t* src, uint32_t step, int32_t pitch, const uint16_t* scale);
+void JpgEncFDCTQuant1_Sse41(int16_t* out, const uint8_t* src, uint32_t step, int32_t pitch, const uint16_t* scale);
+constexpr FdctFn kJpgEncFDCTQuant0 = JpgEncFDCTQuant0_Sse41;
+constexpr FdctFn kJpgEncFDCTQuant1 = JpgEncFDCTQuant1_Sse41;
+#else
+constexpr FdctFn kJpgEncFDCTQuant0 = JpgEncFDCTQuant0;
+constexpr FdctFn kJpgEncFDCTQuant1 = JpgEncFDCTQuant1;
 #endif
 
 // The transform of a quality mode (the vector twin where built).

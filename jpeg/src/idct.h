@@ -1,7 +1,7 @@
 // Dequantisation tables and the four scaled inverse transforms (8x8, 4x4,
 // 2x2, 1x1) with their fixed 32-bit arithmetic. The 8x8 and 4x4 transforms
 // have a scalar twin and, where the build has the vector path, a NEON twin
-// (idct_neon.cpp) writing the same bytes.
+// (idct_neon.cpp) or an SSE4.1 twin (idct_sse41.cpp) writing the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +41,13 @@ void JpgDQIDCT4_Neon(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, 
 // build has them.
 constexpr IdctFn kJpgDQIDCT8 = JpgDQIDCT8_Neon;
 constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4_Neon;
+#elif OPTA_HAVE_SSE41
+void JpgDQIDCT8_Sse41(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                      int32_t nz, void* scratch);
+void JpgDQIDCT4_Sse41(uint8_t* out, int16_t* block, int32_t step, int32_t pitch, const int32_t* dq, int32_t dup,
+                      int32_t nz, void* scratch);
+constexpr IdctFn kJpgDQIDCT8 = JpgDQIDCT8_Sse41;
+constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4_Sse41;
 #else
 constexpr IdctFn kJpgDQIDCT8 = JpgDQIDCT8;
 constexpr IdctFn kJpgDQIDCT4 = JpgDQIDCT4;

@@ -131,7 +131,8 @@ TEST(ForwardTransform, StepsReadEveryNthByteOnly) {
   }
 }
 
-#if OPTA_HAVE_NEON
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
+// The twin the build takes (NEON or SSE4.1) against the scalar one.
 TEST(ForwardTransformTwins, VectorGivesTheSameCoefficientsAsScalar) {
   std::mt19937 rng(11);
   int blocks = 0;
@@ -149,10 +150,10 @@ TEST(ForwardTransformTwins, VectorGivesTheSameCoefficientsAsScalar) {
     const uint32_t step = 1 + rng() % 5;  // 5: read as 2
     int16_t a[64], b[64];
     qjl::JpgEncFDCTQuant0(a, buf, step, 32, scale);
-    qjl::JpgEncFDCTQuant0_Neon(b, buf, step, 32, scale);
+    qjl::kJpgEncFDCTQuant0(b, buf, step, 32, scale);
     ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "mode 0 trial " << trial;
     qjl::JpgEncFDCTQuant1(a, buf, step, 32, scale);
-    qjl::JpgEncFDCTQuant1_Neon(b, buf, step, 32, scale);
+    qjl::kJpgEncFDCTQuant1(b, buf, step, 32, scale);
     ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "mode 1 trial " << trial;
     ++blocks;
   }

@@ -1,7 +1,7 @@
 // Inverse transforms: dequantisation factors, DC-only blocks at every
 // scale, the shortcut classes chosen by the last non-zero index, which
 // coefficients each transform clears, placement with step and row
-// doubling; and, on AArch64, the vector twins byte for byte.
+// doubling; and the vector twins (NEON or SSE4.1) byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,16 +279,19 @@ TEST(InverseTransform, FullClassGivesThePlainTransformsBytesOnRealBlocks) {
   EXPECT_GT(blocks, 4000);
 }
 
-#if OPTA_HAVE_NEON
+#if OPTA_HAVE_NEON || OPTA_HAVE_SSE41
 // The vector twins against the scalar ones over random, extreme and
-// DC-only blocks, every class, steps 1..4 and row doubling.
+// DC-only blocks, every class, steps 1..4 and row doubling. The extreme
+// blocks take samples past 16 bits, whose low 16 bits the scalar
+// transform keeps before the clamp: a narrowing that saturates fails here.
 TEST(InverseTransformTwins, VectorWritesTheSameBytesAsScalar) {
   std::mt19937 rng(12345);
   const uint16_t qs[] = {1, 2, 16, 99, 255, 1000, 65535};
   long blocks = 0;
   for (int shift = 0; shift < 2; ++shift) {
     IdctFn scalar = shift == 0 ? qjl::JpgDQIDCT8 : qjl::JpgDQIDCT4;
-    IdctFn vector = shift == 0 ? qjl::JpgDQIDCT8_Neon : qjl::JpgDQIDCT4_Neon;
+    // The twin the build takes (NEON or SSE4.1).
+    IdctFn vector = shift == 0 ? qjl::kJpgDQIDCT8 : qjl::kJpgDQIDCT4;
     for (int trial = 0; trial < 4000; ++trial) {
       uint16_t qt[64];
       for (int i = 0; i < 64; ++i) qt[i] = (trial % 3 == 0) ? qs[rng() % 7] : uint16_t(1 + rng() % 255);
