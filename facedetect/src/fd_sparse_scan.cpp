@@ -118,10 +118,9 @@ struct PassedWindow {
 };
 
 // Row batches pay where the vector unit looks up the feature tables (NEON's
-// table look-ups, SSSE3's byte shuffles); elsewhere the windows' own
-// classifier runs are faster, for the batch's 16 lanes also run through
-// windows the scan skips.
-constexpr bool kRowBatches = OPTA_HAVE_NEON != 0 || OPTA_HAVE_SSE41 != 0;
+// table look-ups); elsewhere the windows' own classifier runs are faster,
+// for the batch's 16 lanes also run through windows the scan skips.
+constexpr bool kRowBatches = OPTA_HAVE_NEON != 0;
 // Stages of a row batch: those of the level scan's pre-test.
 constexpr int32_t kRowStages = 3;
 

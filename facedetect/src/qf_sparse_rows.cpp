@@ -3,8 +3,7 @@
 // value, bin and table entry computed lane by lane with the single-window
 // arithmetic (qfFeatureBin, qfLutEntry; 32-bit wrap-around), and the lanes'
 // stage sums compared with the threshold as the single-window classifier
-// compares them. The vector twins are in qf_sparse_rows_neon.cpp and
-// qf_sparse_rows_sse41.cpp.
+// compares them. The vector twin is in qf_sparse_rows_neon.cpp.
 #include "qf_sparse_rows.h"
 
 #include "qf_cascade_math.h"

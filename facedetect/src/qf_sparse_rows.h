@@ -34,8 +34,6 @@ void qfSparseRowStages(const qfSparseCascade* cascade, uint32_t position, const 
                        int32_t rotation_class, int32_t stages, qfSparseRowResult* out);
 void qfSparseRowStages_Neon(const qfSparseCascade* cascade, uint32_t position, const uint32_t* norms,
                             uint32_t live, int32_t rotation_class, int32_t stages, qfSparseRowResult* out);
-void qfSparseRowStages_Sse41(const qfSparseCascade* cascade, uint32_t position, const uint32_t* norms,
-                             uint32_t live, int32_t rotation_class, int32_t stages, qfSparseRowResult* out);
 
 // The stage loop of both twins: stage_sum(stage, base, sum) fills the 16
 // lanes' uint32 stage sums (base: the window at `position`); a lane whose
@@ -71,8 +69,6 @@ void qfSparseRowStageLoop(const qfSparseCascade* c, uint32_t position, uint32_t 
 
 #if OPTA_HAVE_NEON
 constexpr auto kSparseRowStages = qfSparseRowStages_Neon;
-#elif OPTA_HAVE_SSE41
-constexpr auto kSparseRowStages = qfSparseRowStages_Sse41;
 #else
 constexpr auto kSparseRowStages = qfSparseRowStages;
 #endif
