@@ -352,6 +352,51 @@ TEST_F(SparseCascade, RowBatchesMatchTheSingleWindowClassifier) {
   EXPECT_GE(kinds, 4) << "lanes should be rejected at several stages and pass all";
 }
 
+// Every bin of a row batch read back through its table entry: one stage of
+// one feature whose entry i is 1024 (i - 24), under a threshold every entry
+// passes, leaves bin + 5 in a lane's running sum. Norms of both signs and
+// magnitudes 2^8 .. 2^23 put the bins below 0, above 47 (narrowed from far
+// outside the bytes' range) and on every entry of the table, for each
+// feature size; the build's twin gives the reference lanes' sums.
+TEST_F(SparseCascade, RowBatchesReadEveryBinOfTheTable) {
+  constexpr int kW = 60, kH = 24, kLanes = QF_SPARSE_ROW_LANES;
+  const Gray g = cascade_test::RandomGray(kW, kH, 31);
+  Scene scene(g);
+  for (const SparseFeatureSpec& feature : Features()) {
+    SparseFeatureSpec f = feature;
+    for (int i = 0; i < 48; ++i) f.lut[i] = static_cast<int16_t>(1024 * (i - 24));
+    SparseCascadeSpec spec;
+    spec.stages.push_back(SparseStageSpec{-30000, {f}});
+    Loaded l(spec, scene, pool_);
+    ASSERT_NE(l.c, nullptr);
+    bool seen[48] = {};
+    uint32_t state = 12345;
+    for (int y = 0; y + 20 <= kH; ++y)
+      for (int x0 = 0; x0 + kLanes - 1 + 20 <= kW; x0 += 3)
+        for (int draw = 0; draw < 16; ++draw) {
+          uint32_t norms[kLanes];
+          for (uint32_t& n : norms) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t shift = 8 + (state >> 28);
+            state = state * 1664525u + 1013904223u;
+            n = static_cast<uint32_t>(static_cast<int32_t>(state) >> shift);
+          }
+          qfSparseRowResult ref{}, twin{};
+          const uint32_t pos = static_cast<uint32_t>(x0 | (y << 10));
+          qfSparseRowStages(l.c, pos, norms, (1u << kLanes) - 1, 1, 1, &ref);
+          kSparseRowStages(l.c, pos, norms, (1u << kLanes) - 1, 1, 1, &twin);
+          for (int lane = 0; lane < kLanes; ++lane) {
+            ASSERT_EQ(twin.stage[lane], 1);
+            ASSERT_EQ(twin.acc[lane], ref.acc[lane]) << "at " << x0 + lane << "," << y << " norm " << norms[lane];
+            const int bin = ref.acc[lane] - 5;
+            ASSERT_TRUE(bin >= 0 && bin < 48) << bin;
+            seen[bin] = true;
+          }
+        }
+    for (int b = 0; b < 48; ++b) EXPECT_TRUE(seen[b]) << "bin " << b << " not reached";
+  }
+}
+
 TEST_F(SparseCascade, RejectionScoreAveragesOverStagesRun) {
   const Gray g = cascade_test::RandomGray(20, 20, 17);
   Scene scene(g);
