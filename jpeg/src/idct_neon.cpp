@@ -1,6 +1,7 @@
 // NEON twins of the 8x8 and 4x4 inverse transforms (JpgDQIDCT8 and
-// JpgDQIDCT4 in idct.cpp): four columns or rows per operation in 32-bit
-// lanes, the same wrapping arithmetic, so the bytes written are the same.
+// JpgDQIDCT4 in idct.cpp): the kernels of idct_kernels.h on four columns
+// or rows per operation in 32-bit lanes, the same wrapping arithmetic, so
+// the bytes written are the same.
 #include <arm_neon.h>
 
 #include <cstddef>
@@ -8,57 +9,35 @@
 
 #include "idct.h"
 #include "idct_arith.h"
+#include "idct_kernels.h"
 
 namespace qjl {
 
 namespace {
 
-inline int32x4_t M8v(int32x4_t x, int32_t c) { return vshrq_n_s32(vmulq_n_s32(x, c), 8); }
+// Four 32-bit lanes with the operations the kernels of idct_kernels.h take.
+struct V4 {
+  int32x4_t v;
+};
+inline V4 WAdd(V4 a, V4 b) { return {vaddq_s32(a.v, b.v)}; }
+inline V4 WSub(V4 a, V4 b) { return {vsubq_s32(a.v, b.v)}; }
+inline V4 M8(V4 a, int32_t c) { return {vshrq_n_s32(vmulq_n_s32(a.v, c), 8)}; }
+inline V4 Negate(V4 a) { return {vnegq_s32(a.v)}; }
 
-// Odd part and output butterflies shared by K8v and K4v.
-inline void AanFinishV(int32x4_t e10, int32x4_t e11, int32x4_t e12, int32x4_t e13, int32x4_t z10, int32x4_t z11,
-                       int32x4_t z12, int32x4_t z13, int32x4_t* o) {
-  int32x4_t t0 = vaddq_s32(e10, e13), t3 = vsubq_s32(e10, e13);
-  int32x4_t t1 = vaddq_s32(e11, e12), t2 = vsubq_s32(e11, e12);
-  int32x4_t t7 = vaddq_s32(z11, z13);
-  int32x4_t t11 = M8v(vsubq_s32(z11, z13), 362);
-  int32x4_t z5 = M8v(vaddq_s32(z10, z12), 473);
-  int32x4_t t10 = vsubq_s32(M8v(z12, 277), z5);
-  int32x4_t t12 = vaddq_s32(M8v(z10, -669), z5);
-  int32x4_t t6 = vsubq_s32(t12, t7), t5 = vsubq_s32(t11, t6), t4 = vaddq_s32(t10, t5);
-  o[0] = vaddq_s32(t0, t7); o[7] = vsubq_s32(t0, t7);
-  o[1] = vaddq_s32(t1, t6); o[6] = vsubq_s32(t1, t6);
-  o[2] = vaddq_s32(t2, t5); o[5] = vsubq_s32(t2, t5);
-  o[4] = vaddq_s32(t3, t4); o[3] = vsubq_s32(t3, t4);
+inline void Kernel(int cols, const int32x4_t* in, int32x4_t* out) {
+  V4 i[8], o[8];
+  for (int k = 0; k < 8; ++k) i[k] = {in[k]};
+  if (cols == 2) idct_kernels::K2(i[0], i[1], o);
+  else if (cols == 4) idct_kernels::K4(i, o);
+  else idct_kernels::K8(i, o);
+  for (int k = 0; k < 8; ++k) out[k] = o[k].v;
 }
 
-inline void K8v(const int32x4_t* i, int32x4_t* o) {
-  int32x4_t e13 = vaddq_s32(i[2], i[6]);
-  AanFinishV(vaddq_s32(i[0], i[4]), vsubq_s32(i[0], i[4]), vsubq_s32(M8v(vsubq_s32(i[2], i[6]), 362), e13), e13,
-             vsubq_s32(i[5], i[3]), vaddq_s32(i[1], i[7]), vsubq_s32(i[1], i[7]), vaddq_s32(i[5], i[3]), o);
-}
-
-inline void K4v(const int32x4_t* i, int32x4_t* o) {
-  AanFinishV(i[0], i[0], M8v(i[2], 106), i[2], vnegq_s32(i[3]), i[1], i[1], i[3], o);
-}
-
-inline void K2v(int32x4_t a, int32x4_t b, int32x4_t* o) {
-  int32x4_t p = M8v(b, 217), q = M8v(b, 145), r = M8v(b, -51);
-  o[0] = vaddq_s32(a, b); o[1] = vaddq_s32(a, p); o[2] = vaddq_s32(a, q); o[3] = vsubq_s32(a, r);
-  o[4] = vaddq_s32(a, r); o[5] = vsubq_s32(a, q); o[6] = vsubq_s32(a, p); o[7] = vsubq_s32(a, b);
-}
-
-inline void K4x4v(const int32x4_t* i, int32x4_t* o) {
-  int32x4_t e0 = vaddq_s32(i[0], i[2]), e1 = vsubq_s32(i[0], i[2]);
-  int32x4_t o0 = vaddq_s32(i[1], i[3]);
-  int32x4_t o1 = vsubq_s32(M8v(i[1], 106), M8v(i[3], 618));
-  o[0] = vaddq_s32(e0, o0); o[1] = vaddq_s32(e1, o1); o[2] = vsubq_s32(e1, o1); o[3] = vsubq_s32(e0, o0);
-}
-
-inline void Kernel(int cols, const int32x4_t* in, int32x4_t* o) {
-  if (cols == 2) K2v(in[0], in[1], o);
-  else if (cols == 4) K4v(in, o);
-  else K8v(in, o);
+inline void K4x4v(const int32x4_t* in, int32x4_t* out) {
+  V4 i[4], o[4];
+  for (int k = 0; k < 4; ++k) i[k] = {in[k]};
+  idct_kernels::K4x4(i, o);
+  for (int k = 0; k < 4; ++k) out[k] = o[k].v;
 }
 
 // Four coefficients of a row, dequantised: (block x dq) >> 6.
